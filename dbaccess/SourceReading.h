@@ -1,0 +1,40 @@
+#pragma once
+// One read of a source for a migration: opens the rows, gathers the metadata
+// into the connection's resource list, hands it to the table-start callback,
+// then calls the record callback once per row until the end, the row limit
+// or the stop flag. Everything a row needs is built before the first row.
+
+#include "shell/DBConvertInterface.h"
+
+#include <QString>
+
+#include <memory>
+
+class DbQuery;
+class TConnectionResorceList;
+class TErrInfoList;
+class TStringList;
+class TUniDAC_Connection;
+
+class TSourceReading {
+public:
+    // None of them owned; errors may be none.
+    TSourceReading(TUniDAC_Connection& connection, TConnectionResorceList& resources, TErrInfoList* errors);
+
+    bool readTable(const QString& table, const TStringList& fieldNames, const TBeginTableCallback& onBeginTable,
+                   const TRecordCallback& onRecord, bool structureOnly);
+    // fieldMap is emptied, then gets one "name=name" line per result column.
+    bool readCustomSQL(const QString& sourceName, const QString& sql, TStringList& fieldMap,
+                       const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord);
+
+private:
+    void record(const std::exception& error, const QString& statement, int errorType);
+    // The row loop shared by both reads; false when a row failed or the stop flag ended it.
+    bool copyRows(DbQuery& query, IReadDataRecord& reader, const TRecordCallback& onRecord,
+                  const QString& statement);
+    int countRows(const QString& tableForm);
+
+    TUniDAC_Connection& m_connection;
+    TConnectionResorceList& m_resources;
+    TErrInfoList* m_errors;
+};
