@@ -4,6 +4,7 @@
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBConnection.h"
 #include "foundation/Errors.h"
+#include "foundation/LogUtils.h"
 #include "foundation/StringList.h"
 #include "foundation/TextFormat.h"
 #include "platform/db/DbQuery.h"
@@ -54,6 +55,24 @@ int TSourceReading::countRows(const QString& tableForm)
         return 0; // only the progress display needs the total
     }
 }
+
+namespace {
+
+// Said once per column, so that nobody takes the UTC values for a shift.
+void noteTimeZoneColumns(const DbQuery& query, const QString& source)
+{
+    for (const DbFieldDef& def : query.fieldDefs()) {
+        const QString type = def.nativeType.trimmed();
+        if (!type.contains(QStringLiteral("time zone"), Qt::CaseInsensitive)
+            && !type.endsWith(QStringLiteral("tz"), Qt::CaseInsensitive))
+            continue;
+        appLog().logHint(QStringLiteral("Field \"%1\" (%2) of \"%3\": time stamps with a time zone are written "
+                                        "converted to UTC")
+                             .arg(def.name, type, source));
+    }
+}
+
+} // namespace
 
 bool TSourceReading::copyRows(DbQuery& query, IReadDataRecord& reader, const TRecordCallback& onRecord,
                               const QString& statement)
@@ -145,6 +164,7 @@ bool TSourceReading::readTable(const QString& table, const TStringList& fieldNam
         return false;
     if (structureOnly)
         return true;
+    noteTimeZoneColumns(*reader->query(), table);
     return copyRows(*reader->query(), *reader, onRecord, select);
 }
 
@@ -214,5 +234,6 @@ bool TSourceReading::readCustomSQL(const QString& sourceName, const QString& sql
     currentShowProcess().stepUnits = 0;
     if (!onBeginTable(kind, *defs, *fields, nullptr, m_errors))
         return false;
+    noteTimeZoneColumns(*reader->query(), sourceName);
     return copyRows(*reader->query(), *reader, onRecord, sql);
 }

@@ -86,6 +86,116 @@ DbTimeStamp DbTimeStamp::parse(const QString& text)
     return ts;
 }
 
+namespace {
+
+// Exactly count digits at pos, moved past them.
+bool digits(const char* text, size_t size, size_t& pos, size_t count, int& value)
+{
+    if (pos + count > size)
+        return false;
+    value = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char c = text[pos + i];
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    pos += count;
+    return true;
+}
+
+bool literal(const char* text, size_t size, size_t& pos, char c)
+{
+    if (pos >= size || text[pos] != c)
+        return false;
+    ++pos;
+    return true;
+}
+
+} // namespace
+
+bool DbTimeStamp::readDriverText(const char* text, size_t size, DbTimeStamp& out, bool& offset)
+{
+    offset = false;
+    while (size > 0 && (text[size - 1] == ' ' || text[size - 1] == '\0'))
+        --size;
+    if (size == 0)
+        return false;
+    size_t pos = 0;
+    DbTimeStamp t{1899, 12, 30, 0, 0, 0, 0};
+    const bool hasDate = size >= 5 && text[4] == '-';
+    if (hasDate) {
+        if (!digits(text, size, pos, 4, t.year) || !literal(text, size, pos, '-')
+            || !digits(text, size, pos, 2, t.month) || !literal(text, size, pos, '-')
+            || !digits(text, size, pos, 2, t.day))
+            return false;
+        if (pos < size && text[pos] != ' ' && text[pos] != 'T')
+            return false;
+        if (pos < size)
+            ++pos;
+    }
+    if (pos < size) {
+        if (!digits(text, size, pos, 2, t.hour) || !literal(text, size, pos, ':')
+            || !digits(text, size, pos, 2, t.minute) || !literal(text, size, pos, ':')
+            || !digits(text, size, pos, 2, t.second))
+            return false;
+        if (pos < size && text[pos] == '.') {
+            ++pos;
+            int places = 0;
+            t.microsecond = 0;
+            for (; pos < size && text[pos] >= '0' && text[pos] <= '9'; ++pos, ++places) {
+                if (places < 6)
+                    t.microsecond = t.microsecond * 10 + (text[pos] - '0');
+                else if (text[pos] != '0')
+                    return false; // nanoseconds no destination holds
+            }
+            if (places == 0)
+                return false;
+            for (; places < 6; ++places)
+                t.microsecond *= 10;
+        }
+    }
+    int offsetSeconds = 0;
+    if (pos < size && (text[pos] == '+' || text[pos] == '-')) {
+        const int sign = text[pos] == '-' ? -1 : 1;
+        ++pos;
+        int hours = 0, minutes = 0, seconds = 0;
+        if (!digits(text, size, pos, 2, hours))
+            return false;
+        if (literal(text, size, pos, ':') && !digits(text, size, pos, 2, minutes))
+            return false;
+        if (literal(text, size, pos, ':') && !digits(text, size, pos, 2, seconds))
+            return false;
+        if (hours > 15 || minutes > 59 || seconds > 59 || !hasDate)
+            return false;
+        offsetSeconds = sign * (hours * 3600 + minutes * 60 + seconds);
+        offset = true;
+    }
+    if (pos != size || !t.isValid())
+        return false;
+    if (offsetSeconds != 0) {
+        qint64 second = t.hour * 3600LL + t.minute * 60LL + t.second - offsetSeconds;
+        QDate date(t.year, t.month, t.day);
+        if (second < 0) {
+            date = date.addDays(-1);
+            second += 86400;
+        } else if (second >= 86400) {
+            date = date.addDays(1);
+            second -= 86400;
+        }
+        t.year = date.year();
+        t.month = date.month();
+        t.day = date.day();
+        t.hour = static_cast<int>(second / 3600);
+        t.minute = static_cast<int>(second / 60 % 60);
+        t.second = static_cast<int>(second % 60);
+        if (!date.isValid() || !t.isValid())
+            return false;
+    }
+    out = t;
+    return true;
+}
+
 QDateTime DbTimeStamp::toDateTime() const
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second, microsecond / 1000), Qt::UTC);

@@ -28,6 +28,14 @@ struct DbTimeStamp {
     // raises Exception for anything else or an impossible value.
     static DbTimeStamp parse(const QString& text);
 
+    // A driver's text of a date, time or date-time in the ODBC canonical form
+    // ("YYYY-MM-DD HH:MM:SS[.fffffffff]"), optionally followed by a numeric
+    // offset ("+05:30", "-08", "+00:53:28"), which is taken off so the value
+    // is in UTC (offset set when there was one). False for anything else,
+    // among them years beyond 9999, "BC" and "infinity", and for digits
+    // below the microsecond that are not zero: no value is ever cut here.
+    static bool readDriverText(const char* text, size_t size, DbTimeStamp& out, bool& offset);
+
     // QDateTime in UTC, used as "no time zone" so that no local daylight-saving
     // gap can shift a stored time; microseconds are cut to milliseconds.
     QDateTime toDateTime() const;

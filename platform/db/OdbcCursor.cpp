@@ -11,6 +11,7 @@ namespace {
 constexpr size_t kMaxBlockRows = 500;
 constexpr size_t kMaxBlockBytes = 4 * 1024 * 1024;
 constexpr SQLLEN kMaxBoundText = 8000; // longer values are read with SQLGetData
+constexpr SQLLEN kDateTimeTextWidth = 64;
 
 bool isInteger(TFieldType t)
 {
@@ -76,17 +77,20 @@ QString plainDecimal(QString text)
     return out == QLatin1String("0") ? out : sign + out;
 }
 
-DbTimeStamp fromStruct(const TIMESTAMP_STRUCT& s)
+// What the driver wrote, read exactly. A value that is not a real date-time
+// (year 10000, BC, infinity) stays the driver's text, so that whoever binds it
+// refuses the row with that text instead of storing a stand-in date.
+DbValue dateTimeValue(const DbFieldDef& def, const char* data, size_t length)
 {
     DbTimeStamp t;
-    t.year = s.year;
-    t.month = s.month;
-    t.day = s.day;
-    t.hour = s.hour;
-    t.minute = s.minute;
-    t.second = s.second;
-    t.microsecond = static_cast<int>(s.fraction / 1000u);
-    return t;
+    bool offset = false;
+    if (!DbTimeStamp::readDriverText(data, length, t, offset))
+        return DbValue::string(QString::fromUtf8(data, static_cast<qsizetype>(length)).trimmed());
+    if (def.dataType == ftDate)
+        return DbValue::date(t);
+    if (def.dataType == ftTime)
+        return DbValue::time(t);
+    return DbValue::dateTime(t);
 }
 
 } // namespace
@@ -110,8 +114,10 @@ OdbcCursor::OdbcCursor(OdbcStatement* statement, std::vector<DbFieldDef> defs)
             c.cType = SQL_C_CHAR;
             c.width = 200;
         } else if (isDateTime(d.dataType)) {
-            c.cType = SQL_C_TYPE_TIMESTAMP;
-            c.width = sizeof(TIMESTAMP_STRUCT);
+            // As text: a driver fills a timestamp struct with a stand-in for what
+            // the struct cannot hold (year 10000, infinity) and drops the offset.
+            c.cType = SQL_C_CHAR;
+            c.width = kDateTimeTextWidth;
         } else if (isBinary(d.dataType)) {
             c.cType = SQL_C_BINARY;
             c.width = isLong(d.dataType) || d.size <= 0 || d.size > kMaxBoundText ? 0 : d.size;
@@ -235,12 +241,16 @@ DbValue OdbcCursor::longValue(size_t column)
     SQLHSTMT stmt = m_statement->handle();
     OdbcSession* session = m_statement->session();
     const SQLUSMALLINT number = static_cast<SQLUSMALLINT>(column + 1);
-    if (c.cType == SQL_C_SBIGINT || c.cType == SQL_C_DOUBLE || c.cType == SQL_C_TYPE_TIMESTAMP) {
-        char buffer[sizeof(TIMESTAMP_STRUCT) + 8] = {0};
+    if (c.cType == SQL_C_SBIGINT || c.cType == SQL_C_DOUBLE || isDateTime(m_defs[column].dataType)) {
+        char buffer[kDateTimeTextWidth] = {0};
         SQLLEN length = 0;
         session->check(SQLGetData(stmt, number, c.cType, buffer, sizeof buffer, &length), SQL_HANDLE_STMT, stmt,
                        QString());
-        return length == SQL_NULL_DATA ? DbValue() : convert(column, buffer, length);
+        if (length == SQL_NULL_DATA)
+            return DbValue();
+        if (c.cType == SQL_C_CHAR && (length == SQL_NO_TOTAL || length >= kDateTimeTextWidth))
+            length = kDateTimeTextWidth - 1; // longer than any date-time: refused as text below
+        return convert(column, buffer, length);
     }
     // Text and binary in chunks; text chunks end with a terminator that is not data.
     const size_t terminator = c.cType == SQL_C_WCHAR ? sizeof(SQLWCHAR) : c.cType == SQL_C_CHAR ? 1 : 0;
@@ -282,16 +292,6 @@ DbValue OdbcCursor::convert(size_t column, const char* data, SQLLEN length) cons
         std::memcpy(&d, data, sizeof d);
         return DbValue::floating(d);
     }
-    case SQL_C_TYPE_TIMESTAMP: {
-        TIMESTAMP_STRUCT s{};
-        std::memcpy(&s, data, sizeof s);
-        const DbTimeStamp t = fromStruct(s);
-        if (def.dataType == ftDate)
-            return DbValue::date(t);
-        if (def.dataType == ftTime)
-            return DbValue::time(t);
-        return DbValue::dateTime(t);
-    }
     case SQL_C_BINARY: return DbValue::bytes(QByteArray(data, static_cast<qsizetype>(length)));
     case SQL_C_WCHAR: {
         const QString s = odbc::fromWide(reinterpret_cast<const SQLWCHAR*>(data),
@@ -299,6 +299,8 @@ DbValue OdbcCursor::convert(size_t column, const char* data, SQLLEN length) cons
         return DbValue::string(s);
     }
     default: {
+        if (isDateTime(def.dataType))
+            return dateTimeValue(def, data, static_cast<size_t>(length));
         const QString s = QString::fromUtf8(data, static_cast<qsizetype>(length));
         if (def.dataType == ftFMTBcd || def.dataType == ftBCD)
             return DbValue::decimal(plainDecimal(s));

@@ -24,6 +24,21 @@ DbValue numOrNull(const DbValue& v) { return v.isNull() ? DbValue() : DbValue::i
 
 } // namespace
 
+OracleSession::OracleSession(const QString& providerName, const QString& connectionString, const QString& user,
+                             const QString& password, bool unicode, int loginTimeoutSeconds)
+    : OdbcSession(providerName, connectionString, user, password, unicode, loginTimeoutSeconds)
+{
+    SQLWCHAR name[128] = {0};
+    SQLSMALLINT length = 0;
+    QString dbms;
+    if (odbc::ok(SQLGetInfoW(handle(), SQL_DBMS_NAME, name, sizeof name, &length)))
+        dbms = odbc::fromWide(name, -1);
+    // The stand-in speaks PostgreSQL's own statement for it.
+    rows(dbms.contains(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive)
+             ? QStringLiteral("set time zone 'UTC'")
+             : QStringLiteral("alter session set TIME_ZONE = '+00:00'"));
+}
+
 QString OracleSession::currentSchema()
 {
     if (m_schema.isEmpty()) {

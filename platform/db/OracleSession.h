@@ -6,7 +6,10 @@
 
 class OracleSession : public OdbcSession {
 public:
-    using OdbcSession::OdbcSession;
+    // The session's time zone is set to UTC, so that time stamps a driver
+    // delivers without their offset are UTC values.
+    OracleSession(const QString& providerName, const QString& connectionString, const QString& user,
+                  const QString& password, bool unicode, int loginTimeoutSeconds);
 
     QStringList tableNames() override;
     QStringList databaseNames() override;

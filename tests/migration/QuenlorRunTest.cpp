@@ -343,6 +343,59 @@ TEST_F(QuenlorRun, ASourceNameIsNeverReadAsSql)
     oracleExec({QStringLiteral("drop table \"%1\", run_h_victim").arg(hostile)});
 }
 
+// Date-times that are not real dates are refused rows carrying the text the
+// source gave, never a stand-in date; time-zone values arrive in UTC whatever
+// the source session's zone, and the log says so once for the column. (The
+// stand-in's driver itself turns year 10000 into "0000-00-00 00:00:00" and
+// -infinity into "9999-01-01 00:00:00 BC": that is the text there is.)
+TEST_F(QuenlorRun, DateTimesAreExactOrRefusedWithTheSourceText)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    oracleExec({QStringLiteral("drop table if exists \"RUN_DT\""),
+                QStringLiteral("create table \"RUN_DT\" (\"ID\" numeric(9,0) not null primary key, "
+                               "\"TS\" timestamp(6), \"TZ\" timestamp(6) with time zone)"),
+                QStringLiteral("insert into \"RUN_DT\" values "
+                               "(1, '2024-02-29 12:00:00.000001', '2024-02-29 23:30:00.25+05:30'), "
+                               "(2, '10000-01-01 00:00:00', null), (4, '-infinity', null), "
+                               "(5, '0044-03-15 00:00:00 BC', null), (6, '1850-01-01 00:00:00', '0001-01-01 00:30:00+01'), "
+                               "(7, '9999-12-31 23:59:59.999999', '2000-01-01 00:30:00-01:00')")});
+    mysqlExec({QStringLiteral("drop table if exists run_dt")});
+    QString text = jobText(QStringLiteral("[Config/Tables]\nRUN_DT=run_dt\n"));
+    // The source session starts in a zone of its own: the values must not depend on it.
+    const QRegularExpression connection(QStringLiteral("(\n[^\n]*ConnectionString=[^\n]*)"));
+    ASSERT_TRUE(connection.match(text).hasMatch());
+    text.replace(connection, QStringLiteral("\\1;ConnSettings={SET TIME ZONE 'Asia/Kolkata'}"));
+    const QString config = writeJob(text);
+
+    const TRun run = quenlorRun({config, QStringLiteral("--lang=EN")});
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', ID, date_format(TS, '%Y-%m-%d %H:%i:%s.%f'), "
+                                       "coalesce(date_format(TZ, '%Y-%m-%d %H:%i:%s.%f'), 'NULL')) "
+                                       "from run_dt order by ID")),
+              (QStringList{QStringLiteral("1|2024-02-29 12:00:00.000001|2024-02-29 18:00:00.250000"),
+                           QStringLiteral("7|9999-12-31 23:59:59.999999|2000-01-01 01:30:00.000000")}));
+
+    // Row 6's time-zone value is before year 1 in UTC.
+    const TRun errors = runTool(QStringLiteral(QUENLOR_ERRORS_EXE), {QStringLiteral("show"), workFolderOf(run)});
+    ASSERT_EQ(errors.exitCode, 0) << errors.err.toStdString();
+    QSet<QString> refused;
+    for (const QRegularExpressionMatch& m : QRegularExpression(QStringLiteral("\n    ID=(\\d+)\n")).globalMatch(errors.out))
+        refused.insert(m.captured(1));
+    EXPECT_EQ(refused, (QSet<QString>{QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")}))
+        << errors.out.toStdString();
+    for (const char* source : {"TS=\"0000-00-00 00:00:00\"", "TS=\"9999-01-01 00:00:00 BC\"",
+                               "TS=\"0044-03-15 00:00:00 BC\"", "TZ=\"0001-12-31 23:30:00 BC\""})
+        EXPECT_TRUE(errors.out.contains(QStringLiteral("Field ") + QString::fromLatin1(source))) << source;
+
+    const QStringList log = fileLines(logFileOf(run));
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const QString& l) { return l.contains(QStringLiteral("converted to UTC")); }),
+              1);
+    EXPECT_TRUE(hasLine(log, QStringLiteral("[Info]:End copy table \"RUN_DT\", error=4,copy record=2,create=True")));
+    oracleExec({QStringLiteral("drop table \"RUN_DT\"")});
+}
+
 // Tables the read cannot start: one the dictionary does not have, one whose
 // name holds a dot, one whose field list is empty. Each is one metadata error
 // naming the table, counted in its line; nothing is selected or created for

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST(DbValue, DecimalKeepsEveryDigit)
 {
     const QString digits = QStringLiteral("-123456789012345678901234567890.123456");
@@ -52,6 +54,43 @@ TEST(DbTimeStamp, ParsesAndPrintsWithMicroseconds)
     EXPECT_EQ(DbTimeStamp::parse(QStringLiteral("23:59:59")).hour, 23);
     for (const char* bad : {"2023-02-29", "2024-13-01", "24:00:00", "12:60", "yesterday", ""})
         EXPECT_THROW(DbTimeStamp::parse(QString::fromLatin1(bad)), Exception) << bad;
+}
+
+// A driver's text is taken exactly or not at all: what a struct would have
+// replaced by a stand-in date is refused here.
+TEST(DbTimeStamp, DriverTextIsReadExactlyInUtcOrRefused)
+{
+    struct Case { const char* text; bool read; DbTimeStamp ts; bool offset; };
+    const Case cases[] = {
+        {"2024-02-29 12:00:00.000001", true, {2024, 2, 29, 12, 0, 0, 1}, false},
+        {"2024-02-29", true, {2024, 2, 29, 0, 0, 0, 0}, false},
+        {"23:59:59.5", true, {1899, 12, 30, 23, 59, 59, 500000}, false},
+        {"2024-02-29 23:30:00.25+05:30", true, {2024, 2, 29, 18, 0, 0, 250000}, true},
+        {"2000-01-01 00:30:00-01", true, {2000, 1, 1, 1, 30, 0, 0}, true},
+        {"1999-12-31 23:00:00-02", true, {2000, 1, 1, 1, 0, 0, 0}, true},
+        {"1900-01-01 00:00:00+00:53:28", true, {1899, 12, 31, 23, 6, 32, 0}, true},
+        {"2024-01-01 00:00:00+00", true, {2024, 1, 1, 0, 0, 0, 0}, true},
+        {"2024-01-01 00:00:00.123456000", true, {2024, 1, 1, 0, 0, 0, 123456}, false},
+        {"2024-01-01 00:00:00.1234567", false, {}, false},
+        {"10000-01-01 00:00:00", false, {}, false},
+        {"0044-03-15 00:00:00 BC", false, {}, false},
+        {"infinity", false, {}, false},
+        {"-infinity", false, {}, false},
+        {"0001-01-01 00:30:00+01", false, {}, false},
+        {"9999-12-31 23:30:00-01", false, {}, false},
+        {"2023-02-29 00:00:00", false, {}, false},
+        {"12:00:00+02", false, {}, false},
+        {"", false, {}, false},
+    };
+    for (const Case& c : cases) {
+        DbTimeStamp ts;
+        bool offset = false;
+        EXPECT_EQ(DbTimeStamp::readDriverText(c.text, std::strlen(c.text), ts, offset), c.read) << c.text;
+        if (c.read) {
+            EXPECT_EQ(ts, c.ts) << c.text;
+            EXPECT_EQ(offset, c.offset) << c.text;
+        }
+    }
 }
 
 TEST(DbTimeStamp, DayNumbersFollowTheDateTimeConvention)
