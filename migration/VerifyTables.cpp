@@ -446,7 +446,7 @@ private:
         TRow lastSource;
         TRow lastDest;
         qint64 merged = 0;
-        while (s || d) {
+        while ((s || d) && !stopRequested()) {
             if (++merged % kProgressEvery == 0)
                 report(source, dest);
             if (serverOrder) {

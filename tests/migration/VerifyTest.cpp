@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 namespace {
 
@@ -238,6 +241,43 @@ TEST_F(QuenlorVerify, RepresentationOnlyIsEqualAndNarrowColumnsAreNamed)
     EXPECT_TRUE(run.out.contains(QStringLiteral("  column STAMP ("))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("0 rows missing without a record, 0 extra rows, 2 columns too narrow")))
         << run.out.toStdString();
+}
+
+TEST_F(QuenlorVerify, InterruptStopsTheVerificationCleanly)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    // Equal tables made on both sides directly: no run, so the names come from the job.
+    oracleExec({QStringLiteral("drop table if exists \"VF_LONG\""),
+                QStringLiteral("create table \"VF_LONG\" (\"ID\" numeric(9,0) not null primary key, \"V\" varchar2(20))"),
+                QStringLiteral("insert into \"VF_LONG\" select g, 'v' || g from generate_series(1, 600000) g")});
+    mysqlExec({QStringLiteral("drop table if exists vf_long"),
+               QStringLiteral("create table vf_long (ID int not null primary key, V varchar(20))"),
+               QStringLiteral("insert into vf_long select seq, concat('v', seq) from seq_1_to_600000")});
+    const QString config = writeJob(jobText(QStringLiteral("[Config/Tables]\nVF_LONG=vf_long\n")));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--verify"), QStringLiteral("--lang"),
+                                                   QStringLiteral("EN")});
+    ASSERT_TRUE(process.waitForStarted());
+    // Interrupted once the rows flow.
+    QString out;
+    for (int i = 0; i < 600 && !out.contains(QStringLiteral("Verifying table")); ++i) {
+        process.waitForReadyRead(100);
+        out += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    QThread::msleep(500);
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    out += QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("No run of this job was found"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("  stopped before its end\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Verdict: NOT proved: stopped on request"))) << out.toStdString();
+    // Stopped is not "missing": the rows not read are not counted as differences.
+    EXPECT_TRUE(out.contains(QStringLiteral("missing unrecorded 0, extra 0"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("The log file has been saved to"))) << out.toStdString();
 }
 
 } // namespace
