@@ -29,7 +29,8 @@
 #include <QHash>
 #include <QSaveFile>
 
-#include <map>
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -250,6 +251,8 @@ private:
         input.destTable = entry ? entry->destination : destination;
         if (m_haveManifest && !entry)
             say(verifyText(QStringLiteral("noEntry"), {m_result.runFolder, source}), llWarning);
+        // The rows the run read are what the bar counts towards.
+        progress.stepUnits = entry ? int(std::min<qint64>(entry->copied + entry->refused, INT_MAX)) : 0;
 
         TTableVerification failed;
         failed.source = source;
