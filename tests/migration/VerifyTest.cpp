@@ -243,6 +243,42 @@ TEST_F(QuenlorVerify, RepresentationOnlyIsEqualAndNarrowColumnsAreNamed)
         << run.out.toStdString();
 }
 
+TEST_F(QuenlorVerify, LatestRunOrTheRunNamedGivesTheTables)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    oracleExec({QStringLiteral("drop table if exists \"VF_PICK\""),
+                QStringLiteral("create table \"VF_PICK\" (\"ID\" numeric(9,0) not null primary key, \"V\" numeric(9,0))"),
+                QStringLiteral("insert into \"VF_PICK\" select g, g from generate_series(1, 50) g")});
+    QString text = jobText(QStringLiteral("[Config/Tables]\nVF_PICK=vf_pick\n"));
+    text.replace(QStringLiteral("TimeSuffix=False"), QStringLiteral("TimeSuffix=True"));
+    const QString config = writeJob(text);
+    const QRegularExpression against(QStringLiteral("Verifying against the run in \"([^\"]+)\""));
+    const QRegularExpression table(QStringLiteral("^VF_PICK -> (\\S+):"), QRegularExpression::MultilineOption);
+    const TRun first = quenlorRun({config, QStringLiteral("--then-verify")});
+    const TRun second = quenlorRun({config, QStringLiteral("--then-verify")});
+    ASSERT_EQ(first.exitCode, 0) << first.all().toStdString();
+    ASSERT_EQ(second.exitCode, 0) << second.all().toStdString();
+    const QString firstFolder = against.match(first.out).captured(1);
+    const QString firstTable = table.match(first.out).captured(1);
+    const QString secondTable = table.match(second.out).captured(1);
+    ASSERT_FALSE(firstTable.isEmpty());
+    ASSERT_NE(firstTable, secondTable) << "a time suffix never names a table twice";
+    mysqlExec({QStringLiteral("delete from %1 where ID = 7").arg(firstTable)});
+
+    const TRun latest = quenlorRun({config, QStringLiteral("--verify")});
+    EXPECT_EQ(latest.exitCode, 0) << latest.all().toStdString();
+    EXPECT_EQ(table.match(latest.out).captured(1), secondTable);
+    const TRun named = quenlorRun({config, QStringLiteral("--verify"), QStringLiteral("--run"), firstFolder});
+    EXPECT_EQ(named.exitCode, 1) << named.all().toStdString();
+    EXPECT_TRUE(tableLine(named, QStringLiteral("VF_PICK")).contains(counts(50, 49, 49, 0, 0, 1, 0)))
+        << named.out.toStdString();
+    // A folder that holds no run cannot be verified against.
+    const TRun none = quenlorRun({config, QStringLiteral("--verify"), QStringLiteral("--run"), tmp.path()});
+    EXPECT_EQ(none.exitCode, 2) << none.all().toStdString();
+    EXPECT_TRUE(none.err.contains(QStringLiteral("Cannot read the run in"))) << none.all().toStdString();
+}
+
 TEST_F(QuenlorVerify, InterruptStopsTheVerificationCleanly)
 {
     REQUIRE_MYSQL();
