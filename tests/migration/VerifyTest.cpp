@@ -205,10 +205,12 @@ TEST_F(QuenlorVerify, RepresentationOnlyIsEqualAndNarrowColumnsAreNamed)
     REQUIRE_ORACLE();
     oracleExec({QStringLiteral("drop table if exists \"VF_FORMS\", \"VF_NARROW\""),
                 QStringLiteral("create table \"VF_FORMS\" (\"ID\" numeric(9,0) not null primary key, \"FREE\" numeric, "
-                               "\"DAY\" oracle.date, \"CODE\" char(6), \"STAMP\" timestamp(6), \"TEXT_KEY\" varchar2(10))"),
+                               "\"DAY\" oracle.date, \"CODE\" char(6), \"STAMP\" timestamp(6), \"TEXT_KEY\" varchar2(10), "
+                               "\"ZONED\" timestamp(6) with time zone)"),
                 QStringLiteral("insert into \"VF_FORMS\" select g, g * 10 + 0.5, timestamp '2020-02-29 13:14:15' + g * "
                                "interval '1 day', 'C' || g, timestamp '2024-01-01 00:00:00.000001' + g * interval "
-                               "'1.000001 seconds', 'k' || g from generate_series(1, 100) g"),
+                               "'1.000001 seconds', 'k' || g, (timestamp '2024-03-01 10:00:00.123456' + g * interval '7 hours') "
+                               "at time zone ('UTC' || to_char(g % 24 - 12, 'S00')) from generate_series(1, 100) g"),
                 QStringLiteral("create table \"VF_NARROW\" (\"NAME\" varchar2(20) not null primary key, "
                                "\"AMOUNT\" numeric(12,3), \"STAMP\" timestamp(6))"),
                 QStringLiteral("insert into \"VF_NARROW\" select 'Ä' || g || chr(128512), g + 0.125, timestamp "
