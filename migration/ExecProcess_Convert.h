@@ -61,8 +61,10 @@ public:
     int createdTables = 0;
     int copiedTables = 0;
 
-private:
+    // The "Config/Tables" line of an entry; empty beyond the list.
     QString tableLine(int index) const;
+
+private:
     void copyCustomSQL();
     void copySourceTable();
     // Field matches for a table entry that has none: every source field

@@ -13,6 +13,7 @@
 #include "migration/DoExport_CopyConvert.h"
 #include "migration/ExecProcess_Convert.h"
 #include "migration/FilePathDBDumpData.h"
+#include "migration/RunManifest.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
 #include "shell/CacheCurrentShowProcess.h"
@@ -21,6 +22,8 @@
 #include "shell/RunParam.h"
 #include "shell/StopFlag.h"
 #include "shell/UIContext.h"
+
+#include <QDateTime>
 
 
 namespace {
@@ -158,6 +161,29 @@ void logUnreadSettings(TExecProcess_Convert& run)
                                  QStringLiteral("Config/DestConnect"));
 }
 
+// The manifest names each entry's destination table as created, so that a
+// verification finds the tables and error files of this run. Written after
+// every table: a killed run leaves it up to its last table. One that cannot
+// be written stops the run like an error file.
+bool noteManifestEntry(TExecProcess_Convert& run, TRunManifest& manifest, int index)
+{
+    QString source;
+    QString destination;
+    if (!splitAtFirst(run.tableLine(index), QStringLiteral("="), &source, &destination))
+        return true;
+    const TDoExport_CopyConvert* driver = run.driver();
+    const bool current = driver && driver->sourceName() == source;
+    manifest.entries.push_back({source, fullDestinationName(current ? driver->destName() : destination),
+                                current ? driver->copiedRecords : 0, current ? driver->failedRecords : 0});
+    QString failure;
+    if (manifest.write(*run.workFolder(), failure))
+        return true;
+    g_lastRun.fileFailure = failure;
+    appLog().addLogLine(failure, llError);
+    currentShowProcess().addLine(failure);
+    return false;
+}
+
 void copyTables(TExecProcess_Convert& run)
 {
     TCacheCurrentShowProcess& progress = currentShowProcess();
@@ -165,7 +191,13 @@ void copyTables(TExecProcess_Convert& run)
     const int n = run.tableCount();
     if (n > 0)
         progress.stepPercent = 100.0 / n;
-    for (int i = 0; i < n && !stopRequested() && !logFailed(); ++i) {
+    TRunManifest manifest;
+    const IUIContext* context = run.context();
+    manifest.configFile = context ? context->getConfigFileName() : QString();
+    manifest.guid = context && context->getConfigInfo() ? context->getConfigInfo()->guid : QString();
+    manifest.started = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    bool manifestWritten = true;
+    for (int i = 0; i < n && !stopRequested() && !logFailed() && manifestWritten; ++i) {
         progress.resetThrottle();
         QString text = run.tableStartText(i);
         progress.showStep(text);
@@ -179,6 +211,7 @@ void copyTables(TExecProcess_Convert& run)
             progress.showBase(text);
             appLog().logInfo(text);
         }
+        manifestWritten = noteManifestEntry(run, manifest, i);
     }
     run.finishTables();
 }

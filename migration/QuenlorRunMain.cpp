@@ -7,7 +7,9 @@
 #include "foundation/TextFormat.h"
 #include "migration/ConsoleShowProcess.h"
 #include "migration/EditionRegistration.h"
+#include "migration/CopyConvert.h"
 #include "migration/ExecuteConvert.h"
+#include "migration/ExecuteVerify.h"
 #include "migration/HeadlessUIContext.h"
 #include "shell/CacheCurrentShowProcess.h"
 #include "shell/IDBConvert.h"
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -32,6 +35,7 @@ constexpr int kExitNotRun = 2;
 
 const char kUsage[] =
     "Usage: quenlor-run CONFIG.Tvcfg [--struct] [--lang EN|CN]\n"
+    "       quenlor-run CONFIG.Tvcfg --verify|--then-verify [--run FOLDER] [--report FILE] [--lang EN|CN]\n"
     "       quenlor-run --help\n"
     "\n"
     "Runs the migration job of a configuration file without windows: connects the\n"
@@ -39,6 +43,11 @@ const char kUsage[] =
     "and the error files, and prints a summary.\n"
     "\n"
     "  --struct    create the destination tables only, copy no rows\n"
+    "  --verify    compare every row of every table of the job, value by value,\n"
+    "              with the destination tables of the job's latest run\n"
+    "  --then-verify  run the job, then verify it\n"
+    "  --run FOLDER   verify against the run of this work folder\n"
+    "  --report FILE  write the differences found (first 20 per table) to FILE\n"
     "  --lang L    language of messages and log: EN or CN (default from the locale:\n"
     "              CN for Chinese, else EN)\n"
     "  --help      this text\n"
@@ -49,11 +58,17 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 no errors; 1 errors were recorded, or the run was stopped or\n"
     "ended with an error; 2 the job could not be loaded or a database could not be\n"
-    "opened.\n";
+    "opened. A verification: 0 every row equal or refused and recorded; 1 anything\n"
+    "else (a column too narrow for its source values included); 2 it could not run.\n"
+    "--then-verify exits with the worse of both.\n";
 
 struct TRunOptions {
     QString configFile;
     bool structureOnly = false;
+    bool verify = false;
+    bool thenVerify = false;
+    QString runFolder;
+    QString reportFile;
     QString language;
     bool help = false;
     QString error;
@@ -68,6 +83,15 @@ TRunOptions parseArguments(const QStringList& arguments)
             options.help = true;
         } else if (argument == QLatin1String("--struct")) {
             options.structureOnly = true;
+        } else if (argument == QLatin1String("--verify")) {
+            options.verify = true;
+        } else if (argument == QLatin1String("--then-verify")) {
+            options.thenVerify = true;
+        } else if (argument == QLatin1String("--run") || argument == QLatin1String("--report")) {
+            if (++i >= arguments.size())
+                options.error = argument + QStringLiteral(" takes a value");
+            else
+                (argument == QLatin1String("--run") ? options.runFolder : options.reportFile) = arguments.at(i);
         } else if (argument == QLatin1String("--lang") || argument.startsWith(QLatin1String("--lang="))) {
             QString value = argument.mid(7);
             if (argument == QLatin1String("--lang"))
@@ -86,6 +110,13 @@ TRunOptions parseArguments(const QStringList& arguments)
     }
     if (!options.help && options.error.isEmpty() && options.configFile.isEmpty())
         options.error = QStringLiteral("no configuration file given");
+    if (options.error.isEmpty() && options.verify + options.thenVerify + options.structureOnly > 1)
+        options.error = QStringLiteral("--verify, --then-verify and --struct exclude each other");
+    if (options.error.isEmpty() && !options.verify && !options.thenVerify
+        && (!options.runFolder.isEmpty() || !options.reportFile.isEmpty()))
+        options.error = QStringLiteral("--run and --report go with --verify or --then-verify");
+    if (options.error.isEmpty() && options.thenVerify && !options.runFolder.isEmpty())
+        options.error = QStringLiteral("--then-verify verifies its own run: --run goes with --verify");
     return options;
 }
 
@@ -168,6 +199,23 @@ int reportRun(const TRunResult& result, bool failed)
                                                                                                 : kExitDone;
 }
 
+// Verifies the job against a run's folder (empty: its latest run); the exit status.
+int verifyJob(IDBConvert& job, THeadlessUIContext& context, const TRunOptions& options, const QString& runFolder,
+              TConsoleShowProcess& display)
+{
+    auto* copyJob = dynamic_cast<TCopyConvert*>(&job);
+    if (!copyJob)
+        return kExitNotRun;
+    TVerifyOptions verifyOptions;
+    verifyOptions.runFolder = runFolder;
+    verifyOptions.reportFile = options.reportFile;
+    const TVerifyResult result = executeVerify(*copyJob, &context, verifyOptions);
+    display.finishProgress();
+    if (!result.failure.isEmpty())
+        printLine(stderr, result.failure);
+    return int(result.status);
+}
+
 int runJob(const TRunOptions& options)
 {
     TConsoleShowProcess display(stdout, TConsoleShowProcess::isTerminal(stdout));
@@ -175,16 +223,23 @@ int runJob(const TRunOptions& options)
     THeadlessUIContext context;
     int status = kExitNotRun;
     if (std::unique_ptr<IDBConvert> job = loadJob(options, context)) {
-        bool failed = false;
-        try {
-            job->executeConvert(&context, options.structureOnly, false);
-        } catch (const std::exception& e) {
+        if (options.verify) {
+            status = verifyJob(*job, context, options, options.runFolder, display);
+        } else {
+            bool failed = false;
+            try {
+                job->executeConvert(&context, options.structureOnly, false);
+            } catch (const std::exception& e) {
+                display.finishProgress();
+                printLine(stderr, runText(QStringLiteral("runFailed"), {QString::fromUtf8(e.what())}));
+                failed = true;
+            }
             display.finishProgress();
-            printLine(stderr, runText(QStringLiteral("runFailed"), {QString::fromUtf8(e.what())}));
-            failed = true;
+            status = reportRun(lastRunResult(), failed);
+            // A run that opened no database left no tables to verify.
+            if (options.thenVerify && lastRunResult().connected && !stopRequested())
+                status = std::max(status, verifyJob(*job, context, options, lastRunResult().workFolder, display));
         }
-        display.finishProgress();
-        status = reportRun(lastRunResult(), failed);
     }
     currentShowProcess().setDisplay(nullptr);
     return status;
