@@ -61,13 +61,22 @@ public:
     int createdTables = 0;
     int copiedTables = 0;
 
-private:
-    QString tableLine(int index) const;
-    void copyCustomSQL();
-    void copySourceTable();
+protected:
+    // Both databases for a copy; an export needs only the source, an import
+    // only the destination.
+    virtual bool openDatabases(QString& failureText, int& failedKind, int& errorCode);
+    // Reading one entry's rows into the driver; an export or import run reads
+    // from elsewhere.
+    virtual void copyCustomSQL();
+    virtual void copySourceTable();
     // Field matches for a table entry that has none: every source field
     // under its own name.
-    std::unique_ptr<TStringList> allFieldsMatch(const QString& source);
+    virtual std::unique_ptr<TStringList> allFieldsMatch(const QString& source);
+    TCopyMapping* mapping() const { return m_mapping; }
+    bool structureOnly() const { return m_structureOnly; }
+
+private:
+    QString tableLine(int index) const;
 
     IUIContext* m_context; // not owned
     TCopyConvert& m_job;

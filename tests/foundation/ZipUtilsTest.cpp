@@ -199,3 +199,28 @@ TEST_F(ZipUtils, UnwritableZipFileRaises)
     writeFile(dir.path() + QStringLiteral("/plain"), "x");
     EXPECT_THROW(zipFolder(source, dir.path() + QStringLiteral("/plain/sub/pkg.zip")), Exception);
 }
+
+// More than 65,535 members need the Zip64 end records: packing, finding and
+// unpacking still see every member.
+TEST(ZipUtilsZip64, MoreMembersThanTheClassicFormatHolds)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/many/");
+    constexpr int kMembers = 65600;
+    for (int i = 0; i < kMembers; ++i) {
+        const QString sub = folder + QStringLiteral("d%1/").arg(i / 1000);
+        if (i % 1000 == 0)
+            QDir().mkpath(sub);
+        QFile f(sub + QStringLiteral("m%1").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(i));
+    }
+    const QString zip = dir.path() + QStringLiteral("/many.zip");
+    ASSERT_EQ(zipFolder(folder, zip), 0);
+    EXPECT_EQ(memberNames(zip).size(), size_t(kMembers));
+    EXPECT_TRUE(zipContains(zip, QStringLiteral("D65\\M65599")));
+    const QString out = dir.path() + QStringLiteral("/out/");
+    ASSERT_EQ(unzipAll(out, zip), 0);
+    EXPECT_EQ(readFile(out + QStringLiteral("d65/m65599")), QByteArray("65599"));
+    EXPECT_EQ(readFile(out + QStringLiteral("d0/m0")), QByteArray("0"));
+}
