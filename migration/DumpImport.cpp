@@ -27,28 +27,33 @@ namespace {
 const QString kHeadPath = QStringLiteral("ExportData/head.expinfo");
 } // namespace
 
+namespace {
+// Every spelling of the parts is tried: an archive made on a system that
+// ignores case may hold "ExportData/..." and "EXPORTDATA/..." side by side.
+QString findParts(const QString& path, const QStringList& parts, int next)
+{
+    if (next == parts.size())
+        return path;
+    const QString& part = parts.at(next);
+    const QString exact = path + u'/' + part;
+    if (QFileInfo::exists(exact))
+        if (QString found = findParts(exact, parts, next + 1); !found.isEmpty())
+            return found;
+    for (const QString& entry : QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (entry == part || entry.compare(part, Qt::CaseInsensitive) != 0)
+            continue;
+        if (QString found = findParts(path + u'/' + entry, parts, next + 1); !found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+} // namespace
+
 QString findPathIgnoringCase(const QString& root, const QString& relative)
 {
-    QString path = withoutTrailingSlashes(root);
     QString name = relative;
     name.replace(u'\\', u'/');
-    for (const QString& part : name.split(u'/', Qt::SkipEmptyParts)) {
-        const QString exact = path + u'/' + part;
-        if (QFileInfo::exists(exact)) {
-            path = exact;
-            continue;
-        }
-        QString found;
-        for (const QString& entry : QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-            if (entry.compare(part, Qt::CaseInsensitive) == 0) {
-                found = entry;
-                break;
-            }
-        if (found.isEmpty())
-            return QString();
-        path += u'/' + found;
-    }
-    return path;
+    return findParts(withoutTrailingSlashes(root), name.split(u'/', Qt::SkipEmptyParts), 0);
 }
 
 TExecProcess_Import::TExecProcess_Import(IUIContext* context, TCopyConvert& job,
@@ -135,7 +140,7 @@ TDumpTable* TExecProcess_Import::checkedEntry(QStringList& memberPaths)
             recordFailure(QStringLiteral("The dump member \"ExportData/%1\" of table \"%2\" is %3; nothing of the "
                                          "table is loaded")
                               .arg(member.name, source,
-                                   path.isEmpty()          ? QStringLiteral("missing")
+                                   path.isEmpty()          ? QStringLiteral("missing or damaged in the archive")
                                        : sum.isEmpty()     ? QStringLiteral("unreadable (") + failure + u')'
                                                            : QStringLiteral("damaged (checksum mismatch)")));
             return nullptr;
@@ -159,10 +164,12 @@ void TExecProcess_Import::loadEntry(bool custom)
         selected.add(name);
     errors->tracker().setTableContext(entry->fieldDefs.get(), entry->fields.get(), selected);
     // The driver maps the index columns into its copy; the head stays as read.
-    std::unique_ptr<TIndexMetadataList> indexes = entry->indexes ? cloneIndexList(*entry->indexes) : nullptr;
+    // The importer builds them when the table finishes: they live as long as the table.
+    m_tableIndexes = entry->indexes ? cloneIndexList(*entry->indexes) : nullptr;
+    TIndexMetadataList* indexes = m_tableIndexes.get();
     TCacheCurrentShowProcess& progress = currentShowProcess();
     progress.stepUnits = custom ? 0 : int(qMin<qint64>(entry->rows, INT_MAX));
-    if (!driver()->beginTableCallback()(entry->sourceKind, *entry->fieldDefs, *entry->fields, indexes.get(), errors))
+    if (!driver()->beginTableCallback()(entry->sourceKind, *entry->fieldDefs, *entry->fields, indexes, errors))
         return;
     if (structureOnly() && !custom)
         return;

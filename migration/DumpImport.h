@@ -13,6 +13,7 @@
 
 class TDumpHead;
 class TDumpTable;
+class TIndexMetadataList;
 
 class TExecProcess_Import : public TExecProcess_Convert {
 public:
@@ -38,6 +39,7 @@ private:
 
     QString m_packageFolder;
     std::unique_ptr<TDumpHead> m_head;
+    std::unique_ptr<TIndexMetadataList> m_tableIndexes;
 };
 
 // The path of a file below root whose every part matches ignoring letter case
