@@ -28,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
 
@@ -251,6 +252,8 @@ bool TExecProcess_Export::writePackage()
         recordFailure(exceptionMessage(e));
         return false;
     }
+    // The package holds it all now; a second copy of the rows would only fill the disk.
+    QDir(m_packageFolder->getFolder()).removeRecursively();
     const QString end = execConvertText(QStringLiteral("end  zip"), {m_packageName});
     progress.showBase(end);
     appLog().logInfo(end);

@@ -120,7 +120,7 @@ std::unique_ptr<TStringList> TExecProcess_Import::allFieldsMatch(const QString& 
 TDumpTable* TExecProcess_Import::checkedEntry(QStringList& memberPaths)
 {
     const QString& source = driver()->sourceName();
-    TDumpTable* entry = m_head->findTable(source);
+    TDumpTable* entry = m_head->findTable(source, driver()->destName());
     if (!entry) {
         recordFailure(QStringLiteral("The table \"%1\" is not in the dump package").arg(source));
         return nullptr;

@@ -161,12 +161,19 @@ std::unique_ptr<TDumpTable> readTable(TReader& reader)
 
 } // namespace
 
-TDumpTable* TDumpHead::findTable(const QString& sourceName) const
+TDumpTable* TDumpHead::findTable(const QString& sourceName, const QString& destName) const
 {
-    for (const auto& table : tables)
-        if (table->sourceName.compare(sourceName, Qt::CaseInsensitive) == 0)
+    TDumpTable* first = nullptr;
+    for (const auto& table : tables) {
+        if (table->sourceName.compare(sourceName, Qt::CaseInsensitive) != 0)
+            continue;
+        // One source may be copied into two destinations.
+        if (table->destName.compare(destName, Qt::CaseInsensitive) == 0)
             return table.get();
-    return nullptr;
+        if (!first)
+            first = table.get();
+    }
+    return first;
 }
 
 void TDumpHead::saveToStream(QIODevice& device) const

@@ -60,8 +60,9 @@ public:
     QString sourceSettings;
     std::vector<std::unique_ptr<TDumpTable>> tables;
 
-    // The first table of that source name (ignoring case), or none.
-    TDumpTable* findTable(const QString& sourceName) const;
+    // The table of that source and destination name, else the first of that
+    // source name (ignoring case), or none.
+    TDumpTable* findTable(const QString& sourceName, const QString& destName = QString()) const;
 
     void saveToStream(QIODevice& device) const;
     // Raises with the reason when the head is damaged or of a later format.

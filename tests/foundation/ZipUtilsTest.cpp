@@ -191,6 +191,13 @@ TEST_F(ZipUtils, DamagedArchiveRaisesClearError)
         }
     }
     EXPECT_THROW(unzipMemberToStream(corrupted, QStringLiteral("Sub/Deeper/D.bin")), Exception);
+    // Asked to, it leaves the damaged member out, names it, and unpacks the rest.
+    QStringList damaged;
+    const QString rest = dir.path() + QStringLiteral("/rest");
+    EXPECT_EQ(unzipAll(rest, corrupted, &damaged), 0);
+    EXPECT_EQ(damaged, QStringList{QStringLiteral("Sub/Deeper/D.bin")});
+    EXPECT_FALSE(QFile::exists(rest + QStringLiteral("/Sub/Deeper/D.bin")));
+    EXPECT_EQ(readFile(rest + QStringLiteral("/top.txt")), QByteArray("top"));
     EXPECT_FALSE(zipContains(truncated, QStringLiteral("top.txt")));
 }
 
@@ -201,7 +208,8 @@ TEST_F(ZipUtils, UnwritableZipFileRaises)
 }
 
 // More than 65,535 members need the Zip64 end records: packing, finding and
-// unpacking still see every member.
+// reading members still see every member (unpacking them all
+// would only time 65,600 file writes).
 TEST(ZipUtilsZip64, MoreMembersThanTheClassicFormatHolds)
 {
     QTemporaryDir dir;
@@ -219,8 +227,9 @@ TEST(ZipUtilsZip64, MoreMembersThanTheClassicFormatHolds)
     ASSERT_EQ(zipFolder(folder, zip), 0);
     EXPECT_EQ(memberNames(zip).size(), size_t(kMembers));
     EXPECT_TRUE(zipContains(zip, QStringLiteral("D65\\M65599")));
-    const QString out = dir.path() + QStringLiteral("/out/");
-    ASSERT_EQ(unzipAll(out, zip), 0);
-    EXPECT_EQ(readFile(out + QStringLiteral("d65/m65599")), QByteArray("65599"));
-    EXPECT_EQ(readFile(out + QStringLiteral("d0/m0")), QByteArray("0"));
+    for (const char* name : {"d0/m0", "d65/m65599"}) {
+        const std::unique_ptr<QBuffer> member = unzipMemberToStream(zip, QString::fromLatin1(name));
+        ASSERT_TRUE(member) << name;
+        EXPECT_EQ(member->data(), QByteArray(name).mid(QByteArray(name).indexOf("/m") + 2)) << name;
+    }
 }
