@@ -210,6 +210,11 @@ TEST_F(DumpPackage, RoundTripGivesTheDestinationWhatADirectRunGives)
     EXPECT_TRUE(shown.out.contains(QStringLiteral("rt_orders")));
     EXPECT_FALSE(shown.out.contains(testEnv("QUENLOR_MYSQL_PASSWORD")));
     EXPECT_FALSE(shown.out.contains(testEnv("QUENLOR_ORACLE_PASSWORD")));
+    QFile head(unpackedFolder(package) + QStringLiteral("/ExportData/head.expinfo"));
+    ASSERT_TRUE(head.open(QIODevice::ReadOnly));
+    const QByteArray headBytes = head.readAll();
+    EXPECT_TRUE(headBytes.contains("DMP_ORDERS"));
+    EXPECT_FALSE(headBytes.contains(testEnv("QUENLOR_ORACLE_PASSWORD").toUtf8()));
 }
 
 // Rewrites the package member by member: names and data through the callback.
@@ -323,6 +328,42 @@ TEST_F(DumpPackageTwoTables, APackageMadeOnWindowsIsRecognised)
     EXPECT_EQ(mysqlRows(QStringLiteral("select concat(count(*), '|', max(T)) from dmp_a")),
               QStringList{QStringLiteral("50|甲9")});
     EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from dmp_b")), QStringList{QStringLiteral("70")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DumpPackageTwoTables, WhatTheExportCouldNotReadIsRecordedAtTheImportAndStructLoadsNoRows)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    exportTwoTables();
+    // The same tables and one the source does not have.
+    const QString withMissing = writeJob(
+        jobText(QStringLiteral("[Config/Tables]\nDMP_A=dmp_a\nDMP_NONE=dmp_none\nDMP_B=dmp_b\n"
+                               "[Config/FieldMatch/DMP_A]\nID=ID\nT=T\n[Config/FieldMatch/DMP_NONE]\nID=ID\n"
+                               "[Config/FieldMatch/DMP_B]\nID=ID\nT=T\n")),
+        QStringLiteral("missing"));
+    const QString package = tmp.filePath(QStringLiteral("missing.Tvdump"));
+    const TRun exported = quenlorRun({withMissing, QStringLiteral("--export"), package});
+    ASSERT_EQ(exported.exitCode, 1) << exported.out.toStdString() << exported.err.toStdString();
+    ASSERT_TRUE(isDumpPackage(package)) << "the tables that were read still travel";
+
+    mysqlExec({QStringLiteral("drop table if exists dmp_a, dmp_b, dmp_none")});
+    const TRun structure = quenlorRun({withMissing, QStringLiteral("--import"), package, QStringLiteral("--struct")});
+    EXPECT_EQ(structure.exitCode, 1) << structure.out.toStdString() << structure.err.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from dmp_a")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from dmp_b")), QStringList{QStringLiteral("0")});
+
+    const TRun imported = quenlorRun({withMissing, QStringLiteral("--import"), package});
+    EXPECT_EQ(imported.exitCode, 1) << imported.out.toStdString() << imported.err.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from dmp_a")), QStringList{QStringLiteral("50")});
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from dmp_b")), QStringList{QStringLiteral("70")});
+    EXPECT_FALSE(mysqlTableExists(QStringLiteral("dmp_none")));
+    const TRun shown = runTool(QStringLiteral(QUENLOR_ERRORS_EXE), {QStringLiteral("show"), workFolderOf(imported)});
+    EXPECT_TRUE(shown.out.contains(QStringLiteral("\"DMP_NONE\" was not exported"))) << shown.out.toStdString();
+    EXPECT_EQ(shown.out.count(QStringLiteral(": Generating the DUMP file error\n")), 1) << shown.out.toStdString();
 }
 
 } // namespace
