@@ -167,7 +167,7 @@ int zipFolder(const QString& folder, const QString& zipFile)
     return renamed.rename(zipFile) ? 0 : -2;
 }
 
-int unzipAll(const QString& destinationFolder, const QString& zipFile)
+int unzipAll(const QString& destinationFolder, const QString& zipFile, QStringList* damagedMembers)
 {
     if (!QFileInfo(zipFile).isFile())
         return -3;
@@ -197,7 +197,15 @@ int unzipAll(const QString& destinationFolder, const QString& zipFile)
             ++extracted;
             continue;
         }
-        const QByteArray data = readMember(archive, zip_uint64_t(i), zipFile);
+        QByteArray data;
+        try {
+            data = readMember(archive, zip_uint64_t(i), zipFile);
+        } catch (const Exception&) {
+            if (!damagedMembers)
+                throw;
+            damagedMembers->append(archive.name(zip_uint64_t(i)));
+            continue;
+        }
         if (!makePrivateFolder(QFileInfo(path).absolutePath()))
             throw Exception(QStringLiteral("Cannot create folder \"%1\"").arg(QFileInfo(path).absolutePath()));
         replaceFileAtomically(path, data);

@@ -5,6 +5,8 @@
 #include "foundation/Exception.h"
 #include "foundation/KwStringsComponent.h"
 #include "foundation/StringList.h"
+#include "migration/DumpExport.h"
+#include "migration/DumpImport.h"
 #include "migration/ExecuteConvert.h"
 #include "records/ErrTrack.h"
 #include "shell/DBOption.h"
@@ -151,6 +153,16 @@ bool TCopyMapping::connectBoth(QString& failureText, int& failedKind, int& error
                     failureText, failedKind, errorCode);
 }
 
+bool TCopyMapping::connectOne(bool destinationSide, QString& failureText, int& failedKind, int& errorCode)
+{
+    failedKind = -1;
+    if (destinationSide)
+        return openSide(m_destConnection, m_copyJob->getDestConfig(), dbKindCode(kDestKind), true, failureText,
+                        failedKind, errorCode);
+    return openSide(m_sourceConnection, m_copyJob->getSourceConfig(), dbKindCode(kSourceKind), false, failureText,
+                    failedKind, errorCode);
+}
+
 void TCopyMapping::releaseConnections()
 {
     closeAndFree(m_sourceConnection);
@@ -280,14 +292,14 @@ void TCopyConvert::executeConvert(IUIContext* context, bool structureOnly, bool 
     executeCopyConvert(*this, context, structureOnly, quiet);
 }
 
-void TCopyConvert::executeImport(TAbsDBDumpData*, IUIContext*)
+void TCopyConvert::executeImport(TAbsDBDumpData* folder, IUIContext* context)
 {
-    // Loading an unpacked dump package into the destination is a later issue.
+    executeDumpImport(*this, folder, context, false, false);
 }
 
-void TCopyConvert::executeExport(TAbsDBDumpData*, IUIContext*)
+void TCopyConvert::executeExport(TAbsDBDumpData* folder, IUIContext* context)
 {
-    // Exporting the source data into a dump package is a later issue.
+    executeDumpExport(*this, folder, context, false);
 }
 
 void TCopyConvert::addRunPage(ITitled*, int, const QString&, TUIFrameList*)

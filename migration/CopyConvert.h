@@ -43,6 +43,8 @@ public:
     // database that failed and its error code; the source is not touched when
     // the destination fails. failedKind is -1 on success.
     bool connectBoth(QString& failureText, int& failedKind, int& errorCode, bool destination);
+    // One side only: the source for an export, the destination for an import.
+    bool connectOne(bool destinationSide, QString& failureText, int& failedKind, int& errorCode);
     // Closes and frees the source connection, then the destination connection.
     void releaseConnections();
 
@@ -84,7 +86,8 @@ public:
     void loadConnectPasswords(const TKwStringsComponent& table) override;
     // Runs the migration through the execution engine.
     void executeConvert(IUIContext* context, bool structureOnly, bool quiet) override;
-    // Dump export and import are a later issue; both do nothing yet.
+    // Loads an unpacked dump package (the folder) into the destination, and
+    // exports the source tables into the context's dump file name.
     void executeImport(TAbsDBDumpData* folder, IUIContext* context) override;
     void executeExport(TAbsDBDumpData* folder, IUIContext* context) override;
     // The progress page comes with the windows; nothing is appended yet.

@@ -21,6 +21,19 @@ public:
     virtual int operationCode() const = 0;
 };
 
-// A message of section "execConvert" of "CopyConvertUIResource" in the
-// current language, formatted with the arguments.
+// A message of the run's section of "CopyConvertUIResource" ("execConvert",
+// or "execExport" / "execImport" while such a run lasts) in the current
+// language, formatted with the arguments.
 QString execConvertText(const QString& key, const QVariantList& args = {});
+
+// Selects the message section for the lifetime of the object.
+class TRunTextSection {
+public:
+    explicit TRunTextSection(const QString& section);
+    ~TRunTextSection();
+    TRunTextSection(const TRunTextSection&) = delete;
+    TRunTextSection& operator=(const TRunTextSection&) = delete;
+
+private:
+    QString m_previous;
+};

@@ -52,7 +52,7 @@ void TExecProcess_Convert::releaseErrorList() { m_errors.reset(); }
 bool TExecProcess_Convert::connectDatabases()
 {
     int errorCode = -1;
-    if (m_mapping->connectBoth(m_connectFailure, m_failedKind, errorCode, true))
+    if (openDatabases(m_connectFailure, m_failedKind, errorCode))
         return true;
     TErrTrack& tracker = m_errors->tracker();
     tracker.addErrorNoRecord(m_connectFailure, QString(), errorCode, m_failedKind, TErrorType::Connect);
@@ -60,6 +60,11 @@ bool TExecProcess_Convert::connectDatabases()
     progress.setBottomText(execConvertText(QStringLiteral("error count"), {tracker.totalErrors()}));
     progress.showBase(execConvertText(QStringLiteral("connect database fial"), {dbKindName(m_failedKind)}));
     return false;
+}
+
+bool TExecProcess_Convert::openDatabases(QString& failureText, int& failedKind, int& errorCode)
+{
+    return m_mapping->connectBoth(failureText, failedKind, errorCode, true);
 }
 
 bool TExecProcess_Convert::beginRun()

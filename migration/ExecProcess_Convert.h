@@ -64,13 +64,21 @@ public:
     // The "Config/Tables" line of an entry; empty beyond the list.
     QString tableLine(int index) const;
 
-private:
-    void copyCustomSQL();
-    void copySourceTable();
+protected:
+    // Both databases for a copy; an export needs only the source, an import
+    // only the destination.
+    virtual bool openDatabases(QString& failureText, int& failedKind, int& errorCode);
+    // Reading one entry's rows into the driver; an export or import run reads
+    // from elsewhere.
+    virtual void copyCustomSQL();
+    virtual void copySourceTable();
     // Field matches for a table entry that has none: every source field
     // under its own name.
-    std::unique_ptr<TStringList> allFieldsMatch(const QString& source);
+    virtual std::unique_ptr<TStringList> allFieldsMatch(const QString& source);
+    TCopyMapping* mapping() const { return m_mapping; }
+    bool structureOnly() const { return m_structureOnly; }
 
+private:
     IUIContext* m_context; // not owned
     TCopyConvert& m_job;
     TCopyMapping* m_mapping; // not owned: the job's

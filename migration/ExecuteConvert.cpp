@@ -325,13 +325,22 @@ QString runDescription(const TCopyConvert& job, const IUIContext* context, int o
 
 void executeCopyConvert(TCopyConvert& job, IUIContext* context, bool structureOnly, bool quiet)
 {
+    executeCopyRun(
+        [&](std::unique_ptr<TAbsDBDumpData> folder) {
+            return std::make_unique<TExecProcess_Convert>(context, job, std::move(folder), structureOnly);
+        },
+        quiet);
+}
+
+void executeCopyRun(const TMakeRun& make, bool quiet)
+{
     g_lastRun = TRunResult();
     g_logReported = false;
     openRunLog();
     const TScopeExit saveLog([] { finishRunLog(); });
-    TExecProcess_Convert run(context, job, newRunFolder(), structureOnly);
-    g_lastRun.workFolder = run.workFolder()->getFolder();
-    runLoop(run, quiet);
+    const std::unique_ptr<TExecProcess_Convert> run = make(newRunFolder());
+    g_lastRun.workFolder = run->workFolder()->getFolder();
+    runLoop(*run, quiet);
 }
 
 const TRunResult& lastRunResult() { return g_lastRun; }

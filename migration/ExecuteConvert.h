@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class IDBConvert;
@@ -17,6 +19,13 @@ class TErrInfoList;
 // no close request). An exception that escapes the loop reaches the caller
 // after the log was saved and the error files were finished.
 void executeCopyConvert(TCopyConvert& job, IUIContext* context, bool structureOnly, bool quiet);
+
+class TAbsDBDumpData;
+class TExecProcess_Convert;
+// The same loop for a run of another kind (export, import): make builds the
+// run around the run's own new work folder.
+using TMakeRun = std::function<std::unique_ptr<TExecProcess_Convert>(std::unique_ptr<TAbsDBDumpData> folder)>;
+void executeCopyRun(const TMakeRun& make, bool quiet);
 
 // What the last run of this process left behind, for callers that report it
 // themselves (the headless runner).

@@ -2,6 +2,7 @@
 
 #include "foundation/CommonUtils.h"
 #include "foundation/Errors.h"
+#include "foundation/LogUtils.h"
 #include "foundation/StringList.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextUtils.h"
@@ -111,7 +112,14 @@ void TFilePathDBDumpData::extractPackage(const QString& packageName)
     takeFolder(target);
     if (isDeletableFolder(m_folder))
         deleteFolderContents(m_folder);
-    unzipAll(m_folder, packageName);
+    // A damaged member is left out; the import names it when it checks the
+    // members against the package's head, and loads the rest.
+    QStringList damaged;
+    unzipAll(m_folder, packageName, &damaged);
+    for (const QString& member : damaged)
+        appLog().logWarning(QStringLiteral("The member \"%1\" of \"%2\" is damaged and was not unpacked")
+                                .arg(member, packageName));
+    m_damagedMembers = damaged;
     checkFolder();
 }
 

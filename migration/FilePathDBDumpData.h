@@ -6,6 +6,7 @@
 #include "records/AbsDBDumpData.h"
 
 #include <QString>
+#include <QStringList>
 
 class TFilePathDBDumpData : public TAbsDBDumpData {
 public:
@@ -32,6 +33,8 @@ public:
     // written, and so is a folder that holds a run's error index.
     void extractPackage(const QString& packageName) override;
     QString getFolder() const override { return m_folder; }
+    // Members the last extractPackage left out because their data was damaged.
+    const QStringList& damagedMembers() const { return m_damagedMembers; }
 
     QString filePath(const QString& subFolder, const QString& name) const;
     // Not blank and existing.
@@ -42,6 +45,7 @@ private:
     void takeFolder(const QString& path);
 
     QString m_folder; // ends in '/', or empty
+    QStringList m_damagedMembers;
 };
 
 // Whether the file is a zip archive holding the package marker entry.

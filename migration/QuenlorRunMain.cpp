@@ -6,6 +6,9 @@
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
 #include "migration/ConsoleShowProcess.h"
+#include "migration/CopyConvert.h"
+#include "migration/DumpImport.h"
+#include "migration/FilePathDBDumpData.h"
 #include "migration/EditionRegistration.h"
 #include "migration/CopyConvert.h"
 #include "migration/ExecuteConvert.h"
@@ -36,6 +39,8 @@ constexpr int kExitNotRun = 2;
 const char kUsage[] =
     "Usage: quenlor-run CONFIG.Tvcfg [--struct] [--lang EN|CN]\n"
     "       quenlor-run CONFIG.Tvcfg --verify|--then-verify [--run FOLDER] [--report FILE] [--lang EN|CN]\n"
+    "       quenlor-run CONFIG.Tvcfg --export PACKAGE.Tvdump [--lang EN|CN]\n"
+    "       quenlor-run [CONFIG.Tvcfg] --import PACKAGE.Tvdump [--struct] [--lang EN|CN]\n"
     "       quenlor-run --help\n"
     "\n"
     "Runs the migration job of a configuration file without windows: connects the\n"
@@ -48,6 +53,11 @@ const char kUsage[] =
     "  --then-verify  run the job, then verify it\n"
     "  --run FOLDER   verify against the run of this work folder\n"
     "  --report FILE  write the differences found (first 20 per table) to FILE\n"
+    "  --export P  read the source tables into the dump package P (a new file)\n"
+    "              instead of copying them; only the source is connected\n"
+    "  --import P  load the dump package P into the destination; the job is the\n"
+    "              one stored in the package, with the passwords of CONFIG when\n"
+    "              CONFIG carries the same GUID\n"
     "  --lang L    language of messages and log: EN or CN (default from the locale:\n"
     "              CN for Chinese, else EN)\n"
     "  --help      this text\n"
@@ -64,6 +74,8 @@ const char kUsage[] =
 
 struct TRunOptions {
     QString configFile;
+    QString exportPackage;
+    QString importPackage;
     bool structureOnly = false;
     bool verify = false;
     bool thenVerify = false;
@@ -92,6 +104,12 @@ TRunOptions parseArguments(const QStringList& arguments)
                 options.error = argument + QStringLiteral(" takes a value");
             else
                 (argument == QLatin1String("--run") ? options.runFolder : options.reportFile) = arguments.at(i);
+        } else if (argument == QLatin1String("--export") || argument == QLatin1String("--import")) {
+            QString& target = argument == QLatin1String("--export") ? options.exportPackage : options.importPackage;
+            if (++i >= arguments.size() || arguments.at(i).isEmpty())
+                options.error = argument + QStringLiteral(" takes a dump file name");
+            else
+                target = arguments.at(i);
         } else if (argument == QLatin1String("--lang") || argument.startsWith(QLatin1String("--lang="))) {
             QString value = argument.mid(7);
             if (argument == QLatin1String("--lang"))
@@ -108,13 +126,20 @@ TRunOptions parseArguments(const QStringList& arguments)
             options.error = QStringLiteral("one configuration file only");
         }
     }
-    if (!options.help && options.error.isEmpty() && options.configFile.isEmpty())
+    if (!options.exportPackage.isEmpty() && !options.importPackage.isEmpty() && options.error.isEmpty())
+        options.error = QStringLiteral("--export and --import exclude each other");
+    if (!options.exportPackage.isEmpty() && options.structureOnly && options.error.isEmpty())
+        options.error = QStringLiteral("--struct does not apply to an export");
+    if (!options.help && options.error.isEmpty() && options.configFile.isEmpty() && options.importPackage.isEmpty())
         options.error = QStringLiteral("no configuration file given");
     if (options.error.isEmpty() && options.verify + options.thenVerify + options.structureOnly > 1)
         options.error = QStringLiteral("--verify, --then-verify and --struct exclude each other");
     if (options.error.isEmpty() && !options.verify && !options.thenVerify
         && (!options.runFolder.isEmpty() || !options.reportFile.isEmpty()))
         options.error = QStringLiteral("--run and --report go with --verify or --then-verify");
+    if (options.error.isEmpty() && (options.verify || options.thenVerify)
+        && (!options.exportPackage.isEmpty() || !options.importPackage.isEmpty()))
+        options.error = QStringLiteral("--verify and --then-verify go with a run, not with --export or --import");
     if (options.error.isEmpty() && options.thenVerify && !options.runFolder.isEmpty())
         options.error = QStringLiteral("--then-verify verifies its own run: --run goes with --verify");
     return options;
@@ -151,8 +176,61 @@ void printLine(std::FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+int operationOf(const TRunOptions& options)
+{
+    if (!options.importPackage.isEmpty())
+        return opImport;
+    if (!options.exportPackage.isEmpty())
+        return opExport;
+    return options.structureOnly ? opStruct : opMove;
+}
+
+// The job of the package's inner configuration; CONFIG, when given, only
+// lends its passwords, and only when its GUID is the package's.
+std::unique_ptr<IDBConvert> loadImportJob(const TRunOptions& options, THeadlessUIContext& context)
+{
+    const QString package = QFileInfo(options.importPackage).absoluteFilePath();
+    if (!isDumpPackage(package)) {
+        printLine(stderr, QFileInfo(package).isFile() ? notDumpPackageText(package)
+                                                      : runText(QStringLiteral("notFound"), {package}));
+        return nullptr;
+    }
+    const QString file = options.configFile.isEmpty() ? QString() : QFileInfo(options.configFile).absoluteFilePath();
+    if (!file.isEmpty() && !QFileInfo(file).isFile()) {
+        printLine(stderr, runText(QStringLiteral("notFound"), {file}));
+        return nullptr;
+    }
+    context.setConfigFileName(file.isEmpty() ? package : file);
+    context.setDumpFileName(package);
+    TMainConfigInfo& container = *context.getConfigInfo();
+    std::unique_ptr<IDBConvert> job;
+    try {
+        job = loadJobForOperation(opImport, file, package, container);
+    } catch (const std::exception& e) {
+        printLine(stderr, runText(QStringLiteral("loadFailed"), {package, QString::fromUtf8(e.what())}));
+        return nullptr;
+    }
+    if (!job) {
+        printLine(stderr, runText(QStringLiteral("noConverter"), {package, container.convertName}));
+        return nullptr;
+    }
+    if (!file.isEmpty()) {
+        TMainConfigInfo given;
+        bool loaded = false;
+        try {
+            loaded = given.loadFromFile(file);
+        } catch (const std::exception&) {
+        }
+        if (!loaded || given.guid.compare(container.guid, Qt::CaseInsensitive) != 0)
+            printLine(stderr, runText(QStringLiteral("otherGuid"), {file, package}));
+    }
+    return job;
+}
+
 std::unique_ptr<IDBConvert> loadJob(const TRunOptions& options, THeadlessUIContext& context)
 {
+    if (!options.importPackage.isEmpty())
+        return loadImportJob(options, context);
     const QString file = QFileInfo(options.configFile).absoluteFilePath();
     if (!QFileInfo(file).isFile()) {
         printLine(stderr, runText(QStringLiteral("notFound"), {file}));
@@ -162,7 +240,7 @@ std::unique_ptr<IDBConvert> loadJob(const TRunOptions& options, THeadlessUIConte
     TMainConfigInfo& container = *context.getConfigInfo();
     std::unique_ptr<IDBConvert> job;
     try {
-        job = loadJobForOperation(options.structureOnly ? opStruct : opMove, file, QString(), container);
+        job = loadJobForOperation(operationOf(options), file, QString(), container);
     } catch (const std::exception& e) {
         printLine(stderr, runText(QStringLiteral("loadFailed"), {file, QString::fromUtf8(e.what())}));
         return nullptr;
@@ -216,6 +294,34 @@ int verifyJob(IDBConvert& job, THeadlessUIContext& context, const TRunOptions& o
     return int(result.status);
 }
 
+// False when the package cannot be unpacked: nothing was run.
+bool runOperation(const TRunOptions& options, IDBConvert& job, THeadlessUIContext& context)
+{
+    if (!options.exportPackage.isEmpty()) {
+        context.setDumpFileName(QFileInfo(options.exportPackage).absoluteFilePath());
+        TFilePathDBDumpData folder;
+        job.executeExport(&folder, &context);
+        return true;
+    }
+    if (options.importPackage.isEmpty()) {
+        job.executeConvert(&context, options.structureOnly, false);
+        return true;
+    }
+    TFilePathDBDumpData folder;
+    try {
+        folder.extractPackage(context.getDumpFileName());
+    } catch (const std::exception& e) {
+        printLine(stderr, runText(QStringLiteral("extractFailed"), {context.getDumpFileName(), QString::fromUtf8(e.what())}));
+        return false;
+    }
+    auto* copyJob = dynamic_cast<TCopyConvert*>(&job);
+    if (copyJob)
+        executeDumpImport(*copyJob, &folder, &context, options.structureOnly, false);
+    else
+        job.executeImport(&folder, &context);
+    return true;
+}
+
 int runJob(const TRunOptions& options)
 {
     TConsoleShowProcess display(stdout, TConsoleShowProcess::isTerminal(stdout));
@@ -227,17 +333,18 @@ int runJob(const TRunOptions& options)
             status = verifyJob(*job, context, options, options.runFolder, display);
         } else {
             bool failed = false;
+            bool ran = true;
             try {
-                job->executeConvert(&context, options.structureOnly, false);
+                ran = runOperation(options, *job, context);
             } catch (const std::exception& e) {
                 display.finishProgress();
                 printLine(stderr, runText(QStringLiteral("runFailed"), {QString::fromUtf8(e.what())}));
                 failed = true;
             }
             display.finishProgress();
-            status = reportRun(lastRunResult(), failed);
+            status = ran ? reportRun(lastRunResult(), failed) : kExitNotRun;
             // A run that opened no database left no tables to verify.
-            if (options.thenVerify && lastRunResult().connected && !stopRequested())
+            if (ran && options.thenVerify && lastRunResult().connected && !stopRequested())
                 status = std::max(status, verifyJob(*job, context, options, lastRunResult().workFolder, display));
         }
     }

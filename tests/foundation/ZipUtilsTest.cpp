@@ -191,6 +191,13 @@ TEST_F(ZipUtils, DamagedArchiveRaisesClearError)
         }
     }
     EXPECT_THROW(unzipMemberToStream(corrupted, QStringLiteral("Sub/Deeper/D.bin")), Exception);
+    // Asked to, it leaves the damaged member out, names it, and unpacks the rest.
+    QStringList damaged;
+    const QString rest = dir.path() + QStringLiteral("/rest");
+    EXPECT_EQ(unzipAll(rest, corrupted, &damaged), 0);
+    EXPECT_EQ(damaged, QStringList{QStringLiteral("Sub/Deeper/D.bin")});
+    EXPECT_FALSE(QFile::exists(rest + QStringLiteral("/Sub/Deeper/D.bin")));
+    EXPECT_EQ(readFile(rest + QStringLiteral("/top.txt")), QByteArray("top"));
     EXPECT_FALSE(zipContains(truncated, QStringLiteral("top.txt")));
 }
 
@@ -198,4 +205,31 @@ TEST_F(ZipUtils, UnwritableZipFileRaises)
 {
     writeFile(dir.path() + QStringLiteral("/plain"), "x");
     EXPECT_THROW(zipFolder(source, dir.path() + QStringLiteral("/plain/sub/pkg.zip")), Exception);
+}
+
+// More than 65,535 members need the Zip64 end records: packing, finding and
+// reading members still see every member (unpacking them all
+// would only time 65,600 file writes).
+TEST(ZipUtilsZip64, MoreMembersThanTheClassicFormatHolds)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/many/");
+    constexpr int kMembers = 65600;
+    for (int i = 0; i < kMembers; ++i) {
+        const QString sub = folder + QStringLiteral("d%1/").arg(i / 1000);
+        if (i % 1000 == 0)
+            QDir().mkpath(sub);
+        QFile f(sub + QStringLiteral("m%1").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(i));
+    }
+    const QString zip = dir.path() + QStringLiteral("/many.zip");
+    ASSERT_EQ(zipFolder(folder, zip), 0);
+    EXPECT_EQ(memberNames(zip).size(), size_t(kMembers));
+    EXPECT_TRUE(zipContains(zip, QStringLiteral("D65\\M65599")));
+    for (const char* name : {"d0/m0", "d65/m65599"}) {
+        const std::unique_ptr<QBuffer> member = unzipMemberToStream(zip, QString::fromLatin1(name));
+        ASSERT_TRUE(member) << name;
+        EXPECT_EQ(member->data(), QByteArray(name).mid(QByteArray(name).indexOf("/m") + 2)) << name;
+    }
 }

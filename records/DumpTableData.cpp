@@ -1,0 +1,383 @@
+#include "records/DumpTableData.h"
+
+#include "foundation/Exception.h"
+#include "foundation/TypedStream.h"
+#include "records/AbsDBDumpData.h"
+#include "records/BcdValue.h"
+#include "records/DateTimeValue.h"
+#include "records/ExtendedFloat.h"
+#include "records/ReadDataFieldType.h"
+#include "records/ReadDataRecord_DataSet.h"
+#include "records/ReadDataRecord_Hash.h"
+#include "records/StoredPayload.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+const QString kMemberMark = QStringLiteral("QuenlorDumpRows");
+constexpr int kMemberVersion = 1;
+constexpr int kBufferSize = 1 << 20;
+
+// The payload the error files store for a value: the same rules as a query
+// row's stored form.
+QByteArray storedPayload(const IReadDataField& field, const DbValue& value)
+{
+    switch (field.dataType()) {
+    case rftString: return textPayload(field.asString());
+    case rftInteger: return int32Payload(field.asInteger());
+    case rftInt64: return int64Payload(field.asInt64());
+    case rftBoolean: return booleanPayload(field.asBoolean());
+    case rftFloat: return doublePayload(field.asFloat());
+    case rftExtended: return field.asExtended().toByteArray();
+    case rftBCD: return field.asBCD().toByteArray();
+    case rttTimeStamp: return field.asSQLTimeStamp().toByteArray();
+    case rftDate: case rftTime: case rftDateTime: return doublePayload(field.asDateTime());
+    case rftMemo: return value.kind() == DbValue::Kind::String ? textPayload(field.asString()) : field.asBytes();
+    default: return field.asBytes();
+    }
+}
+
+void writeTimeStamp(TWriter& writer, const DbTimeStamp& t)
+{
+    for (int part : {t.year, t.month, t.day, t.hour, t.minute, t.second, t.microsecond})
+        writer.writeInteger(part);
+}
+
+DbTimeStamp readTimeStamp(TReader& reader)
+{
+    DbTimeStamp t;
+    for (int* part : {&t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second, &t.microsecond})
+        *part = reader.readInteger();
+    return t;
+}
+
+void writeExactValue(TWriter& writer, int index, const DbValue& value)
+{
+    writer.writeInteger(index);
+    writer.writeInteger(int(value.kind()));
+    switch (value.kind()) {
+    case DbValue::Kind::Boolean: writer.writeBoolean(value.toBool()); break;
+    case DbValue::Kind::Integer: writer.writeString(QString::number(value.toInt64())); break;
+    case DbValue::Kind::Float: {
+        const double d = value.toDouble();
+        quint64 bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        const quint64 little = qToLittleEndian(bits);
+        writer.writeRaw(&little, sizeof little);
+        break;
+    }
+    case DbValue::Kind::Decimal: case DbValue::Kind::String: writer.writeString(value.toString()); break;
+    case DbValue::Kind::Bytes: {
+        const QByteArray bytes = value.toBytes();
+        writer.writeInteger(int32_t(bytes.size()));
+        writer.writeRaw(bytes);
+        break;
+    }
+    case DbValue::Kind::Date: case DbValue::Kind::Time: case DbValue::Kind::DateTime:
+        writeTimeStamp(writer, value.toTimeStamp());
+        break;
+    case DbValue::Kind::Null: break;
+    }
+}
+
+DbValue readExactValue(TReader& reader, DbValue::Kind kind)
+{
+    switch (kind) {
+    case DbValue::Kind::Null: return DbValue();
+    case DbValue::Kind::Boolean: return DbValue::boolean(reader.readBoolean());
+    case DbValue::Kind::Integer: {
+        bool ok = false;
+        const QString text = reader.readString();
+        const qint64 v = text.toLongLong(&ok);
+        if (!ok)
+            throw Exception(QStringLiteral("bad integer \"%1\"").arg(text));
+        return DbValue::integer(v);
+    }
+    case DbValue::Kind::Float: {
+        quint64 little = 0;
+        reader.readRaw(&little, sizeof little);
+        const quint64 bits = qFromLittleEndian(little);
+        double d = 0;
+        std::memcpy(&d, &bits, sizeof d);
+        return DbValue::floating(d);
+    }
+    case DbValue::Kind::Decimal: return DbValue::decimal(reader.readString());
+    case DbValue::Kind::String: return DbValue::string(reader.readString());
+    case DbValue::Kind::Bytes: return DbValue::bytes(readPayloadBytes(reader, reader.readInteger()));
+    case DbValue::Kind::Date: return DbValue::date(readTimeStamp(reader));
+    case DbValue::Kind::Time: return DbValue::time(readTimeStamp(reader));
+    case DbValue::Kind::DateTime: return DbValue::dateTime(readTimeStamp(reader));
+    }
+    throw Exception(QStringLiteral("unknown value kind %1").arg(int(kind)));
+}
+
+QString memberName(int table, int member)
+{
+    return QStringLiteral("%1-%2.rows").arg(table, 4, 10, QLatin1Char('0')).arg(member, 4, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+DbValue dumpStoredValue(int fieldType, const QByteArray& payload)
+{
+    const TReadDataFieldType kind = readDataFieldTypeOf(fieldType);
+    const int need = fixedPayloadSize(kind);
+    if (need >= 0 && payload.size() != need)
+        throw Exception(QStringLiteral("payload of %1 bytes for a value of %2 bytes").arg(payload.size()).arg(need));
+    switch (kind) {
+    case rftString: case rftMemo: return DbValue::string(textFromPayload(payload));
+    case rftInteger: return DbValue::integer(int32FromPayload(payload));
+    case rftInt64: return DbValue::integer(int64FromPayload(payload));
+    case rftBoolean: return DbValue::boolean(payload.at(0) != 0);
+    case rftFloat: return DbValue::floating(doubleFromPayload(payload));
+    case rftExtended: return DbValue::floating(TExtended::fromBytes(payload.constData()).toDouble());
+    case rftBCD: {
+        const TBcd bcd = TBcd::fromBytes(payload.constData());
+        if (!bcd.isValid())
+            throw Exception(QStringLiteral("damaged decimal"));
+        return DbValue::decimal(bcd.toPlainText(u'.'));
+    }
+    case rttTimeStamp: return DbValue::dateTime(dbTimeStampFromSql(TSQLTimeStamp::fromBytes(payload.constData())));
+    case rftDate: return DbValue::date(DbTimeStamp::fromDays(doubleFromPayload(payload)));
+    case rftTime: return DbValue::time(DbTimeStamp::fromDays(doubleFromPayload(payload)));
+    case rftDateTime: return DbValue::dateTime(DbTimeStamp::fromDays(doubleFromPayload(payload)));
+    default: return DbValue::bytes(payload);
+    }
+}
+
+QString dumpChecksumOfFile(const QString& path, QString* failure)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (failure)
+            *failure = file.errorString();
+        return QString();
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) {
+        if (failure)
+            *failure = file.errorString();
+        return QString();
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// ---------------------------------------------------------------- writer
+
+TDumpMemberWriter::TDumpMemberWriter(TAbsDBDumpData* folder, int tableNumber, qint64 maxRows, qint64 maxBytes)
+    : m_folder(folder), m_tableNumber(tableNumber), m_maxRows(qMax<qint64>(1, maxRows)), m_maxBytes(maxBytes)
+{
+    m_rowDevice = std::make_unique<QBuffer>();
+    m_rowDevice->open(QIODevice::ReadWrite);
+    m_rowWriter = std::make_unique<TWriter>(m_rowDevice.get(), 1 << 16);
+}
+
+TDumpMemberWriter::~TDumpMemberWriter()
+{
+    // An unfinished member is left as it is; it is named in no head.
+    m_device.reset();
+    m_rowWriter.reset();
+}
+
+void TDumpMemberWriter::openMember()
+{
+    const QString name = memberName(m_tableNumber, int(m_members.size()) + 1);
+    m_device = m_folder->createFile(QStringLiteral("ExportData/Data"), name);
+    m_path = QStringLiteral("Data/") + name;
+    m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    m_memberRows = 0;
+    m_memberBytes = 0;
+    m_rowWriter->writeString(kMemberMark);
+    m_rowWriter->writeInteger(kMemberVersion);
+    m_rowWriter->writeListBegin();
+    emitBuffered();
+}
+
+// What the row writer laid out goes to the member and into its checksum.
+void TDumpMemberWriter::emitBuffered()
+{
+    m_rowWriter->flush();
+    QByteArray& bytes = m_rowDevice->buffer();
+    if (m_device->write(bytes) != bytes.size())
+        throw Exception(QStringLiteral("Cannot write the dump member \"%1\": %2").arg(m_path, m_device->errorString()));
+    m_hash->addData(bytes);
+    m_memberBytes += bytes.size();
+    bytes.clear();
+    m_rowDevice->seek(0);
+}
+
+void TDumpMemberWriter::closeMember()
+{
+    if (!m_device)
+        return;
+    m_rowWriter->writeListEnd();
+    m_rowWriter->writeString(QString::number(m_memberRows));
+    emitBuffered();
+    m_device->close();
+    m_device.reset();
+    m_members.push_back({m_path, m_memberRows, m_memberBytes, QString::fromLatin1(m_hash->result().toHex())});
+    m_hash.reset();
+}
+
+void TDumpMemberWriter::writeRow(const IReadDataRecord& record)
+{
+    const auto* row = dynamic_cast<const TReadDataRecord_DataSet*>(&record);
+    if (!row || !row->query())
+        throw Exception(QStringLiteral("A dump package stores rows read from a query only"));
+    if (!m_device)
+        openMember();
+    const DbQuery& query = *row->query();
+    TWriter& writer = *m_rowWriter;
+    writeClassHeader(writer, TReadDataRecord_Hash::kClassId);
+    writer.writeInteger(1);
+    std::vector<int> exact;
+    const int n = query.fieldCount();
+    for (int i = 0; i < n; ++i) {
+        const DbField& field = query.field(i);
+        const DbValue& value = field.value();
+        const int type = field.dataType();
+        if (value.isNull()) {
+            writeStoredValue(writer, i, type, true, QByteArray());
+            continue;
+        }
+        QByteArray payload;
+        bool stored = true;
+        try {
+            payload = storedPayload(*row->fieldAt(i), value);
+        } catch (const std::exception&) {
+            stored = false; // the stored form cannot hold it: the exact value does
+        }
+        writeStoredValue(writer, i, type, !stored, payload);
+        if (!stored) {
+            exact.push_back(i);
+            continue;
+        }
+        bool same = false;
+        try {
+            same = dumpStoredValue(type, payload) == value;
+        } catch (const std::exception&) {
+        }
+        if (!same)
+            exact.push_back(i);
+    }
+    writeClassEnd(writer);
+    writer.writeListBegin();
+    for (int i : exact)
+        writeExactValue(writer, i, query.field(i).value());
+    writer.writeListEnd();
+    emitBuffered();
+    ++m_memberRows;
+    ++m_rows;
+    if (m_memberRows >= m_maxRows || (m_maxBytes > 0 && m_memberBytes >= m_maxBytes))
+        closeMember();
+}
+
+void TDumpMemberWriter::finish() { closeMember(); }
+
+// ---------------------------------------------------------------- reader
+
+TDumpRowCursor::TDumpRowCursor(std::vector<DbFieldDef> defs, QStringList memberPaths)
+    : m_defs(std::move(defs)), m_paths(std::move(memberPaths))
+{
+}
+
+TDumpRowCursor::~TDumpRowCursor() { closeMember(); }
+
+void TDumpRowCursor::damaged(const QString& reason) const
+{
+    throw Exception(QStringLiteral("Damaged dump member \"%1\": %2").arg(m_current, reason));
+}
+
+void TDumpRowCursor::closeMember()
+{
+    m_reader.reset();
+    m_device.reset();
+}
+
+bool TDumpRowCursor::openNext()
+{
+    closeMember();
+    if (m_next >= m_paths.size())
+        return false;
+    m_current = m_paths.at(m_next++);
+    auto file = std::make_unique<QFile>(m_current);
+    if (!file->open(QIODevice::ReadOnly))
+        damaged(file->errorString());
+    m_device = std::move(file);
+    m_reader = std::make_unique<TReader>(m_device.get(), kBufferSize);
+    try {
+        if (m_reader->readString() != kMemberMark || m_reader->readInteger() != kMemberVersion)
+            damaged(QStringLiteral("not a row member of this version"));
+        m_reader->readListBegin();
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        if (message.startsWith(QStringLiteral("Damaged dump member")))
+            throw;
+        damaged(message);
+    }
+    m_memberRows = 0;
+    return true;
+}
+
+bool TDumpRowCursor::fetch(std::vector<DbValue>& row)
+{
+    const int n = int(m_defs.size());
+    for (;;) {
+        if (!m_reader && !openNext())
+            return false;
+        try {
+            TReader& reader = *m_reader;
+            if (reader.endOfList()) {
+                reader.readListEnd();
+                const QString count = reader.readString();
+                if (count != QString::number(m_memberRows))
+                    damaged(QStringLiteral("%1 rows read, %2 written").arg(m_memberRows).arg(count));
+                closeMember();
+                continue;
+            }
+            row.assign(size_t(n), DbValue());
+            readClassHeader(reader, TReadDataRecord_Hash::kClassId);
+            if (reader.readInteger() != 1)
+                damaged(QStringLiteral("record version"));
+            for (int i = 0; i < n; ++i) {
+                if (reader.readInteger() != 1 || reader.readInteger() != i)
+                    damaged(QStringLiteral("value %1 of row %2").arg(i).arg(m_memberRows + 1));
+                const int type = reader.readInteger();
+                if (type != int(m_defs[size_t(i)].dataType))
+                    damaged(QStringLiteral("type of value %1 of row %2").arg(i).arg(m_memberRows + 1));
+                if (reader.readBoolean())
+                    continue;
+                row[size_t(i)] = dumpStoredValue(type, readPayloadBytes(reader, reader.readInteger()));
+            }
+            readClassEnd(reader, QStringLiteral("TReadDataRecord_Hash"));
+            reader.readListBegin();
+            while (!reader.endOfList()) {
+                const int index = reader.readInteger();
+                const int kind = reader.readInteger();
+                if (index < 0 || index >= n || kind < 0 || kind > int(DbValue::Kind::DateTime))
+                    damaged(QStringLiteral("exact value of row %1").arg(m_memberRows + 1));
+                row[size_t(index)] = readExactValue(reader, DbValue::Kind(kind));
+            }
+            reader.readListEnd();
+        } catch (const std::exception& e) {
+            const QString message = QString::fromUtf8(e.what());
+            if (message.startsWith(QStringLiteral("Damaged dump member")))
+                throw;
+            damaged(message);
+        }
+        ++m_memberRows;
+        return true;
+    }
+}
+
+TDumpRowQuery::TDumpRowQuery(std::unique_ptr<DbCursor> cursor) : DbQuery(nullptr)
+{
+    setForwardOnly(true);
+    openCursor(std::move(cursor));
+}
