@@ -609,7 +609,7 @@ QStringList TDBConnection::unreadSettings(const TStringList& settings) const
 {
     // What setConnectParams reads itself; the rest is for the provider.
     static const QStringList readHere = {kProviderName, kUserName, kPassword, kServer, kDatabase, kPort, kLoginPrompt,
-                                         QStringLiteral("Charset"), QStringLiteral("Schema")};
+                                         QStringLiteral("Charset")};
     const QSet<QString>& asked = m_connection->settings().askedOptions;
     QStringList unread;
     for (qsizetype i = 0; i < settings.count(); ++i) {
@@ -618,6 +618,8 @@ QStringList TDBConnection::unreadSettings(const TStringList& settings) const
         const QString name = settings.name(i).trimmed();
         if (name.isEmpty() || readHere.contains(name, Qt::CaseInsensitive) || asked.contains(name.toLower()))
             continue;
+        if (getDBType() == dbkind::Oracle && name.compare(QStringLiteral("Schema"), Qt::CaseInsensitive) == 0)
+            continue; // the owner whose tables are read
         unread << name;
     }
     return unread;

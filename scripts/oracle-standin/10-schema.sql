@@ -27,6 +27,9 @@
 --   * domains take no length: RAW(n) is written RAWn (RAW16, RAW2000), FLOAT(p) FLOATp (FLOAT126),
 --     NUMBER(p,s) is written numeric(p,s); timestamps hold at most 6 fractional digits; no NCHAR,
 --     LONG, ROWID;
+--   * a computed NUMBER (an expression, not a table column) has no size in the PostgreSQL
+--     driver's description (scripts/servers connects with UnknownSizes=1), as Oracle's reports
+--     precision 0; a computed text has none either, where Oracle's driver knows its length;
 --   * ALL_USERS lists the users that own a schema; unquoted names do not fold to upper case
 --     (see above), so owners are written as stored ("QUENLOR_HR"."REGIONS");
 --   * empty text is not NULL here, unlike Oracle's VARCHAR2; sequences, synonyms, packages,
