@@ -536,23 +536,30 @@ bool TDBImportTable::executeRow(IReadDataRecord& record, TErrInfoList* errors)
 // writing its earlier rows again, and recorded with the server's warning text.
 bool TDBImportTable::keptUnchanged(IReadDataRecord& record, TErrInfoList* errors)
 {
-    const QString sql = m_query->sql();
     DbWarnings warnings;
     try {
         warnings = lastExecuteWarnings(*m_query);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Asking for the texts failed: the row is taken back all the same.
-        warnings.rowCounts = m_query->statement() ? m_query->statement()->rowWarningCounts() : std::vector<int>{};
+        warnings = lastExecuteWarnings(*m_query, false);
+        warnings.texts << exceptionMessage(e);
     }
     if (!warnings.any())
         return true;
+    const QString sql = m_query->sql(); // replaying takes the query
     DbConnection& pack = m_connection->packConnection();
     try {
         pack.rollback();
     } catch (const std::exception&) {
         // A lost link has rolled back by itself; replaying notices it.
     }
-    if (!replayPending(errors) && linkLost()) {
+    bool replayed = false;
+    try {
+        replayed = replayPending(errors);
+    } catch (const std::exception&) {
+        // No new transaction: the link is gone, or the row is recorded below all the same.
+    }
+    if (!replayed && linkLost()) {
         m_retryAfterReconnect = true; // the row meets its warnings again once the link is back
         return false;
     }

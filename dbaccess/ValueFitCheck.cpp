@@ -107,12 +107,12 @@ QString TValueFitCheck::check(const DbParamList& params, int row) const
         if (c.scale >= 0 && (value.kind() == DbValue::Kind::Decimal || value.kind() == DbValue::Kind::String)) {
             const QString text = value.toString();
             if (fractionDigits(text) > c.scale)
-                return formatStringResource(kFractionTooLong, {c.name, text, c.scale});
+                return formatStringResource(kFractionTooLong, {c.name, text, QString::number(c.scale)});
         }
         if (c.length >= 0 && value.kind() == DbValue::Kind::String) {
             const QString text = value.toString();
             if (text.size() > c.length && characterCount(text) > c.length)
-                return formatStringResource(kTextTooLong, {c.name, characterCount(text), c.length});
+                return formatStringResource(kTextTooLong, {c.name, QString::number(characterCount(text)), QString::number(c.length)});
         }
     }
     return {};

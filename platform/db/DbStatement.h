@@ -22,6 +22,8 @@ public:
     // The server's warnings (notes included) of each array row of the last
     // execute, as its reply carried them; empty when the provider has none.
     virtual std::vector<int> rowWarningCounts() const { return {}; }
+    // Their sum, without building the list.
+    virtual int warningCount() const { return 0; }
     // The texts of the warnings the server keeps for the last execute (of an
     // array, its last row); asks the server, so only worth it when there are any.
     virtual QStringList warningTexts() { return {}; }

@@ -21,7 +21,8 @@ DbWarnings lastExecuteWarnings(DbQuery& query, bool withTexts)
 {
     DbWarnings warnings;
     DbStatement* statement = query.statement();
-    if (!statement)
+    // The usual row has none: then nothing is built.
+    if (!statement || statement->warningCount() == 0)
         return warnings;
     warnings.rowCounts = statement->rowWarningCounts();
     if (withTexts && warnings.any())

@@ -163,6 +163,7 @@ std::unique_ptr<DbCursor> MySqlStatement::execute(const DbParamList& params)
     applyTimeout();
     m_rowsAffected = 0;
     m_rowWarnings.clear();
+    m_warningTotal = 0;
     const int rows = params.isEmpty() ? 1 : params.arraySize();
     for (int r = 0; r < rows; ++r) {
         if (r > 0)
@@ -170,6 +171,7 @@ std::unique_ptr<DbCursor> MySqlStatement::execute(const DbParamList& params)
         executeRow(params, r);
         // Comes with the reply: a rounded decimal or a cut text is only a note, even in strict mode.
         m_rowWarnings.push_back(static_cast<int>(mysql_stmt_warning_count(m_stmt)));
+        m_warningTotal += m_rowWarnings.back();
         const my_ulonglong affected = mysql_stmt_affected_rows(m_stmt);
         if (affected != static_cast<my_ulonglong>(-1))
             m_rowsAffected += static_cast<int64_t>(affected);

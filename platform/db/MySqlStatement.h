@@ -20,6 +20,7 @@ public:
     std::unique_ptr<DbCursor> execute(const DbParamList& params) override;
     int64_t rowsAffected() const override { return m_rowsAffected; }
     std::vector<int> rowWarningCounts() const override { return m_rowWarnings; }
+    int warningCount() const override { return m_warningTotal; }
     QStringList warningTexts() override;
 
 private:
@@ -33,4 +34,5 @@ private:
     int m_timeout = -1; // seconds asked by the query, -1 not asked
     int64_t m_rowsAffected = 0;
     std::vector<int> m_rowWarnings; // of the last execute, per array row
+    int m_warningTotal = 0;
 };

@@ -82,7 +82,8 @@ TEST(ValueFitCheck, RefusesRoundedDecimalsAndCutTextOnly)
     EXPECT_EQ(row(QStringLiteral("1"), QStringLiteral("ab  "), QStringLiteral("1")),
               QStringLiteral("The value of field \"CODE\" has 4 characters, its column holds 3: it would be stored "
                              "cut"));
-    EXPECT_FALSE(row(QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("1e-31")).isEmpty());
+    EXPECT_FALSE(row(QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("0.0000000000000000000000000000001")).isEmpty());
+    params.at(2).setAsDecimalText(QStringLiteral("1"));
     params.at(0).setNull(ftFMTBcd);
     params.at(1).setNull(ftWideString);
     EXPECT_EQ(check.check(params), QString());

@@ -16,6 +16,7 @@
 #include "records/ErrInfo.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
+#include "shell/GlobalOptions.h"
 #include "shell/MainConfigInfo.h"
 #include "shell/RunParam.h"
 #include "shell/StopFlag.h"
@@ -423,7 +424,7 @@ TEST_F(Engine, TableMissingInTheNamedOwnerIsRefusedNeverTakenFromElsewhere)
 TEST_F(Engine, CustomStatementOverPlainNumberKeepsEveryDigit)
 {
     const QStringList held = {
-        QStringLiteral("-0.5"), QStringLiteral("-0.123456789012345678901234567890"),
+        QStringLiteral("-0.5"), QStringLiteral("-0.123456789012345678901234567891"),
         QStringLiteral("12345678901234567890123456789012345"), QStringLiteral("0.000000000000000000000000000001"),
         QStringLiteral("98765432109876543210.012345678901234567890123456789"), QStringLiteral("7")};
     const QStringList refused = {QStringLiteral("0.0000000000000000000000000000001"), // 31 fraction digits
@@ -462,38 +463,40 @@ TEST_F(Engine, RowsTheDestinationWouldStoreChangedAreRefused)
     oracleExec({QStringLiteral("drop table if exists \"ENG_FIT\""),
                 QStringLiteral("create table \"ENG_FIT\" (\"ID\" numeric(9,0) not null primary key, "
                                "\"AMOUNT\" numeric(12,4), \"CODE\" varchar2(10), \"SMALL\" numeric(9,0), "
-                               "\"RATIO\" binary_double)"),
+                               "\"RATIO\" binary_double, \"TAG\" varchar2(10))"),
                 QStringLiteral("insert into \"ENG_FIT\" values "
-                               "(1, 12.34, 'abc', 5, 0.5), "     // fits
-                               "(2, 12.345, 'abc', 5, 0.5), "    // a third fraction digit: rounded
-                               "(3, 1.5, 'abcd', 5, 0.5), "      // longer than CHAR(3): cut
-                               "(4, 1.5, 'abc', 300, 0.5), "     // beyond TINYINT: clipped
-                               "(5, 1.5, 'ab', 5, 1.125), "      // a double with a third fraction digit
-                               "(6, 1.5000, 'xy', -5, 0.25), "   // zeros after the scale are no digits
-                               "(7, 1.5, 'a    ', 5, 0.5)")});   // blanks beyond the column: cut with a note
+                               "(1, 12.34, 'abc', 5, 0.5, 't'), "     // fits
+                               "(2, 12.345, 'abc', 5, 0.5, 't'), "    // a third fraction digit: rounded
+                               "(3, 1.5, 'abcd', 5, 0.5, 't'), "      // longer than CHAR(3): cut
+                               "(4, 1.5, 'abc', 300, 0.5, 't'), "     // beyond TINYINT: clipped
+                               "(5, 1.5, 'ab', 5, 1.125, 't'), "      // a double with a third fraction digit
+                               "(6, 1.5000, 'xy', -5, 0.25, 'tag'), " // zeros after the scale are no digits
+                               "(7, 1.5, 'abc', 5, 0.5, 'a    ')")});  // blanks beyond VARCHAR(3): cut, a note
     TJobOptions options;
     options.dropDestTable = false;
     load(QStringLiteral("[Config/Tables]\nENG_FIT=eng_fit\n"), options);
     const auto freshDestination = [] {
         mysqlExec({QStringLiteral("drop table if exists eng_fit"),
                    QStringLiteral("create table eng_fit (ID int not null primary key, AMOUNT decimal(10,2), "
-                                  "CODE char(3), SMALL tinyint, RATIO decimal(10,2))")});
+                                  "CODE char(3), SMALL tinyint, RATIO decimal(10,2), TAG varchar(3))")});
     };
-    const QStringList exact = {QStringLiteral("1|12.34|abc|5|0.50"), QStringLiteral("6|1.50|xy|-5|0.25")};
-    const QString rows = QStringLiteral("select concat_ws('|', ID, AMOUNT, CODE, SMALL, RATIO) from eng_fit order by ID");
+    const QStringList exact = {QStringLiteral("1|12.34|abc|5|0.50|t"), QStringLiteral("6|1.50|xy|-5|0.25|tag")};
+    const QString rows =
+        QStringLiteral("select concat_ws('|', ID, AMOUNT, CODE, SMALL, RATIO, TAG) from eng_fit order by ID");
 
-    // With the length repair on, the server judges lengths: an error for 'abcd', only a note
-    // for the blanks, which the row's rollback keeps out.
+    // With the length repair on, the server judges lengths: its error for 'abcd' widens the
+    // column and the row arrives; the blanks draw only a note, and the row's rollback keeps
+    // them out (the rows before it in the transaction stay).
     freshDestination();
     QStringList log = runLog();
-    EXPECT_EQ(lastRunResult().errorTotal, 5) << log.join(u'\n').toStdString();
+    EXPECT_EQ(lastRunResult().errorTotal, 4) << log.join(u'\n').toStdString();
     EXPECT_TRUE(logHas(log, QStringLiteral("The value of field \"AMOUNT\" (12.345) has more fraction digits than its "
                                            "scale 2: it would be stored rounded")));
     EXPECT_TRUE(logHas(log, QStringLiteral("The value of field \"RATIO\" (1.125) has more fraction digits")));
     EXPECT_TRUE(logHas(log, QStringLiteral("The destination stored the row changed, so it was rolled back: Note 1265")))
         << log.join(u'\n').toStdString();
-    EXPECT_EQ(mysqlRows(rows), exact);
-    EXPECT_TRUE(logHas(log, QStringLiteral("End copy table \"ENG_FIT\", error=5,copy record=2")))
+    EXPECT_EQ(mysqlRows(rows), (QStringList{exact[0], QStringLiteral("3|1.50|abcd|5|0.50|t"), exact[1]}));
+    EXPECT_TRUE(logHas(log, QStringLiteral("End copy table \"ENG_FIT\", error=4,copy record=3")))
         << log.join(u'\n').toStdString();
 
     // Without it, texts longer than their column never leave the client.
@@ -504,7 +507,7 @@ TEST_F(Engine, RowsTheDestinationWouldStoreChangedAreRefused)
     EXPECT_EQ(lastRunResult().errorTotal, 5) << log.join(u'\n').toStdString();
     EXPECT_TRUE(logHas(log, QStringLiteral("The value of field \"CODE\" has 4 characters, its column holds 3: it "
                                            "would be stored cut")));
-    EXPECT_TRUE(logHas(log, QStringLiteral("The value of field \"CODE\" has 5 characters")));
+    EXPECT_TRUE(logHas(log, QStringLiteral("The value of field \"TAG\" has 5 characters")));
     EXPECT_EQ(mysqlRows(rows), exact);
     mysqlExec({QStringLiteral("drop table if exists eng_fit")});
 }

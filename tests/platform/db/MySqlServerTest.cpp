@@ -187,7 +187,7 @@ TEST_F(MySqlTest, StrictModeRefusesTooLongValuesAndImpossibleDates)
 TEST_F(MySqlTest, WarningsOfTheLastExecuteComeWithTheirTexts)
 {
     exec(QStringLiteral("drop table if exists dal_warn"));
-    exec(QStringLiteral("create table dal_warn (d decimal(10,2), c char(3))"));
+    exec(QStringLiteral("create table dal_warn (d decimal(10,2), c varchar(3))"));
     DbQuery ins(&conn);
     EXPECT_FALSE(lastExecuteWarnings(ins).any()) << "nothing ran yet";
     ins.setSQL(QStringLiteral("insert into dal_warn values (:d, :c)"));
