@@ -194,11 +194,15 @@ bool TSourceReading::readCustomSQL(const QString& sourceName, const QString& sql
                 item.setLength(-1);
                 // The layer reports a decimal's digits, not its display width
                 // with sign and point, so the precision needs no correction:
-                // taking 1 or 2 off would lose the leading digits. Unknown
-                // precision or scale stays -1: the widest exact type, as a
-                // table column of the same declaration gets.
-                item.setPrecision(def.precision >= 1 ? def.precision : -1);
-                item.setScale(def.scale >= 0 ? def.scale : -1);
+                // taking 1 or 2 off would lose the leading digits. A decimal's
+                // unknown precision or scale stays -1: the widest exact type,
+                // as a table column of the same declaration gets.
+                if (def.dataType == ftFMTBcd || def.dataType == ftBCD) {
+                    item.setPrecision(def.precision >= 1 ? def.precision : -1);
+                    item.setScale(def.scale >= 0 ? def.scale : -1);
+                } else {
+                    item.setScale(def.scale);
+                }
                 break;
             default:
                 break;
