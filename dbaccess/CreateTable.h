@@ -46,6 +46,8 @@ public:
     QString tableNameForm(const QString& name) const;
     QString tableNameUnquoted(const QString& name) const;
     QString fullTableName(const QString& name) const; // with the time suffix when set
+    // A table owner (schema) in name form: quoted as a table name is, never upper-cased or suffixed.
+    QString ownerNameForm(const QString& owner) const { return nameForm(owner); }
 
     // " TYPE(size) ": a blank, type name, size part, a blank; never NOT NULL.
     QString columnTypeText(const TFieldMetadata& field) const;

@@ -285,6 +285,14 @@ std::unique_ptr<TTableMetadataList> TDBConnection::getTableList()
                     name.chop(1);
                 names << name;
             }
+        } else if (!schemaSetting().isEmpty()) {
+            // Another owner's tables: those of ALL_TABLES that the login may read.
+            DbMetaData meta(m_connection.get());
+            meta.setKind(QStringLiteral("Tables"));
+            applySchemaRestriction(meta);
+            meta.open();
+            for (; !meta.eof(); meta.next())
+                names << meta.fieldByName(QStringLiteral("TABLE_NAME")).asString();
         } else {
             names = m_connection->tableNames();
         }
@@ -298,16 +306,21 @@ std::unique_ptr<TTableMetadataList> TDBConnection::getTableList()
     }
 }
 
-void TDBConnection::applySchemaRestriction(DbMetaData& meta) const
+void TDBConnection::applySchemaRestriction(DbMetaData& meta, const QString& owner) const
 {
     switch (getDBType()) {
     case dbkind::MySQL:
         meta.setRestriction(QStringLiteral("TABLE_SCHEMA"), m_connection->database());
         break;
-    case dbkind::Oracle:
-        // Oracle keeps unquoted user names in upper case.
-        meta.setRestriction(QStringLiteral("TABLE_SCHEMA"), m_connection->userName().toUpper());
+    case dbkind::Oracle: {
+        // Never a fall-back to another owner: the one named, the setting's, or the login's own
+        // (Oracle keeps unquoted user names in upper case).
+        QString schema = owner.isEmpty() ? schemaSetting() : owner;
+        if (schema.isEmpty())
+            schema = m_connection->userName().toUpper();
+        meta.setRestriction(QStringLiteral("TABLE_SCHEMA"), schema);
         break;
+    }
     case dbkind::MSSQL:
         meta.setRestriction(QStringLiteral("TABLE_CATALOG"), m_connection->database());
         break;
@@ -321,6 +334,41 @@ QString TDBConnection::metadataTableName(const QString& table) const
     // The catalogue compares the stored name: never quoted, and callers pass
     // destination names with their time suffix already appended.
     return m_generator->tableNameUnquoted(table);
+}
+
+QString TDBConnection::schemaSetting() const
+{
+    if (getDBType() != dbkind::Oracle)
+        return {};
+    const QString value = m_connection->options().value(QStringLiteral("Schema")).trimmed();
+    const TQualifiedTableName parsed = splitQualifiedTableName(value);
+    if (!parsed.owner.isEmpty())
+        return {}; // not a user name
+    const bool quoted = value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"');
+    return storedOwnerName(parsed.table, quoted);
+}
+
+TQualifiedTableName TDBConnection::resolveTable(const QString& table) const
+{
+    if (getDBType() != dbkind::Oracle) {
+        TQualifiedTableName plain;
+        plain.table = table;
+        return plain;
+    }
+    TQualifiedTableName name = splitQualifiedTableName(table);
+    if (!name.owner.isEmpty())
+        name.owner = storedOwnerName(name.owner, name.ownerQuoted);
+    else
+        name.owner = schemaSetting();
+    return name;
+}
+
+QString TDBConnection::sourceTableForm(const QString& table) const
+{
+    const TQualifiedTableName name = resolveTable(table);
+    if (name.owner.isEmpty())
+        return m_generator->tableNameForm(name.table);
+    return m_generator->ownerNameForm(name.owner) + u'.' + m_generator->tableNameForm(name.table);
 }
 
 std::unique_ptr<TFieldMetadataList> TDBConnection::getFieldList(const QString& table)
@@ -339,10 +387,11 @@ std::unique_ptr<TFieldMetadataList> TDBConnection::getFieldList(const QString& t
         std::unique_ptr<DbQuery> rows = openSQL(sql);
         list->loadFromMetadataRows(*rows, kind, &mapSourceTypeName, &fieldScopeOf);
     } else {
+        const TQualifiedTableName name = resolveTable(table);
         DbMetaData meta(m_connection.get());
         meta.setKind(QStringLiteral("COLUMNS"));
-        meta.setRestriction(QStringLiteral("TABLE_NAME"), metadataTableName(table));
-        applySchemaRestriction(meta);
+        meta.setRestriction(QStringLiteral("TABLE_NAME"), metadataTableName(name.table));
+        applySchemaRestriction(meta, name.owner);
         meta.open();
         list->loadFromMetadataRows(meta, kind, &mapSourceTypeName, &fieldScopeOf);
     }
@@ -351,26 +400,28 @@ std::unique_ptr<TFieldMetadataList> TDBConnection::getFieldList(const QString& t
 
 std::unique_ptr<TIndexMetadataList> TDBConnection::getIndexList(const QString& table)
 {
+    const TQualifiedTableName name = resolveTable(table);
     DbMetaData indexes(m_connection.get());
     DbMetaData columns(m_connection.get());
     indexes.setKind(QStringLiteral("Indexes"));
     columns.setKind(QStringLiteral("IndexColumns"));
     for (DbMetaData* meta : {&indexes, &columns}) {
-        meta->setRestriction(QStringLiteral("TABLE_NAME"), metadataTableName(table));
-        applySchemaRestriction(*meta);
+        meta->setRestriction(QStringLiteral("TABLE_NAME"), metadataTableName(name.table));
+        applySchemaRestriction(*meta, name.owner);
         meta->open();
     }
-    return readIndexList(indexes, columns, getDBType(), table);
+    return readIndexList(indexes, columns, getDBType(), name.table);
 }
 
 std::unique_ptr<TStringList> TDBConnection::getIndexNames(const QString& table)
 {
+    const TQualifiedTableName name = resolveTable(table);
     DbMetaData meta(m_connection.get());
     meta.setKind(QStringLiteral("Indexes"));
-    applySchemaRestriction(meta);
+    applySchemaRestriction(meta, name.owner);
     // Oracle index names are unique in the schema, not per table.
     if (getDBType() != dbkind::Oracle)
-        meta.setRestriction(QStringLiteral("TABLE_NAME"), metadataTableName(table));
+        meta.setRestriction(QStringLiteral("TABLE_NAME"), metadataTableName(name.table));
     meta.open();
     auto names = std::make_unique<TStringList>();
     for (; !meta.eof(); meta.next())
@@ -461,8 +512,7 @@ void TDBConnection::dropTable(const QString& table)
 
 void TDBConnection::deleteAllRows(const QString& table, TErrInfoList* errors)
 {
-    tryExecFormat(QStringLiteral("delete from %s"), {m_generator->tableNameForm(table)}, errors,
-                  TErrorType::DeleteRows);
+    tryExecFormat(QStringLiteral("delete from %s"), {sourceTableForm(table)}, errors, TErrorType::DeleteRows);
 }
 
 void TDBConnection::findFailingFields(const QString& table, const TStringList& fieldMap, TStringList& failures,
@@ -568,6 +618,8 @@ QStringList TDBConnection::unreadSettings(const TStringList& settings) const
         const QString name = settings.name(i).trimmed();
         if (name.isEmpty() || readHere.contains(name, Qt::CaseInsensitive) || asked.contains(name.toLower()))
             continue;
+        if (getDBType() == dbkind::Oracle && name.compare(QStringLiteral("Schema"), Qt::CaseInsensitive) == 0)
+            continue; // the owner whose tables are read
         unread << name;
     }
     return unread;

@@ -4,6 +4,7 @@
 // copying, and the reading of source tables for a migration.
 
 #include "dbaccess/AbsDBConnection.h"
+#include "dbaccess/QualifiedTableName.h"
 #include "foundation/ErrorType.h"
 
 #include <QString>
@@ -89,6 +90,13 @@ public:
     std::unique_ptr<TTableMetadata> getTableMetadata(const QString& table);
     std::unique_ptr<TStringList> getIndexNames(const QString& table);
     QString metadataTableName(const QString& table) const;
+    // Oracle: the owner an "OWNER.TABLE" entry names, else the "Schema" setting,
+    // else none (the login's own schema); other kinds take the name unchanged.
+    TQualifiedTableName resolveTable(const QString& table) const;
+    // The name a statement reads the table by: owner and table each in name form.
+    QString sourceTableForm(const QString& table) const;
+    // The "Schema" setting as the dictionary stores it; empty when not set.
+    QString schemaSetting() const;
     int getMultiCharLength();
     TAbsCreateTable& generator() { return *m_generator; }
     TStringList& createdIndexNames() { return *m_createdIndexNames; }
@@ -102,7 +110,7 @@ public:
                                        TStringList& failures, IReadDataRecord& record);
 
 private:
-    void applySchemaRestriction(DbMetaData& meta) const;
+    void applySchemaRestriction(DbMetaData& meta, const QString& owner = QString()) const;
     void findFailing(const QString& table, const QStringList& destNames, const TStringList& destBySource,
                      TStringList& failures, IReadDataRecord& record);
 

@@ -17,6 +17,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTimeStamp.h"
+#include "platform/db/DbWarnings.h"
 #include "records/AssignFieldToParam.h"
 #include "records/DatasetFieldDef.h"
 #include "records/ErrInfoList.h"
@@ -42,6 +43,7 @@ namespace {
 enum { kNoStatement = 0, kInsert = 1, kUpdate = 2 };
 // Longest text of an interval value, e.g. "-178000000 years 11 mons 30 days 23:59:59.999999".
 constexpr int kIntervalTextLength = 100;
+constexpr int kRowStoredChanged = 5012;
 
 void recordError(TErrInfoList* errors, const QString& message, const QString& statement, int code, int kind,
                  const IReadDataRecord* record, TErrorType errorType)
@@ -260,7 +262,17 @@ void TDBImportTable::readDestColumns()
             column.largeObjectSubtype = ftOraClob;
         else if (oracle && column.destRecordType == rftBlob)
             column.largeObjectSubtype = ftOraBlob;
-    }
+    }    setUpFitCheck();
+}
+
+// Without the length repair a too-long text is refused before it is sent;
+// with it the server's length error widens the column.
+void TDBImportTable::setUpFitCheck()
+{
+    const bool checkLength = !getOptionBool(QStringLiteral("ExtendField"));
+    m_fitCheck.clear();
+    for (const TColumn& column : m_columns)
+        m_fitCheck.addColumn(column.destName, column.destField, column.destFieldType, checkLength);
 }
 
 void TDBImportTable::buildStatements()
@@ -402,6 +414,11 @@ bool TDBImportTable::writeRow(int statement, IReadDataRecord& record, TErrInfoLi
                     TErrorType::Parameter);
         return false;
     }
+    // A value the destination would store changed is never sent.
+    if (const QString refused = m_fitCheck.check(m_query->params()); !refused.isEmpty()) {
+        recordError(errors, refused, m_query->sql(), -1, destKind(), &record, TErrorType::Insert);
+        return false;
+    }
     return executeRow(record, errors);
 }
 
@@ -485,6 +502,8 @@ bool TDBImportTable::executeRow(IReadDataRecord& record, TErrInfoList* errors)
 {
     try {
         m_query->execute();
+        if (!keptUnchanged(record, errors))
+            return false;
         m_pending.push_back({m_loaded, m_query->params()});
         return true;
     } catch (const std::exception& e) {
@@ -499,6 +518,8 @@ bool TDBImportTable::executeRow(IReadDataRecord& record, TErrInfoList* errors)
             try {
                 restartTransaction();
                 m_query->execute();
+                if (!keptUnchanged(record, errors))
+                    return false;
                 m_pending.push_back({m_loaded, m_query->params()});
                 return true;
             } catch (const std::exception&) {
@@ -508,6 +529,43 @@ bool TDBImportTable::executeRow(IReadDataRecord& record, TErrInfoList* errors)
         recordError(errors, exceptionMessage(e), m_query->sql(), code, destKind(), &record, TErrorType::Insert);
         return false;
     }
+}
+
+// The server's reply says whether it stored the row changed (a rounded decimal
+// is only a note): such a row is taken back by rolling the transaction back and
+// writing its earlier rows again, and recorded with the server's warning text.
+bool TDBImportTable::keptUnchanged(IReadDataRecord& record, TErrInfoList* errors)
+{
+    DbWarnings warnings;
+    try {
+        warnings = lastExecuteWarnings(*m_query);
+    } catch (const std::exception& e) {
+        // Asking for the texts failed: the row is taken back all the same.
+        warnings = lastExecuteWarnings(*m_query, false);
+        warnings.texts << exceptionMessage(e);
+    }
+    if (!warnings.any())
+        return true;
+    const QString sql = m_query->sql(); // replaying takes the query
+    DbConnection& pack = m_connection->packConnection();
+    try {
+        pack.rollback();
+    } catch (const std::exception&) {
+        // A lost link has rolled back by itself; replaying notices it.
+    }
+    bool replayed = false;
+    try {
+        replayed = replayPending(errors);
+    } catch (const std::exception&) {
+        // No new transaction: the link is gone, or the row is recorded below all the same.
+    }
+    if (!replayed && linkLost()) {
+        m_retryAfterReconnect = true; // the row meets its warnings again once the link is back
+        return false;
+    }
+    recordError(errors, formatStringResource(kRowStoredChanged, {warnings.text()}), sql, warnings.firstCode(),
+                destKind(), &record, TErrorType::Insert);
+    return false;
 }
 
 // Widened columns: later alter statements must start from the new lengths.
@@ -528,7 +586,7 @@ void TDBImportTable::refreshDestFields()
         column.destField->setLength(now->getLength());
         column.destField->setPrecision(now->getPrecision());
         column.destField->setScale(now->getScale());
-    }
+    }    setUpFitCheck();
 }
 
 bool TDBImportTable::endOfWrite(TErrInfoList* errors)

@@ -6,6 +6,7 @@
 // records the row as failed.
 
 #include "dbaccess/FieldLengthErrorCodeList.h"
+#include "dbaccess/ValueFitCheck.h"
 #include "platform/db/DbParamList.h"
 #include "records/ReadDataFieldType.h"
 #include "shell/IImportTable.h"
@@ -88,6 +89,8 @@ private:
     void bindRow(DbParamList& params);
     void setColumnParameter(TColumn& column, const IReadDataField& source, DbParam& param);
     bool executeRow(IReadDataRecord& record, TErrInfoList* errors);
+    void setUpFitCheck();
+    bool keptUnchanged(IReadDataRecord& record, TErrInfoList* errors);
     void refreshDestFields();
     bool endOfWrite(TErrInfoList* errors);
     bool commitOpenTransaction(TErrInfoList* errors);
@@ -130,4 +133,5 @@ private:
     bool m_tableCreated = false;
     qint64 m_rowsHeldBefore = 0;
     TLengthErrorCodeCache m_lengthCodes;
+    TValueFitCheck m_fitCheck; // per m_columns, as the destination columns are now
 };

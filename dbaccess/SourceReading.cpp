@@ -125,7 +125,8 @@ bool TSourceReading::readTable(const QString& table, const TStringList& fieldNam
     for (const QString& name : fieldNames.lines())
         columns << generator.columnNameForm(name);
     const QString columnList = columns.join(u',');
-    const QString tableForm = generator.tableNameForm(table);
+    // Owner and table each quoted: "HR"."REGIONS", never one name "HR.REGIONS".
+    const QString tableForm = m_connection.sourceTableForm(table);
     const QString select = formatText(QStringLiteral("select %s from %s"), {columnList, tableForm});
 
     std::unique_ptr<TReadDataRecord_DataSet> reader;
@@ -213,8 +214,15 @@ bool TSourceReading::readCustomSQL(const QString& sourceName, const QString& sql
                 item.setLength(-1);
                 // The layer reports a decimal's digits, not its display width
                 // with sign and point, so the precision needs no correction:
-                // taking 1 or 2 off would lose the leading digits.
-                item.setScale(def.scale);
+                // taking 1 or 2 off would lose the leading digits. A decimal's
+                // unknown precision or scale stays -1: the widest exact type,
+                // as a table column of the same declaration gets.
+                if (def.dataType == ftFMTBcd || def.dataType == ftBCD) {
+                    item.setPrecision(def.precision >= 1 ? def.precision : -1);
+                    item.setScale(def.scale >= 0 ? def.scale : -1);
+                } else {
+                    item.setScale(def.scale);
+                }
                 break;
             default:
                 break;

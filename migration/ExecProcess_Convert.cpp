@@ -1,5 +1,6 @@
 #include "migration/ExecProcess_Convert.h"
 
+#include "dbaccess/QualifiedTableName.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/ErrorType.h"
 #include "foundation/LogUtils.h"
@@ -140,6 +141,9 @@ bool TExecProcess_Convert::copyTable(int index)
     m_currentSource = source;
     m_clearSourceAfterFinish = false;
     const bool custom = source.startsWith(kCustomPrefix, Qt::CaseSensitive);
+    // "HR.REGIONS=" fills REGIONS: the destination is named after the table, not its owner.
+    if (!custom && destination.trimmed().isEmpty())
+        destination = splitQualifiedTableName(source).table;
     // Custom entries too, so that their failures are grouped under their name.
     m_errors->tracker().beginTable(source, destination);
 

@@ -10,7 +10,7 @@ struct DbFieldDef {
     TFieldType dataType = ftUnknown;
     int size = 0;       // characters for text, bytes for binary, 0 otherwise
     int precision = 0;  // digits of exact numbers, 0 when unknown
-    int scale = 0;      // digits after the point of exact numbers
+    int scale = 0;      // digits after the point of exact numbers, -1 when unknown
     bool required = false; // NOT NULL
     QString nativeType;  // the provider's own type text, for messages
 

@@ -53,6 +53,8 @@ public:
 
     // Rows changed by the last execute, or rows read so far from an open result.
     int64_t rowCount() const;
+    // The statement that ran last; nullptr before the first execute.
+    DbStatement* statement() const { return m_statement.get(); }
 
     void first();   // forward-only: only while still on the first row
     void next();

@@ -162,11 +162,16 @@ std::unique_ptr<DbCursor> MySqlStatement::execute(const DbParamList& params)
     m_link->handle();
     applyTimeout();
     m_rowsAffected = 0;
+    m_rowWarnings.clear();
+    m_warningTotal = 0;
     const int rows = params.isEmpty() ? 1 : params.arraySize();
     for (int r = 0; r < rows; ++r) {
         if (r > 0)
             mysql_stmt_free_result(m_stmt);
         executeRow(params, r);
+        // Comes with the reply: a rounded decimal or a cut text is only a note, even in strict mode.
+        m_rowWarnings.push_back(static_cast<int>(mysql_stmt_warning_count(m_stmt)));
+        m_warningTotal += m_rowWarnings.back();
         const my_ulonglong affected = mysql_stmt_affected_rows(m_stmt);
         if (affected != static_cast<my_ulonglong>(-1))
             m_rowsAffected += static_cast<int64_t>(affected);
@@ -177,4 +182,26 @@ std::unique_ptr<DbCursor> MySqlStatement::execute(const DbParamList& params)
     if (!streaming && mysql_stmt_store_result(m_stmt))
         m_link->raise(m_stmt);
     return std::make_unique<MySqlCursor>(m_link, m_stmt, streaming, m_options.preciseDecimal, m_enableBoolean);
+}
+
+// Text protocol: a prepared SHOW WARNINGS would be a new statement and could clear them.
+QStringList MySqlStatement::warningTexts()
+{
+    QStringList texts;
+    MYSQL* mysql = m_link->handle();
+    static const QByteArray sql("SHOW WARNINGS");
+    if (mysql_real_query(mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
+        m_link->raise();
+    MYSQL_RES* result = mysql_store_result(mysql);
+    if (!result)
+        return texts;
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        if (mysql_num_fields(result) < 3)
+            break;
+        unsigned long* lengths = mysql_fetch_lengths(result);
+        const auto text = [&](int i) { return row[i] ? m_link->decode(row[i], qsizetype(lengths[i])) : QString(); };
+        texts << QStringLiteral("%1 %2: %3").arg(text(0), text(1), text(2));
+    }
+    mysql_free_result(result);
+    return texts;
 }

@@ -7,6 +7,7 @@
 #include "platform/db/DbStatement.h"
 
 #include <memory>
+#include <vector>
 
 struct st_mysql_stmt;
 class MySqlLink;
@@ -18,6 +19,9 @@ public:
 
     std::unique_ptr<DbCursor> execute(const DbParamList& params) override;
     int64_t rowsAffected() const override { return m_rowsAffected; }
+    std::vector<int> rowWarningCounts() const override { return m_rowWarnings; }
+    int warningCount() const override { return m_warningTotal; }
+    QStringList warningTexts() override;
 
 private:
     void executeRow(const DbParamList& params, int row);
@@ -29,4 +33,6 @@ private:
     bool m_enableBoolean = false;
     int m_timeout = -1; // seconds asked by the query, -1 not asked
     int64_t m_rowsAffected = 0;
+    std::vector<int> m_rowWarnings; // of the last execute, per array row
+    int m_warningTotal = 0;
 };

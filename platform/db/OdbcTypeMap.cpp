@@ -26,15 +26,20 @@ void OdbcTypeMap::describe(int sqlType, unsigned long columnSize, int decimalDig
         else
             def.dataType = preciseDecimal ? ftFMTBcd : ftFloat;
         def.precision = size;
-        def.scale = decimalDigits;
+        // No size: a computed number whose precision and scale the driver does not know.
+        def.scale = size > 0 ? decimalDigits : -1;
         break;
     case SQL_REAL:
     case SQL_FLOAT:
     case SQL_DOUBLE: def.dataType = ftFloat; break;
     case SQL_CHAR: def.dataType = unicode ? ftFixedWideChar : ftFixedChar; def.size = size; break;
     case SQL_WCHAR: def.dataType = ftFixedWideChar; def.size = size; break;
-    case SQL_VARCHAR: def.dataType = unicode ? ftWideString : ftString; def.size = size; break;
-    case SQL_WVARCHAR: def.dataType = ftWideString; def.size = size; break;
+    // A text without a known longest length is read as a long text: any length fits.
+    case SQL_VARCHAR:
+        def.dataType = size > 0 ? (unicode ? ftWideString : ftString) : (unicode ? ftWideMemo : ftMemo);
+        def.size = size;
+        break;
+    case SQL_WVARCHAR: def.dataType = size > 0 ? ftWideString : ftWideMemo; def.size = size; break;
     case SQL_LONGVARCHAR: def.dataType = unicode ? ftWideMemo : ftMemo; break;
     case SQL_WLONGVARCHAR: def.dataType = ftWideMemo; break;
     case SQL_BINARY: def.dataType = ftBytes; def.size = size; break;

@@ -18,6 +18,9 @@ QString restrictionValue(const DbRestrictions& r, const char* name)
     return it == r.end() ? QString() : OdbcSession::restrictionName(it->second);
 }
 
+// Digits of Oracle's NUMBER.
+constexpr int kNumberDigits = 38;
+
 int intOr(const DbValue& v, int fallback) { return v.isNull() ? fallback : static_cast<int>(v.toInt64()); }
 
 DbValue numOrNull(const DbValue& v) { return v.isNull() ? DbValue() : DbValue::integer(v.toInt64()); }
@@ -219,8 +222,12 @@ void OracleSession::describeColumns(SQLHSTMT stmt, const DbQueryOptions& options
             // An expression: Oracle's driver names the type; sizes come from the description.
             type.dataType = defs[i].nativeType;
             type.length = defs[i].size;
-            type.precision = defs[i].precision > 0 ? defs[i].precision : -1;
-            type.scale = defs[i].precision > 0 ? defs[i].scale : -1;
+            // Oracle reports precision 0 and scale -127 for a NUMBER without them; only a
+            // real NUMBER(p,s) narrows the type.
+            const bool real = defs[i].precision >= 1 && defs[i].precision <= kNumberDigits && defs[i].scale >= 0
+                              && defs[i].scale <= defs[i].precision;
+            type.precision = real ? defs[i].precision : -1;
+            type.scale = real ? defs[i].scale : -1;
         }
         OracleTypeMap::describe(type, unicode(), options.preciseDecimal, defs[i]);
     }

@@ -39,10 +39,16 @@ bool OracleTypeMap::describe(const OracleColumnType& c, bool unicode, bool preci
             type = ftLargeint;
         else
             type = preciseDecimal ? ftFMTBcd : ftFloat;
-        precision = c.precision > 0 ? c.precision : (type == ftFMTBcd || type == ftFloat ? 38 : 0);
-        scale = c.scale > 0 ? c.scale : 0;
-        if (type == ftFMTBcd && c.precision <= 0 && c.scale < 0)
-            scale = 0;
+        if (type == ftFMTBcd) {
+            // Only a real precision and scale narrow a decimal: NUMBER without them, and FLOAT
+            // (whose precision counts binary digits), hold any scale, so both stay unknown.
+            const bool known = !is(t, "FLOAT") && c.precision > 0;
+            precision = known ? c.precision : 0;
+            scale = c.scale >= 0 && !is(t, "FLOAT") ? c.scale : -1;
+        } else {
+            precision = c.precision > 0 ? c.precision : (type == ftFloat ? 38 : 0);
+            scale = c.scale > 0 ? c.scale : 0;
+        }
     } else if (is(t, "BINARY_FLOAT") || is(t, "BINARY_DOUBLE")) {
         type = ftFloat;
     } else if (is(t, "VARCHAR2") || is(t, "VARCHAR")) {

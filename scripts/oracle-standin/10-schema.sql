@@ -3,7 +3,10 @@
 --
 -- Mirrors of Oracle:
 --   * a login user owning a schema of the same upper-case name ("QUENLOR"), which is its
---     default schema, as an Oracle user owns its schema;
+--     default schema, as an Oracle user owns its schema; a second user owning tables
+--     ("QUENLOR_HR", 50-owners.sql) that grants SELECT on some of them, and a migration login
+--     that owns nothing ("QUENLOR_MIG"), as a real migration reads another owner's tables;
+--   * ALL_* views list what the session user may read (owned or granted), USER_* what it owns;
 --   * the dictionary views ALL_TABLES, USER_TABLES, ALL_TAB_COLUMNS, ALL_INDEXES,
 --     ALL_IND_COLUMNS, ALL_IND_EXPRESSIONS, ALL_CONSTRAINTS, ALL_CONS_COLUMNS with Oracle's
 --     column names and value conventions: upper-case names, DATA_TYPE texts (NUMBER,
@@ -24,7 +27,11 @@
 --   * domains take no length: RAW(n) is written RAWn (RAW16, RAW2000), FLOAT(p) FLOATp (FLOAT126),
 --     NUMBER(p,s) is written numeric(p,s); timestamps hold at most 6 fractional digits; no NCHAR,
 --     LONG, ROWID;
---   * ALL_* views list every schema owned by an ordinary role, not just what was granted;
+--   * a computed NUMBER (an expression, not a table column) has no size in the PostgreSQL
+--     driver's description (scripts/servers connects with UnknownSizes=1), as Oracle's reports
+--     precision 0; a computed text has none either, where Oracle's driver knows its length;
+--   * ALL_USERS lists the users that own a schema; unquoted names do not fold to upper case
+--     (see above), so owners are written as stored ("QUENLOR_HR"."REGIONS");
 --   * empty text is not NULL here, unlike Oracle's VARCHAR2; sequences, synonyms, packages,
 --     TNS and Oracle's error numbers are absent (errors carry PostgreSQL SQLSTATEs).
 -- Run by scripts/servers as superuser with psql variables :user and :password.
@@ -32,6 +39,8 @@
 create extension if not exists orafce;
 
 drop schema if exists "QUENLOR_OTHER" cascade;
+drop schema if exists "QUENLOR_HR" cascade;
+drop schema if exists "QUENLOR_MIG" cascade;
 select format('drop schema if exists %I cascade', :'user') \gexec
 drop schema if exists sys cascade;
 
@@ -40,6 +49,12 @@ select format('create role %I login password %L', :'user', :'password')
 select format('alter role %I password %L', :'user', :'password') \gexec
 select 'create role "QUENLOR_OTHER" nologin'
  where not exists (select 1 from pg_roles where rolname = 'QUENLOR_OTHER') \gexec
+-- Further Oracle users with the login's password: an owner of tables and a login owning nothing.
+select format('create role %I login password %L', u, :'password')
+  from unnest(array['QUENLOR_HR', 'QUENLOR_MIG']) u
+ where not exists (select 1 from pg_roles where rolname = u) \gexec
+select format('alter role %I password %L', u, :'password')
+  from unnest(array['QUENLOR_HR', 'QUENLOR_MIG']) u \gexec
 
 create schema sys;
 grant usage on schema sys to public;
@@ -58,8 +73,13 @@ create domain sys.float126 as numeric;
 select format('create schema %I authorization %I', :'user', :'user') \gexec
 create schema "QUENLOR_OTHER" authorization "QUENLOR_OTHER";
 select format('grant usage on schema "QUENLOR_OTHER" to %I', :'user') \gexec
+create schema "QUENLOR_HR" authorization "QUENLOR_HR";
+create schema "QUENLOR_MIG" authorization "QUENLOR_MIG";
+-- Oracle has no schema privilege: what a grant on a table allows, the schema does not stop.
+select format('grant usage on schema "QUENLOR_HR" to %I, "QUENLOR_MIG"', :'user') \gexec
 
 -- Oracle DATE and the Oracle functions come before PostgreSQL's own.
-select format('alter role %I set search_path = "$user", sys, oracle, pg_catalog, public', :'user') \gexec
-select format('alter role %I set datestyle = %L', :'user', 'ISO, YMD') \gexec
-select format('alter role %I set timezone = %L', :'user', 'UTC') \gexec
+select format('alter role %I set search_path = "$user", sys, oracle, pg_catalog, public', u),
+       format('alter role %I set datestyle = %L', u, 'ISO, YMD'),
+       format('alter role %I set timezone = %L', u, 'UTC')
+  from unnest(array[:'user', 'QUENLOR_HR', 'QUENLOR_MIG']) u \gexec

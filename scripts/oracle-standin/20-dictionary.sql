@@ -6,10 +6,13 @@ create view sys.ora_schemas as
     from pg_namespace n join pg_roles r on r.oid = n.nspowner
    where not r.rolsuper and n.nspname not like 'pg\_%';
 
+-- The tables the session user may read: its own and those granted to it, as Oracle's ALL_*.
 create view sys.ora_tables as
   select c.oid, s.owner, c.relname::text as table_name, c.relnatts
     from pg_class c join sys.ora_schemas s on s.oid = c.relnamespace
-   where c.relkind in ('r', 'p');
+   where c.relkind in ('r', 'p')
+     and has_schema_privilege(s.oid, 'USAGE')
+     and has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE');
 
 -- Oracle's type text, lengths, precision and scale of one column.
 create function sys.ora_type(typ oid, typmod int,
@@ -183,6 +186,28 @@ create view sys.all_cons_columns as
     cross join lateral unnest(c.conkey) with ordinality as k(attnum, pos)
     join pg_attribute a on a.attrelid = c.conrelid and a.attnum = k.attnum
    where c.contype in ('p', 'u', 'f');
+
+-- What the session user owns.
+create view sys.user_tab_columns as
+  select table_name, column_name, data_type, data_type_mod, data_type_owner, data_length,
+         data_precision, data_scale, nullable, column_id, data_default, char_length,
+         char_col_decl_length, char_used
+    from sys.all_tab_columns where owner = current_user;
+
+create view sys.user_indexes as
+  select index_name, index_type, table_owner, table_name, table_type, uniqueness,
+         tablespace_name, status
+    from sys.all_indexes where owner = current_user;
+
+create view sys.user_ind_columns as
+  select index_name, table_name, column_name, column_position, column_length, char_length, descend
+    from sys.all_ind_columns where index_owner = current_user;
+
+create view sys.user_constraints as
+  select * from sys.all_constraints where owner = current_user;
+
+create view sys.user_cons_columns as
+  select * from sys.all_cons_columns where owner = current_user;
 
 create view sys.all_users as
   select owner as username from sys.ora_schemas;

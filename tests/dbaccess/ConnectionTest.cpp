@@ -530,4 +530,81 @@ TEST_F(OracleConnection, TablesOfTheSchema)
     EXPECT_TRUE(names.contains(QStringLiteral("ALL_TYPES")));
 }
 
+// Another owner's tables: the Schema setting lists and reads what that owner granted, an
+// OWNER.TABLE entry reads that owner's table, quoted part by part.
+TEST_F(OracleConnection, AnotherOwnersTablesBySchemaSettingAndQualifiedNames)
+{
+    REQUIRE_ORACLE();
+    const auto login = [](const QString& user, const QString& schema) {
+        TStringList settings = oracleSettings();
+        settings.setValue(QStringLiteral("MainProperty_Username"), user);
+        if (!schema.isEmpty())
+            settings.setValue(QStringLiteral("Schema"), schema);
+        auto c = std::make_unique<TDBConnection>(dbkind::Oracle);
+        c->setConnectParams(settings);
+        QString failure;
+        int code = 0;
+        if (!c->openConnect(failure, code, false))
+            throw Exception(failure);
+        return c;
+    };
+    const auto tableNames = [](TDBConnection& c) {
+        const std::unique_ptr<TTableMetadataList> tables = c.getTableList();
+        QStringList names;
+        for (int i = 0; tables && i < tables->getCount(); ++i)
+            names << tables->getItem(i)->name;
+        return names;
+    };
+    const QString reader = testEnv("QUENLOR_ORACLE_READER_USER");
+    const QString owner = testEnv("QUENLOR_ORACLE_OWNER_USER");
+    ASSERT_FALSE(reader.isEmpty() || owner.isEmpty());
+
+    // The login owns nothing; in the owner's schema it sees only what was granted; an
+    // unquoted owner is the user name in upper case.
+    EXPECT_EQ(tableNames(*login(reader, QString())), QStringList());
+    const std::unique_ptr<TDBConnection> bySchema = login(reader, owner.toLower());
+    EXPECT_EQ(tableNames(*bySchema), (QStringList{QStringLiteral("COUNTRIES"), QStringLiteral("REGIONS")}));
+    EXPECT_EQ(tableNames(*login(owner, QString())),
+              (QStringList{QStringLiteral("COUNTRIES"), QStringLiteral("REGIONS"), QStringLiteral("SALARIES")}));
+    EXPECT_EQ(bySchema->getFieldList(QStringLiteral("REGIONS"))->getCount(), 3);
+    EXPECT_EQ(bySchema->getIndexList(QStringLiteral("COUNTRIES"))->primaryIndex()->fieldCount(), 2);
+    EXPECT_EQ(bySchema->getFieldList(QStringLiteral("SALARIES"))->getCount(), 0);
+    EXPECT_TRUE(bySchema->unreadSettings(TStringList(QStringList{QStringLiteral("Schema=X")})).isEmpty());
+    // A statement's columns take their types from the owner's dictionary entry too.
+    std::unique_ptr<DbQuery> area = bySchema->openSQL(QStringLiteral("select \"AREA\" from \"QUENLOR_HR\".\"REGIONS\""));
+    EXPECT_EQ(area->fieldDefs()[0].nativeType, QStringLiteral("NUMBER"));
+    EXPECT_EQ(area->fieldDefs()[0].precision, 0);
+    EXPECT_EQ(area->fieldDefs()[0].scale, -1);
+
+    // Qualified entries: the named owner, never the login's table of the same name.
+    EXPECT_EQ(conn->getFieldList(QStringLiteral("QUENLOR_HR.REGIONS"))->getCount(), 3);
+    EXPECT_EQ(conn->getFieldList(QStringLiteral("QUENLOR_HR.DEPT_EMP"))->getCount(), 0);
+    EXPECT_EQ(conn->getIndexList(QStringLiteral("QUENLOR_HR.DEPT_EMP"))->count(), 0);
+    EXPECT_EQ(conn->getFieldList(QStringLiteral("QUENLOR_OTHER.DEPT_EMP"))->getCount(), 1);
+    EXPECT_EQ(conn->getFieldList(QStringLiteral("DEPT_EMP"))->getCount(), 4);
+
+    struct Case {
+        const char* entry;
+        bool quote;
+        const char* form;
+    };
+    const Case cases[] = {
+        {"QUENLOR_HR.REGIONS", true, "\"QUENLOR_HR\".\"REGIONS\""},
+        {"QUENLOR_HR.REGIONS", false, "QUENLOR_HR.REGIONS"},
+        {"hr.\"A.B\"", true, "\"HR\".\"A.B\""},
+        {"\"A.B\"", false, "\"A.B\""},
+        {"\"Mixed\".T", true, "\"Mixed\".\"T\""},
+        {"REGIONS", true, "\"QUENLOR_HR\".\"REGIONS\""}, // on the Schema connection below
+    };
+    for (const Case& c : cases) {
+        dbOption().quoteNames = c.quote;
+        TDBConnection& on = QLatin1String(c.entry) == QLatin1String("REGIONS") ? *bySchema : *conn;
+        EXPECT_EQ(on.sourceTableForm(QString::fromUtf8(c.entry)), QString::fromUtf8(c.form)) << c.entry;
+    }
+    dbOption().quoteNames = true;
+    std::unique_ptr<DbQuery> rows = conn->openSQL(QStringLiteral("select count(*) from ")
+                                                  + conn->sourceTableForm(QStringLiteral("QUENLOR_HR.REGIONS")));
+    EXPECT_EQ(rows->field(0).asString(), QStringLiteral("4"));
+}
+
 } // namespace

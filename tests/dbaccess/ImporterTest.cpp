@@ -165,10 +165,13 @@ TEST_F(ImporterTest, RowThatStillFailsIsInTheErrorFilesWithStatementCodeAndRecor
     EXPECT_FALSE(copyRepairRows(table, run));
     EXPECT_EQ(run.rowsWritten, 3);
     ASSERT_EQ(run.errors->errorCount(), 3);
-    EXPECT_EQ(run.errors->errorAt(0)->errorCode, 1406); // data too long, no widening asked for
+    // Too long, no widening asked for: refused before it is sent, as the server would cut it.
+    EXPECT_EQ(run.errors->errorAt(0)->errorCode, -1);
+    EXPECT_EQ(run.errors->errorAt(0)->message,
+              QStringLiteral("The value of field \"NAME\" has 12 characters, its column holds 5: it would be stored cut"));
     const QString report = run.errorReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Error 0001: Insert record error\n  Group: MIG_REPAIR\n"
-                                               "  Database kind: MySQL\n  Error code: 1406\n")))
+                                               "  Database kind: MySQL\n  Error code: -1\n")))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("  Statement:\n    insert into `imp_failing` (`ID`,`NAME`,`NOTE`) "
                                                "values  (:p0,:p1,:p2)\n")));

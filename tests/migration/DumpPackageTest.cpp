@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -245,8 +246,18 @@ void rewritePackage(const QString& from, const QString& to,
     ASSERT_EQ(zip_close(out), 0);
 }
 
+// The tests of this fixture share their tables; CTest runs them as parallel
+// processes, so each holds a lock across processes while it runs.
 class DumpPackageTwoTables : public DumpPackage {
 protected:
+    void SetUp() override
+    {
+        DumpPackage::SetUp();
+        m_lock.setStaleLockTime(0); // a test outlasts any fixed time; a dead holder still frees it
+        ASSERT_TRUE(m_lock.lock());
+    }
+    void TearDown() override { m_lock.unlock(); }
+
     // Exports two small tables; returns the package.
     QString exportTwoTables()
     {
@@ -265,6 +276,9 @@ protected:
         return package;
     }
     QString config;
+
+private:
+    QLockFile m_lock{QDir::temp().filePath(QStringLiteral("quenlor-dump-two-tables.lock"))};
 };
 
 TEST_F(DumpPackageTwoTables, ADamagedMemberIsRecordedAndTheOtherTablesLoad)

@@ -16,6 +16,7 @@
 #include "records/ErrInfo.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
+#include "shell/GlobalOptions.h"
 #include "shell/MainConfigInfo.h"
 #include "shell/RunParam.h"
 #include "shell/StopFlag.h"
@@ -295,6 +296,220 @@ TEST_F(Engine, SettingsThatNothingReadsAreNamedOnce)
     // The run goes on.
     EXPECT_TRUE(hasLine(log, QStringLiteral("[Info]:End copy table \"ENG_UNREAD\", error=0,copy record=1,create=True")));
     mysqlExec({QStringLiteral("drop table if exists eng_unread")});
+}
+
+} // namespace
+
+namespace {
+
+const QString kOwner = QStringLiteral("QUENLOR_HR");
+
+TJobOptions loginOptions(const QString& user, const QStringList& more = {})
+{
+    TJobOptions options;
+    options.sourceSettings = QStringList{QStringLiteral("MainProperty_Username=") + user} + more;
+    return options;
+}
+
+// What a destination table is: its rows, its columns with their full types, its keys.
+QStringList destinationTable(const QString& table)
+{
+    QStringList out;
+    out << mysqlRows(QStringLiteral("select concat_ws(' ', column_name, column_type, is_nullable) "
+                                    "from information_schema.COLUMNS where table_schema = database() "
+                                    "and table_name = '%1' order by ordinal_position").arg(table));
+    out << mysqlRows(QStringLiteral("select concat_ws(' ', if(index_name = 'PRIMARY', 'PRIMARY', 'INDEX'), non_unique, "
+                                    "seq_in_index, column_name, coalesce(collation, '-')) "
+                                    "from information_schema.STATISTICS where table_schema = database() "
+                                    "and table_name = '%1' order by index_name = 'PRIMARY' desc, non_unique, "
+                                    "column_name, seq_in_index").arg(table));
+    return out;
+}
+
+QStringList regionsRows(const QString& table)
+{
+    return mysqlRows(QStringLiteral("select concat_ws('|', REGION_ID, coalesce(REGION_NAME, 'NULL'), "
+                                    "coalesce(AREA, 'NULL')) from `%1` order by REGION_ID").arg(table));
+}
+
+QStringList countriesRows(const QString& table)
+{
+    return mysqlRows(QStringLiteral("select concat_ws('|', COUNTRY_ID, REGION_ID, coalesce(COUNTRY_NAME, 'NULL'), "
+                                    "coalesce(JOINED, 'NULL')) from `%1` order by COUNTRY_ID").arg(table));
+}
+
+bool logHas(const QStringList& log, const QString& part)
+{
+    for (const QString& line : log)
+        if (line.contains(part))
+            return true;
+    return false;
+}
+
+// A login that owns nothing reads another owner's tables, by OWNER.TABLE entries and by the
+// Schema setting, and gets what the owner's own login gets: rows, columns, types, keys.
+TEST_F(Engine, AnotherOwnersTablesArriveWithTheirOwnStructure)
+{
+    const QString reader = testEnv("QUENLOR_ORACLE_READER_USER");
+    ASSERT_FALSE(reader.isEmpty()) << "scripts/servers exports QUENLOR_ORACLE_READER_USER";
+    mysqlExec({QStringLiteral("drop table if exists own_regions, own_countries, REGIONS, mig_countries, "
+                              "sch_regions, sch_countries")});
+
+    load(QStringLiteral("[Config/Tables]\nREGIONS=own_regions\nCOUNTRIES=own_countries\n"), loginOptions(kOwner));
+    QStringList log = runLog();
+    ASSERT_EQ(lastRunResult().errorTotal, 0) << log.join(u'\n').toStdString();
+
+    // The destination defaults to the table's own name; a quoted owner is taken as it stands.
+    load(QStringLiteral("[Config/Tables]\nQUENLOR_HR.REGIONS=\n\"QUENLOR_HR\".\"COUNTRIES\"=mig_countries\n"),
+         loginOptions(reader));
+    log = runLog();
+    ASSERT_EQ(lastRunResult().errorTotal, 0) << log.join(u'\n').toStdString();
+
+    load(QStringLiteral("[Config/Tables]\nREGIONS=sch_regions\nCOUNTRIES=sch_countries\n"),
+         loginOptions(reader, {QStringLiteral("Schema=") + kOwner}));
+    log = runLog();
+    ASSERT_EQ(lastRunResult().errorTotal, 0) << log.join(u'\n').toStdString();
+
+    const QStringList ownRegions = destinationTable(QStringLiteral("own_regions"));
+    const QStringList ownCountries = destinationTable(QStringLiteral("own_countries"));
+    EXPECT_TRUE(ownRegions.contains(QStringLiteral("AREA decimal(65,30) YES")));
+    EXPECT_TRUE(ownRegions.contains(QStringLiteral("INDEX 0 1 REGION_NAME A"))) << ownRegions.join(u'\n').toStdString();
+    EXPECT_TRUE(ownCountries.contains(QStringLiteral("PRIMARY 0 2 REGION_ID A")));
+    for (const QString& table : {QStringLiteral("REGIONS"), QStringLiteral("sch_regions")}) {
+        EXPECT_EQ(destinationTable(table), ownRegions) << table.toStdString();
+        EXPECT_EQ(regionsRows(table), regionsRows(QStringLiteral("own_regions"))) << table.toStdString();
+    }
+    for (const QString& table : {QStringLiteral("mig_countries"), QStringLiteral("sch_countries")}) {
+        EXPECT_EQ(destinationTable(table), ownCountries) << table.toStdString();
+        EXPECT_EQ(countriesRows(table), countriesRows(QStringLiteral("own_countries"))) << table.toStdString();
+    }
+    EXPECT_EQ(regionsRows(QStringLiteral("own_regions")).size(), 4);
+    EXPECT_EQ(countriesRows(QStringLiteral("own_countries")).size(), 3);
+    mysqlExec({QStringLiteral("drop table if exists own_regions, own_countries, REGIONS, mig_countries, "
+                              "sch_regions, sch_countries")});
+}
+
+// An owner that lacks the table (or does not grant it) is never made up for by a table of
+// the same name elsewhere: the entry is a metadata error and no destination table appears.
+TEST_F(Engine, TableMissingInTheNamedOwnerIsRefusedNeverTakenFromElsewhere)
+{
+    mysqlExec({QStringLiteral("drop table if exists eng_hr_dept, eng_sch_dept, eng_salaries")});
+    // The stand-in user owns DEPT_EMP; the owner QUENLOR_HR has none.
+    load(QStringLiteral("[Config/Tables]\nQUENLOR_HR.DEPT_EMP=eng_hr_dept\n"
+                        "[Config/FieldMatch/QUENLOR_HR.DEPT_EMP]\nDEPT_NO=DEPT_NO\n"));
+    QStringList log = runLog();
+    EXPECT_EQ(lastRunResult().errorTotal, 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(logHas(log, QStringLiteral("(Read matadata error)"))) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(mysqlTableExists(QStringLiteral("eng_hr_dept")));
+
+    // The same through the Schema setting, with all fields (their list is read from the owner too).
+    load(QStringLiteral("[Config/Tables]\nDEPT_EMP=eng_sch_dept\n"),
+         loginOptions(testEnv("QUENLOR_ORACLE_USER"), {QStringLiteral("Schema=") + kOwner}));
+    log = runLog();
+    EXPECT_EQ(lastRunResult().errorTotal, 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(logHas(log, QStringLiteral("(Read matadata error)")));
+    EXPECT_FALSE(mysqlTableExists(QStringLiteral("eng_sch_dept")));
+
+    // A table the owner has but does not grant is not there for the login.
+    load(QStringLiteral("[Config/Tables]\nQUENLOR_HR.SALARIES=eng_salaries\n"),
+         loginOptions(testEnv("QUENLOR_ORACLE_READER_USER")));
+    log = runLog();
+    EXPECT_EQ(lastRunResult().errorTotal, 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(logHas(log, QStringLiteral("(Read matadata error)")));
+    EXPECT_FALSE(mysqlTableExists(QStringLiteral("eng_salaries")));
+}
+
+// NUMBER without precision through a custom statement: the widest exact type, so every value
+// MySQL can hold arrives exactly and the others are recorded, never rounded.
+TEST_F(Engine, CustomStatementOverPlainNumberKeepsEveryDigit)
+{
+    const QStringList held = {
+        QStringLiteral("-0.5"), QStringLiteral("-0.123456789012345678901234567891"),
+        QStringLiteral("12345678901234567890123456789012345"), QStringLiteral("0.000000000000000000000000000001"),
+        QStringLiteral("98765432109876543210.012345678901234567890123456789"), QStringLiteral("7")};
+    const QStringList refused = {QStringLiteral("0.0000000000000000000000000000001"), // 31 fraction digits
+                                 QStringLiteral("123456789012345678901234567890123456")}; // 36 integer digits
+    QStringList inserts;
+    int id = 0;
+    for (const QString& v : held + refused)
+        inserts << QStringLiteral("insert into \"ENG_PLAIN_NUM\" values (%1, %2)").arg(++id).arg(v);
+    oracleExec(QStringList{QStringLiteral("drop table if exists \"ENG_PLAIN_NUM\""),
+                           QStringLiteral("create table \"ENG_PLAIN_NUM\" (\"ID\" numeric(9,0) not null, \"N\" number)")}
+               + inserts);
+    mysqlExec({QStringLiteral("drop table if exists eng_plain_num")});
+    load(QStringLiteral("[Config/Tables]\nSQL@plain=eng_plain_num\n"
+                        "[Config/SQL/SQL@plain]\nselect \"ID\", \"N\", \"N\" * 1 as \"X\" from \"ENG_PLAIN_NUM\"\n"));
+
+    const QStringList log = runLog();
+    EXPECT_EQ(lastRunResult().errorTotal, refused.size()) << log.join(u'\n').toStdString();
+    // A column and a computed value alike: no precision or scale known, the widest exact type.
+    EXPECT_EQ(mysqlRows(QStringLiteral("select column_type from information_schema.COLUMNS where table_schema = "
+                                       "database() and table_name = 'eng_plain_num' and column_name in ('N', 'X') "
+                                       "order by column_name")),
+              (QStringList{QStringLiteral("decimal(65,30)"), QStringLiteral("decimal(65,30)")}));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from eng_plain_num where X <> N")), QStringList{"0"});
+    // MySQL shows all 30 places; the value is the same number.
+    QStringList arrived = mysqlRows(QStringLiteral(
+        "select trim(trailing '.' from trim(trailing '0' from N)) from eng_plain_num order by ID"));
+    EXPECT_EQ(arrived, held);
+}
+
+// An existing destination that is narrower than the values: every row it would store
+// changed is in the error files and not in the destination, the others arrive unchanged.
+// The client refuses what it can see; the rest the server's warnings give away, and the
+// rows written before such a row in its transaction stay.
+TEST_F(Engine, RowsTheDestinationWouldStoreChangedAreRefused)
+{
+    oracleExec({QStringLiteral("drop table if exists \"ENG_FIT\""),
+                QStringLiteral("create table \"ENG_FIT\" (\"ID\" numeric(9,0) not null primary key, "
+                               "\"AMOUNT\" numeric(12,4), \"CODE\" varchar2(10), \"SMALL\" numeric(9,0), "
+                               "\"RATIO\" binary_double, \"TAG\" varchar2(10))"),
+                QStringLiteral("insert into \"ENG_FIT\" values "
+                               "(1, 12.34, 'abc', 5, 0.5, 't'), "     // fits
+                               "(2, 12.345, 'abc', 5, 0.5, 't'), "    // a third fraction digit: rounded
+                               "(3, 1.5, 'abcd', 5, 0.5, 't'), "      // longer than CHAR(3): cut
+                               "(4, 1.5, 'abc', 300, 0.5, 't'), "     // beyond TINYINT: clipped
+                               "(5, 1.5, 'ab', 5, 1.125, 't'), "      // a double with a third fraction digit
+                               "(6, 1.5000, 'xy', -5, 0.25, 'tag'), " // zeros after the scale are no digits
+                               "(7, 1.5, 'abc', 5, 0.5, 'a    ')")});  // blanks beyond VARCHAR(3): cut, a note
+    TJobOptions options;
+    options.dropDestTable = false;
+    load(QStringLiteral("[Config/Tables]\nENG_FIT=eng_fit\n"), options);
+    const auto freshDestination = [] {
+        mysqlExec({QStringLiteral("drop table if exists eng_fit"),
+                   QStringLiteral("create table eng_fit (ID int not null primary key, AMOUNT decimal(10,2), "
+                                  "CODE char(3), SMALL tinyint, RATIO decimal(10,2), TAG varchar(3))")});
+    };
+    const QStringList exact = {QStringLiteral("1|12.34|abc|5|0.50|t"), QStringLiteral("6|1.50|xy|-5|0.25|tag")};
+    const QString rows =
+        QStringLiteral("select concat_ws('|', ID, AMOUNT, CODE, SMALL, RATIO, TAG) from eng_fit order by ID");
+
+    // With the length repair on, the server judges lengths: its error for 'abcd' widens the
+    // column and the row arrives; the blanks draw only a note, and the row's rollback keeps
+    // them out (the rows before it in the transaction stay).
+    freshDestination();
+    QStringList log = runLog();
+    EXPECT_EQ(lastRunResult().errorTotal, 4) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(logHas(log, QStringLiteral("The value of field \"AMOUNT\" (12.345) has more fraction digits than its "
+                                           "scale 2: it would be stored rounded")));
+    EXPECT_TRUE(logHas(log, QStringLiteral("The value of field \"RATIO\" (1.125) has more fraction digits")));
+    EXPECT_TRUE(logHas(log, QStringLiteral("The destination stored the row changed, so it was rolled back: Note 1265")))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(mysqlRows(rows), (QStringList{exact[0], QStringLiteral("3|1.50|abcd|5|0.50|t"), exact[1]}));
+    EXPECT_TRUE(logHas(log, QStringLiteral("End copy table \"ENG_FIT\", error=4,copy record=3")))
+        << log.join(u'\n').toStdString();
+
+    // Without it, texts longer than their column never leave the client.
+    setOptionBool(QStringLiteral("ExtendField"), false);
+    freshDestination();
+    log = runLog();
+    setOptionBool(QStringLiteral("ExtendField"), true);
+    EXPECT_EQ(lastRunResult().errorTotal, 5) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(logHas(log, QStringLiteral("The value of field \"CODE\" has 4 characters, its column holds 3: it "
+                                           "would be stored cut")));
+    EXPECT_TRUE(logHas(log, QStringLiteral("The value of field \"TAG\" has 5 characters")));
+    EXPECT_EQ(mysqlRows(rows), exact);
+    mysqlExec({QStringLiteral("drop table if exists eng_fit")});
 }
 
 } // namespace

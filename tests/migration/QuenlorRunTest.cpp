@@ -217,7 +217,7 @@ TEST_F(QuenlorRun, MovesEveryRowAndRecordsExactlyTheFailingRows)
 
     const TRun run = quenlorRun({config, QStringLiteral("--lang"), QStringLiteral("EN")});
     ASSERT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("Errors recorded: 2\n")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Errors recorded: 2\n"))) << run.out.toStdString();
 
     // Every row arrives with equal values.
     const QStringList sourceOrders = oracleRows(QString::fromLatin1(kOrdersSource));

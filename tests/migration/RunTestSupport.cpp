@@ -25,6 +25,9 @@ QString jobText(const QString& sections, const TJobOptions& options)
     TStringList dest = mysqlSettings();
     if (!options.destPassword.isEmpty())
         dest.setValue(QStringLiteral("MainProperty_Password"), options.destPassword);
+    TStringList source = oracleSettings();
+    for (const QString& line : options.sourceSettings)
+        source.setValue(TStringList::nameOf(line), line.mid(TStringList::nameOf(line).size() + 1));
     return QStringLiteral("[MainInfo]\nConvertName=CopyConvert\nConvertVersion=1\n"
                           "GUID={5E0D4C1A-7B2E-4F0A-9C3D-2A1B0C9D8E7F}\n"
                           "[Config/Init]\nSource=Oracle\nDest=MySQL\nQuoteFieldName=True\n"
@@ -32,7 +35,7 @@ QString jobText(const QString& sections, const TJobOptions& options)
                           "ClearDestTable=False\nTimeSuffix=False\nSelectFields=False\n")
                .arg(flag(options.clearSourceTable), flag(options.dropDestTable), flag(options.upperCaseNames))
         + options.extraInit
-        + QStringLiteral("[Config/SourceConnect]\n") + oracleSettings().lines().join(u'\n')
+        + QStringLiteral("[Config/SourceConnect]\n") + source.lines().join(u'\n')
         + QStringLiteral("\n[Config/DestConnect]\n") + dest.lines().join(u'\n') + u'\n' + sections;
 }
 

@@ -22,6 +22,9 @@ struct TJobOptions {
     bool upperCaseNames = false; // UppercaseFieldName
     QString extraInit;           // further Config/Init lines, each ending in a line break
     QString destPassword; // empty: the real one
+    // name=value lines that replace or add source connection settings
+    // (another login: MainProperty_Username=...; Schema=...).
+    QStringList sourceSettings;
 };
 
 // The text form of a configuration: sections MainInfo, Config/Init and both

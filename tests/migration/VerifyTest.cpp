@@ -215,11 +215,7 @@ TEST_F(QuenlorVerify, RepresentationOnlyIsEqualAndNarrowColumnsAreNamed)
                                "\"AMOUNT\" numeric(12,3), \"STAMP\" timestamp(6))"),
                 QStringLiteral("insert into \"VF_NARROW\" select 'Ä' || g || chr(128512), g + 0.125, timestamp "
                                "'2024-01-01 00:00:00.5' + g * interval '1 minute' from generate_series(1, 40) g")});
-    // The destination holds the second table already, with a decimal and a
-    // date-time narrower than the source's values; the run keeps it.
-    mysqlExec({QStringLiteral("drop table if exists vf_forms, vf_narrow"),
-               QStringLiteral("create table vf_narrow (NAME varchar(20) not null primary key, AMOUNT decimal(12,2), "
-                              "STAMP datetime)")});
+    mysqlExec({QStringLiteral("drop table if exists vf_forms, vf_narrow")});
     TJobOptions options;
     options.dropDestTable = false;
     QString text = jobText(QStringLiteral("[Config/Tables]\nVF_FORMS=vf_forms\n"), options);
@@ -232,9 +228,14 @@ TEST_F(QuenlorVerify, RepresentationOnlyIsEqualAndNarrowColumnsAreNamed)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^VF_FORMS -> vf_forms_[^:]+: ")).match(formsLine).hasMatch())
         << formsLine.toStdString();
 
-    const TRun run = quenlorRun({writeJob(jobText(QStringLiteral("[Config/Tables]\nVF_NARROW=vf_narrow\n"), options),
-                                          QStringLiteral("narrow")),
-                                 QStringLiteral("--then-verify")});
+    // A run refuses what the destination would store changed; a column made
+    // narrower after the run holds the source's values only changed.
+    const QString narrowJob =
+        writeJob(jobText(QStringLiteral("[Config/Tables]\nVF_NARROW=vf_narrow\n"), options), QStringLiteral("narrow"));
+    const TRun copied = quenlorRun({narrowJob});
+    ASSERT_EQ(copied.exitCode, 0) << copied.all().toStdString();
+    mysqlExec({QStringLiteral("alter table vf_narrow modify AMOUNT decimal(12,2), modify STAMP datetime")});
+    const TRun run = quenlorRun({narrowJob, QStringLiteral("--verify")});
     EXPECT_EQ(run.exitCode, 1) << run.all().toStdString();
     const QString narrow = tableLine(run, QStringLiteral("VF_NARROW"));
     EXPECT_TRUE(narrow.contains(counts(40, 40, 0, 40, 0, 0, 0))) << run.out.toStdString();

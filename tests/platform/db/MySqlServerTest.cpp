@@ -2,6 +2,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbMetaData.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbWarnings.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -179,6 +180,42 @@ TEST_F(MySqlTest, StrictModeRefusesTooLongValuesAndImpossibleDates)
         EXPECT_FALSE(e.message().isEmpty());
     }
     EXPECT_EQ(value(QStringLiteral("select count(*) from dal_strict")), QStringLiteral("1"));
+}
+
+// Strict mode still stores a decimal's extra fraction digits rounded, with only a note: the
+// reply's warning count tells, per array row, and the texts say what happened.
+TEST_F(MySqlTest, WarningsOfTheLastExecuteComeWithTheirTexts)
+{
+    exec(QStringLiteral("drop table if exists dal_warn"));
+    exec(QStringLiteral("create table dal_warn (d decimal(10,2), c varchar(3))"));
+    DbQuery ins(&conn);
+    EXPECT_FALSE(lastExecuteWarnings(ins).any()) << "nothing ran yet";
+    ins.setSQL(QStringLiteral("insert into dal_warn values (:d, :c)"));
+    ins.params().at(0).setAsDecimalText(QStringLiteral("1.25"));
+    ins.params().at(1).setAsString(QStringLiteral("abc"));
+    ins.execute();
+    DbWarnings warnings = lastExecuteWarnings(ins);
+    EXPECT_FALSE(warnings.any());
+    EXPECT_TRUE(warnings.texts.isEmpty());
+
+    ins.params().at(0).setAsDecimalText(QStringLiteral("1.255"));
+    ins.execute();
+    warnings = lastExecuteWarnings(ins);
+    EXPECT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings.text(), QStringLiteral("Note 1265: Data truncated for column 'd' at row 1"));
+    EXPECT_EQ(warnings.firstCode(), 1265);
+    EXPECT_EQ(value(QStringLiteral("select max(d) from dal_warn")), QStringLiteral("1.26")) << "stored rounded";
+
+    // Array rows: the count of each row, without asking for texts.
+    ins.params().setArraySize(3);
+    for (int r = 0; r < 3; ++r) {
+        ins.params().at(0).setValueAt(r, DbValue::decimal(r == 1 ? QStringLiteral("2.001") : QStringLiteral("2")));
+        ins.params().at(1).setValueAt(r, DbValue::string(r == 2 ? QStringLiteral("ab    ") : QStringLiteral("x")));
+    }
+    ins.execute();
+    warnings = lastExecuteWarnings(ins, false);
+    EXPECT_EQ(warnings.rowCounts, (std::vector<int>{0, 1, 1}));
+    EXPECT_TRUE(warnings.texts.isEmpty());
 }
 
 TEST_F(MySqlTest, CommitAndRollback)

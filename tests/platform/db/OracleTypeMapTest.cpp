@@ -69,3 +69,29 @@ TEST(OracleTypeMap, SizesPrecisionAndLooseDecimals)
     EXPECT_EQ(def.scale, 6);
     EXPECT_FALSE(OracleTypeMap::describe({QStringLiteral("SDO_GEOMETRY"), 1, -1, -1}, true, true, def));
 }
+
+// Only a real precision narrows a decimal: NUMBER without one, and FLOAT (binary digits),
+// report precision 0 (unknown) and scale -1 where none is declared.
+TEST(OracleTypeMap, UnknownPrecisionAndScaleStayUnknown)
+{
+    struct Case {
+        const char* type;
+        int precision, scale;
+        int expectedPrecision, expectedScale;
+    };
+    const Case cases[] = {
+        {"NUMBER", -1, -1, 0, -1}, // plain NUMBER
+        {"NUMBER", -1, 0, 0, 0},   // INTEGER: whole numbers of any size
+        {"NUMBER", 38, 10, 38, 10},
+        {"NUMBER", 19, 0, 19, 0},
+        {"FLOAT", 126, -1, 0, -1},
+        {"FLOAT", 63, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        DbFieldDef def;
+        ASSERT_TRUE(OracleTypeMap::describe({QString::fromLatin1(c.type), 22, c.precision, c.scale}, true, true, def));
+        EXPECT_EQ(def.dataType, ftFMTBcd) << c.type;
+        EXPECT_EQ(def.precision, c.expectedPrecision) << c.type << " " << c.precision << "," << c.scale;
+        EXPECT_EQ(def.scale, c.expectedScale) << c.type << " " << c.precision << "," << c.scale;
+    }
+}

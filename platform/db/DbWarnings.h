@@ -1,0 +1,27 @@
+#pragma once
+// The server's warnings of a query's last execute. A value the destination
+// stored changed (a rounded decimal, a cut text) may come back as a warning
+// or note only; the count is part of the reply, so reading it costs nothing.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class DbQuery;
+
+struct DbWarnings {
+    std::vector<int> rowCounts; // per array row; one entry for a single execute
+    QStringList texts;          // asked only when there are warnings
+
+    int count() const;
+    bool any() const { return count() > 0; }
+    // The texts in one line each ("Note 1265: Data truncated for column 'A' at row 1").
+    QString text() const;
+    // The code of the first text ("<Level> <Code>: <Message>"); -1 without one.
+    int firstCode() const;
+};
+
+// Warnings of the query's last execute; texts are read from the server only
+// when withTexts is set and there are warnings. Raises DbError when asking fails.
+DbWarnings lastExecuteWarnings(DbQuery& query, bool withTexts = true);
