@@ -1,34 +1,19 @@
 // quenlor-run: runs the migration job of a configuration file without any
 // window, for scheduled and scripted migrations. It never waits for a dialog.
 
-#include "foundation/Exception.h"
-#include "foundation/PasswordMask.h"
-#include "foundation/StringResource.h"
-#include "foundation/TextFormat.h"
-#include "migration/ConsoleShowProcess.h"
 #include "migration/EditionRegistration.h"
-#include "migration/ExecuteConvert.h"
-#include "migration/HeadlessUIContext.h"
-#include "shell/CacheCurrentShowProcess.h"
-#include "shell/IDBConvert.h"
-#include "shell/JobLoading.h"
-#include "shell/MainConfigInfo.h"
-#include "shell/RunParam.h"
+#include "migration/HeadlessRun.h"
 #include "shell/Startup.h"
-#include "shell/StopFlag.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QLocale>
+#include <QStringList>
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
 
-constexpr int kExitDone = 0;
-constexpr int kExitErrors = 1;
-constexpr int kExitNotRun = 2;
+constexpr int kExitDone = kHeadlessDone;
+constexpr int kExitNotRun = kHeadlessNotRun;
 
 const char kUsage[] =
     "Usage: quenlor-run CONFIG.Tvcfg [--struct] [--lang EN|CN]\n"
@@ -89,107 +74,6 @@ TRunOptions parseArguments(const QStringList& arguments)
     return options;
 }
 
-QString localeLanguage()
-{
-    return QLocale::system().name().startsWith(QLatin1String("zh"), Qt::CaseInsensitive) ? QStringLiteral("CN")
-                                                                                        : QStringLiteral("EN");
-}
-
-extern "C" void onStopSignal(int) { requestStop(); }
-
-void installStopSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    // The first signal stops after the current row; a second one ends the program.
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-QString runText(const QString& key, const QVariantList& args)
-{
-    return formatText(resourceText(QStringLiteral("CopyConvertUIResource"), QStringLiteral("quenlorRun"), key),
-                      args);
-}
-
-void printLine(std::FILE* stream, const QString& text)
-{
-    std::fprintf(stream, "%s\n", maskPasswords(text).toUtf8().constData());
-    std::fflush(stream);
-}
-
-std::unique_ptr<IDBConvert> loadJob(const TRunOptions& options, THeadlessUIContext& context)
-{
-    const QString file = QFileInfo(options.configFile).absoluteFilePath();
-    if (!QFileInfo(file).isFile()) {
-        printLine(stderr, runText(QStringLiteral("notFound"), {file}));
-        return nullptr;
-    }
-    context.setConfigFileName(file);
-    TMainConfigInfo& container = *context.getConfigInfo();
-    std::unique_ptr<IDBConvert> job;
-    try {
-        job = loadJobForOperation(options.structureOnly ? opStruct : opMove, file, QString(), container);
-    } catch (const std::exception& e) {
-        printLine(stderr, runText(QStringLiteral("loadFailed"), {file, QString::fromUtf8(e.what())}));
-        return nullptr;
-    }
-    if (!job)
-        printLine(stderr, runText(QStringLiteral("noConverter"), {file, container.convertName}));
-    return job;
-}
-
-// Prints what the run left behind; returns the exit status.
-int reportRun(const TRunResult& result, bool failed)
-{
-    if (!result.connectFailure.isEmpty())
-        printLine(stderr, result.connectFailure);
-    if (!result.fileFailure.isEmpty())
-        printLine(stderr, result.fileFailure);
-    if (!result.logFailure.isEmpty())
-        printLine(stderr, result.logFailure);
-    if (result.errorTotal > 0) {
-        printLine(stdout, runText(QStringLiteral("errorCount"), {result.errorTotal}));
-        printLine(stdout, runText(QStringLiteral("errorFolder"), {result.workFolder + QStringLiteral("error/")}));
-        printLine(stdout, runText(QStringLiteral("errorHint"), {result.workFolder}));
-    }
-    if (stoppedForFailure())
-        printLine(stderr, runText(QStringLiteral("failedStop"), {}));
-    else if (stopRequested())
-        printLine(stderr, runText(QStringLiteral("stopped"), {}));
-    // A run without its log is a failed run, even when it stopped before connecting.
-    if (!result.logFailure.isEmpty())
-        return kExitErrors;
-    if (!result.connected)
-        return kExitNotRun;
-    return failed || result.errorTotal > 0 || !result.fileFailure.isEmpty() || stopRequested() ? kExitErrors
-                                                                                                : kExitDone;
-}
-
-int runJob(const TRunOptions& options)
-{
-    TConsoleShowProcess display(stdout, TConsoleShowProcess::isTerminal(stdout));
-    currentShowProcess().setDisplay(&display);
-    THeadlessUIContext context;
-    int status = kExitNotRun;
-    if (std::unique_ptr<IDBConvert> job = loadJob(options, context)) {
-        bool failed = false;
-        try {
-            job->executeConvert(&context, options.structureOnly, false);
-        } catch (const std::exception& e) {
-            display.finishProgress();
-            printLine(stderr, runText(QStringLiteral("runFailed"), {QString::fromUtf8(e.what())}));
-            failed = true;
-        }
-        display.finishProgress();
-        status = reportRun(lastRunResult(), failed);
-    }
-    currentShowProcess().setDisplay(nullptr);
-    return status;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -210,7 +94,7 @@ int main(int argc, char* argv[])
         setEditionRegistration(&registerEdition);
         startUp();
         selectLanguage(options.language.isEmpty() ? localeLanguage() : options.language);
-        status = runJob(options);
+        status = runJobHeadless(options.configFile, options.structureOnly);
     } catch (const std::exception& e) {
         printLine(stderr, QStringLiteral("quenlor-run: ") + QString::fromUtf8(e.what()));
     }
