@@ -42,8 +42,12 @@ int runWithoutDesktop(int argc, char* argv[])
         TRunParam& params = createRunParam();
         params.parseCommandLine();
         if (params.runFlag && (params.operation == opMove || params.operation == opStruct)) {
+            const QString configFile = params.configFile;
+            const bool structureOnly = params.operation == opStruct;
+            // Run as quenlor-run does: no window to close afterwards, so no close request.
+            destroyRunParam();
             installStopSignals();
-            status = runJobHeadless(params.configFile, params.operation == opStruct);
+            status = runJobHeadless(configFile, structureOnly);
         } else {
             printLine(stderr, QStringLiteral("quenlor: ") + replaceEscapes(programText(QStringLiteral("NeedsDesktop"))));
         }

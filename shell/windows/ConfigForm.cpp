@@ -104,6 +104,7 @@ TForm_Config::TForm_Config(QWidget* parent) : QDialog(parent)
     }
 
     auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 12, 0, 0);
     right->addWidget(pathBox);
     right->addWidget(matchBox);
     right->addLayout(sides);

@@ -4,7 +4,7 @@
 // quenlor program with and without a desktop.
 
 #include "../../shell/windows/ScriptedSeam.h"
-#include "RunTestSupport.h"
+#include "migration/RunTestSupport.h"
 
 #include "foundation/CommonUtils.h"
 #include "foundation/StringResource.h"
@@ -16,6 +16,7 @@
 #include "shell/StopFlag.h"
 #include "shell/windows/CmdCreatorForm.h"
 #include "shell/windows/ConfigForm.h"
+#include "shell/windows/LeftPanel.h"
 #include "shell/windows/MainForm.h"
 #include "shell/windows/MyUIContext.h"
 #include "shell/windows/OptionFrames.h"
@@ -33,7 +34,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QLabel>
 
 #include <sys/stat.h>
 
@@ -311,6 +315,8 @@ TEST_F(WizardRun, TheProgramOnADesktopAndWithoutOne)
     QString output;
     const QStringList run{QStringLiteral("/config:") + job, QStringLiteral("/operation:move"), QStringLiteral("/run")};
     EXPECT_EQ(runQuenlor(run, true, &output), 0) << output.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_prog")), QStringList{QStringLiteral("20")});
+    tableJob(QStringLiteral("WIN_PROG"), 20, 0); // an empty destination again
     EXPECT_EQ(runQuenlor(run, false, &output), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Data successfully migrated"))) << output.toStdString();
     EXPECT_EQ(runQuenlor({QStringLiteral("/config:") + job}, false, &output), 2);

@@ -139,6 +139,7 @@ TEST(FrameModuleTest, RefusedValidationNeverAppliesAndAFailedWorkerLoadRestoresB
         TUIFrameList* pages = form.context()->getPageList();
         pages->deleteRange(1, pages->count());
         pages->add(page);
+        form.context()->setOnNext({}); // the welcome page's check would start an operation
         form.next();
         ASSERT_EQ(form.context()->getCurrentPage(), page) << "worker " << worker;
         if (worker) {
@@ -218,9 +219,11 @@ TEST(NavigationTest, EnterIsNextAndEscapeAsksToCancel)
     int entries = 0;
     addCountingPage(form, &entries);
     form.context()->setOnNext({});
-    QTest::keyClick(&form, Qt::Key_Return);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Return);
     EXPECT_EQ(form.context()->getCurrentIndex(), 1);
-    QTest::keyClick(&form, Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Escape);
     EXPECT_EQ(seam.questions.size(), 1);
 }
 
