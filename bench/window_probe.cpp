@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -86,7 +87,8 @@ int main(int argc, char* argv[])
     registerDesktop(QStringLiteral("EN"));
     createRunParam().parseCommandLine({QStringLiteral("quenlor"), QStringLiteral("/config:") + QString::fromLocal8Bit(argv[1]),
                                        QStringLiteral("/operation:move")});
-    TMainForm form;
+    auto owned = std::make_unique<TMainForm>();
+    TMainForm& form = *owned;
     form.show();
     auto* button = new QPushButton(QStringLiteral("probe"), &form);
     button->setGeometry(0, 0, 10, 10);
@@ -139,12 +141,17 @@ int main(int argc, char* argv[])
         form.next(); // the welcome page's Next: the run happens inside it
         running = false;
         std::printf("run                          %.1f s\n", (nowMs() - start) / 1000);
-        app.quit();
+        std::fflush(stdout);
+        QCoreApplication::exit(0); // quit() would first ask the window to close
     });
     app.exec();
     timerLate.print("timer lateness");
     clickWait.print("click handled after");
     paintWait.print("repaint after");
+    std::fflush(stdout);
+    tick.stop();
+    clicker.stop();
+    owned.reset();
     destroyRunParam();
     shutDown();
     setModalSeam(nullptr);
