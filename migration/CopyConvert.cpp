@@ -302,10 +302,32 @@ void TCopyConvert::executeExport(TAbsDBDumpData* folder, IUIContext* context)
     executeDumpExport(*this, folder, context, false);
 }
 
-void TCopyConvert::addRunPage(ITitled*, int, const QString&, TUIFrameList*)
+namespace {
+TRunPageMaker g_runPageMaker = nullptr;
+} // namespace
+
+void setRunPageMaker(TRunPageMaker maker) { g_runPageMaker = maker; }
+
+void TCopyConvert::addRunPage(ITitled* owner, int operation, const QString& dumpFileName, TUIFrameList* pages)
 {
-    // The progress page comes with the windows; a headless run calls
-    // executeConvert directly.
+    if (!pages)
+        return;
+    if (m_runPage) {
+        pages->remove(m_runPage.get());
+        pages->add(m_runPage.get());
+        return;
+    }
+    // Without windows (a headless run calls executeConvert directly) there is no page.
+    if (!g_runPageMaker)
+        return;
+    m_runPage = g_runPageMaker(*this, owner, operation, dumpFileName);
+    if (!m_runPage)
+        return;
+    m_runPage->setCanPrior(false);
+    m_runPage->setCanNext(false);
+    m_runPage->setCanFinish(false);
+    m_runPage->setFinishPage(true);
+    pages->add(m_runPage.get());
 }
 
 void TCopyConvert::applyRunOptions()

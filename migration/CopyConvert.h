@@ -90,7 +90,8 @@ public:
     // exports the source tables into the context's dump file name.
     void executeImport(TAbsDBDumpData* folder, IUIContext* context) override;
     void executeExport(TAbsDBDumpData* folder, IUIContext* context) override;
-    // The progress page comes with the windows; nothing is appended yet.
+    // Appends the progress page (made once by the run-page maker, then moved
+    // to the end again); without a maker nothing is appended.
     void addRunPage(ITitled* owner, int operation, const QString& dumpFileName, TUIFrameList* pages) override;
     // Copies QuoteFieldName, UppercaseFieldName and TimeSuffix into dbOption().
     void applyRunOptions() override;
@@ -116,6 +117,12 @@ private:
     std::unique_ptr<IUIFrame> m_runPage; // destroyed before everything the base holds
     QStringList m_unreadOptions;
 };
+
+// The desktop program's maker of the progress page around a job: the windows
+// sit above this layer and install it at start-up.
+using TRunPageMaker = std::unique_ptr<IUIFrame> (*)(TCopyConvert& job, ITitled* owner, int operation,
+                                                    const QString& dumpFileName);
+void setRunPageMaker(TRunPageMaker maker);
 
 class TCopyConvertCreator : public TAbsConvertCreator {
 public:

@@ -1,58 +1,94 @@
-// The quenlor program: start-up, language, command line. The windows come
-// with later work; until then the requested operation is only reported.
+// The quenlor program: the wizard on a desktop, the window-less operations
+// (options dialog, command-file generator, error files), and without a
+// desktop an unattended "/run" on the same engine as quenlor-run.
 
-#include "foundation/Exception.h"
+#include "foundation/ModalSeam.h"
+#include "foundation/StringResource.h"
+#include "foundation/TextFormat.h"
 #include "migration/EditionRegistration.h"
+#include "migration/ExecuteConvert.h"
+#include "migration/HeadlessRun.h"
+#include "migration/windows/DesktopOperations.h"
+#include "migration/windows/DoExportConvert.h"
+#include "platform/windows/WidgetModalSeam.h"
 #include "shell/RunParam.h"
 #include "shell/Startup.h"
+#include "shell/windows/Artwork.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QTextStream>
 
 namespace {
 
-QString operationText(int operation)
+bool desktopAvailable()
 {
-    const QString name = operationName(operation);
-    return name.isEmpty() ? QStringLiteral("no operation") : QStringLiteral("operation \"%1\"").arg(name);
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-QString missingPart(int operation)
+QString programText(const QString& key)
 {
-    switch (operation) {
-    case opShowError:
-        return QStringLiteral("the error list viewer");
-    case opConfig:
-        return QStringLiteral("the global options dialog");
-    case opCmdCreator:
-        return QStringLiteral("the command-file generator");
-    default:
-        return QStringLiteral("the wizard");
+    return resourceText(QStringLiteral("MainDataResource"), QStringLiteral("quenlor"), key);
+}
+
+int runWithoutDesktop(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    int status = kHeadlessNotRun;
+    try {
+        setEditionRegistration(&registerEdition);
+        startUp();
+        selectLanguage(localeLanguage());
+        TRunParam& params = createRunParam();
+        params.parseCommandLine();
+        const int operation = params.operation;
+        if (params.runFlag && (operation == opMove || operation == opStruct || operation == opExport
+                               || operation == opImport)) {
+            THeadlessRun run;
+            run.configFile = params.configFile;
+            run.structureOnly = operation == opStruct;
+            (operation == opExport ? run.exportPackage : run.importPackage) =
+                operation == opExport || operation == opImport ? params.dumpFile : QString();
+            // Run as quenlor-run does: no window to close afterwards, so no close request.
+            destroyRunParam();
+            installStopSignals();
+            status = runJobHeadless(run);
+        } else {
+            printLine(stderr, QStringLiteral("quenlor: ") + replaceEscapes(programText(QStringLiteral("NeedsDesktop"))));
+        }
+    } catch (const std::exception& e) {
+        printLine(stderr, QStringLiteral("quenlor: ") + QString::fromUtf8(e.what()));
     }
+    destroyRunParam();
+    shutDown();
+    return status;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    if (!desktopAvailable())
+        return runWithoutDesktop(argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnoke"));
+    QApplication::setWindowIcon(programIcon());
+    TWidgetModalSeam seam;
+    setModalSeam(&seam);
     int status = 0;
     try {
         setEditionRegistration(&registerEdition);
         startUp();
-        selectLanguage(QStringLiteral("CN"));
+        registerDesktop(localeLanguage());
         TRunParam& params = createRunParam();
         params.parseCommandLine();
-        QTextStream(stdout) << "quenlor: " << operationText(params.operation) << " requested; "
-                            << missingPart(params.operation) << " is not part of this build." << Qt::endl;
-    } catch (const Exception& e) {
-        QTextStream(stderr) << "quenlor: " << e.message() << Qt::endl;
-        status = 1;
+        status = runDesktop(params);
     } catch (const std::exception& e) {
-        QTextStream(stderr) << "quenlor: " << e.what() << Qt::endl;
+        modalSeam().showMessage(QString::fromUtf8(e.what()), QStringLiteral("Varnoke"));
         status = 1;
     }
     destroyRunParam();
     shutDown();
+    setModalSeam(nullptr);
     return status;
 }

@@ -76,6 +76,10 @@ void TCacheCurrentShowProcess::showUnits(int n, const QString& text)
 void TCacheCurrentShowProcess::reportUnits(int n, const QString& text)
 {
     const double now = nowSeconds();
+    if (m_idlePump && now - m_lastPump >= 0.02) {
+        m_lastPump = now;
+        m_idlePump();
+    }
     if (m_lastUpdate == 0) {
         m_lastUpdate = now;
         return;

@@ -27,6 +27,12 @@ public:
     // most every 3 seconds.
     void reportUnits(int n, const QString& text);
 
+    // Lets the window answer while rows stream between display updates: called
+    // at most every 20 ms from reportUnits, on the clock reading it makes
+    // anyway. None (the default) outside the desktop program.
+    using TIdlePump = void (*)();
+    void setIdlePump(TIdlePump pump) { m_idlePump = pump; }
+
     double basePercent = 0;
     double stepPercent = 0;
     int stepUnits = 0;
@@ -34,6 +40,8 @@ public:
 private:
     IShowProcess* m_display = nullptr;
     double m_lastUpdate = 0; // seconds of a monotonic clock; 0 = none yet
+    TIdlePump m_idlePump = nullptr;
+    double m_lastPump = 0;
 };
 
 TCacheCurrentShowProcess& currentShowProcess();

@@ -5,6 +5,7 @@
 #include "foundation/TextUtils.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSaveFile>
 
 #include <array>
@@ -99,6 +100,43 @@ void TRunParam::saveCommandFile(const QString& fileName) const
     const QByteArray bytes = (buildCommandLine() + QStringLiteral("\r\n")).toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()));
+}
+
+namespace {
+QString shellQuoted(const QString& argument)
+{
+    QString quoted = argument;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+} // namespace
+
+QString TRunParam::buildShellCommandLine(const QString& programPath) const
+{
+    QStringList parts{shellQuoted(programPath)};
+    if (runFlag)
+        parts << shellQuoted(QStringLiteral("/run"));
+    if (operation >= opModify && operation <= opImport)
+        parts << shellQuoted(QStringLiteral("/operation:") + operationName(operation));
+    if (!configFile.trimmed().isEmpty())
+        parts << shellQuoted(QStringLiteral("/config:") + configFile);
+    if (!dumpFile.trimmed().isEmpty())
+        parts << shellQuoted(QStringLiteral("/dumpfile:") + dumpFile);
+    return parts.join(u' ');
+}
+
+void TRunParam::saveShellCommandFile(const QString& fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, file.errorString()));
+    const QByteArray bytes
+        = (QStringLiteral("#!/bin/sh\n") + buildShellCommandLine(mainProgramFilePath()) + u'\n').toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()));
+    QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                        | QFileDevice::ExeOther);
 }
 
 void TRunParam::copyFrom(const TRunParam& other)

@@ -43,6 +43,13 @@ public:
     // One line, the rendered command line, followed by CR LF, UTF-8.
     void saveCommandFile(const QString& fileName) const;
 
+    // The same switches as one shell command line: every argument in single
+    // quotes (a quote inside as '\''), so blanks, quotes and '$' survive.
+    QString buildShellCommandLine(const QString& programPath) const;
+    // A command file of this platform: "#!/bin/sh", then the shell command
+    // line with the absolute path of quenlor, LF line ends, mode 0755.
+    void saveShellCommandFile(const QString& fileName) const;
+
     // Everything but errorFile.
     void copyFrom(const TRunParam& other);
 };

@@ -1,0 +1,34 @@
+#pragma once
+// An unattended run of a configuration file on the engine, as quenlor-run
+// and a quenlor started without a desktop do it: console progress, the
+// summary, the log and error folders, and the exit status.
+
+#include <QString>
+
+#include <cstdio>
+
+constexpr int kHeadlessDone = 0;    // no errors
+constexpr int kHeadlessErrors = 1;  // errors recorded, stopped, or ended with an error
+constexpr int kHeadlessNotRun = 2;  // the job could not be loaded or a database not opened
+
+// What to run: a copy (struct: the tables only), an export into a package,
+// an import from one, a verification, or a copy and then its verification.
+struct THeadlessRun {
+    QString configFile;    // may be empty for an import: the package's own job
+    QString exportPackage;
+    QString importPackage;
+    bool structureOnly = false;
+    bool verify = false;
+    bool thenVerify = false;
+    QString runFolder;     // --verify against this run instead of the latest
+    QString reportFile;
+};
+
+// Runs it; returns the exit status (a verification's own statuses included).
+int runJobHeadless(const THeadlessRun& run);
+// CN for a Chinese locale, else EN.
+QString localeLanguage();
+// SIGINT and SIGTERM stop the run after the current row; a second one ends the program.
+void installStopSignals();
+// One line, passwords masked, flushed.
+void printLine(std::FILE* stream, const QString& text);

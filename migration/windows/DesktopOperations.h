@@ -1,0 +1,23 @@
+#pragma once
+// What the quenlor program does on a desktop: both languages' tables
+// registered so that the language can switch at run time, the progress page
+// and the error-files offer installed, and the operation of the command line
+// dispatched (the wizard, or one of the window-less dialogs).
+
+#include <QString>
+
+class TMainForm;
+class TRunParam;
+
+// After start-up: registers both string tables, selects the language and
+// installs the run-page maker and the error-files offer.
+void registerDesktop(const QString& language);
+// Runs the operation of the parameters until its window closes; returns the
+// exit status.
+int runDesktop(const TRunParam& params);
+// 2 when a configuration file named on the command line could not be
+// loaded, 1 when the last run recorded errors or was stopped, else 0.
+int desktopExitStatus(const TMainForm& form);
+// The offer made when a run recorded errors: where the error files are and
+// how to list them (the error list viewer is not part of this build).
+QString errorFilesText(const QString& workFolder);

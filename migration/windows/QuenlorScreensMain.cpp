@@ -1,0 +1,177 @@
+// quenlor-screens OUTDIR: writes a PNG of every window, page, dialog and
+// frame of the desktop program, in English and in Chinese, filled with
+// sample content, for reviewing layouts (run under the offscreen platform).
+
+#include "foundation/CommonUtils.h"
+#include "foundation/StringResource.h"
+#include "migration/EditionRegistration.h"
+#include "migration/windows/DesktopOperations.h"
+#include "platform/windows/RadioGroup.h"
+#include "shell/RunParam.h"
+#include "shell/Startup.h"
+#include "shell/UIFrameList.h"
+#include "shell/windows/CmdCreatorForm.h"
+#include "shell/windows/ConfigForm.h"
+#include "shell/windows/LeftPanel.h"
+#include "shell/windows/MainForm.h"
+#include "shell/windows/MyUIContext.h"
+#include "shell/windows/OptionFrames.h"
+#include "shell/windows/TestExportFrame.h"
+#include "shell/windows/WelcomeFrame.h"
+#include "shell/windows/WizardPages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+QString g_outDir;
+int g_written = 0;
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+void save(QWidget* widget, const QString& language, const QString& name)
+{
+    settle();
+    const QString file = QStringLiteral("%1/%2-%3.png").arg(g_outDir, language.toLower(), name);
+    if (!widget->grab().save(file)) {
+        std::fprintf(stderr, "quenlor-screens: cannot write %s\n", file.toUtf8().constData());
+        std::exit(1);
+    }
+    ++g_written;
+    QTextStream(stdout) << file << Qt::endl;
+}
+
+void arguments(const QStringList& args)
+{
+    destroyRunParam();
+    createRunParam().parseCommandLine(QStringList{QStringLiteral("quenlor")} + args);
+}
+
+// A progress page showing a run in the middle of its second table.
+void progressPicture(const QString& language, bool finished)
+{
+    arguments({});
+    TMainForm form;
+    form.show();
+    TProgressPage made = createProgressPage(nullptr, std::make_unique<TFrameModule>(), nullptr);
+    // The wizard's list owns pages without an owner.
+    TFrameModuleUIFrame* page = made.page.release();
+    page->setCanPrior(false);
+    page->setCanNext(false);
+    page->setFinishPage(true);
+    page->setCanFinish(finished);
+    TUIFrameList* pages = form.context()->getPageList();
+    pages->stepForNew = 4;
+    pages->add(page);
+    form.leftPanel()->showRunOnly();
+    form.goTo(1);
+    IShowProcess* display = made.display;
+    const bool cn = language == QLatin1String("CN");
+    display->startProgress(0, 100);
+    display->showStep(cn ? QStringLiteral("连接数据库") : QStringLiteral("Connecting to database"));
+    display->showStep(cn ? QStringLiteral("开始复制表 \"DEMO_DEPARTMENTS\"") : QStringLiteral("Starting copy table \"DEMO_DEPARTMENTS\""));
+    display->setProgress(20, cn ? QStringLiteral("复制表 \"DEMO_DEPARTMENTS\" 结束，错误=0，复制记录=12，创建=True")
+                                : QStringLiteral("End copy table \"DEMO_DEPARTMENTS\", error=0,copy record=12,create=True"));
+    display->showStep(cn ? QStringLiteral("开始复制表 \"DEMO_ORDERS\"") : QStringLiteral("Starting copy table \"DEMO_ORDERS\""));
+    display->setCaption(cn ? QStringLiteral("复制数据到 demo_orders，记录 (12600/20000)。")
+                           : QStringLiteral("Copy data to demo_orders, record (12600/20000)."));
+    display->setProgress(32, QString());
+    display->setBottomText(cn ? QStringLiteral("发现 2 个错误") : QStringLiteral("Found 2 errors"));
+    if (finished) {
+        display->setProgress(100, cn ? QStringLiteral("数据迁移成功，创建了 5 个表，复制了 5 个表")
+                                     : QStringLiteral("Data successfully migrated, created 5 tables, copyed 5 tables"));
+        display->setCaption(cn ? QStringLiteral("数据迁移成功，创建了 5 个表，复制了 5 个表")
+                               : QStringLiteral("Data successfully migrated, created 5 tables, copyed 5 tables"));
+        display->addLine(cn ? QStringLiteral(" 日志文件已保存到 \"/home/user/.local/share/Varnoke/Quenlor/Export/2026-12-11 18_40_12.log\"")
+                            : QStringLiteral(" The log file has been saved to \"/home/user/.local/share/Varnoke/Quenlor/Export/2026-12-11 18_40_12.log\""));
+    }
+    form.refreshButtons();
+    save(&form, language, finished ? QStringLiteral("main-progress-finished") : QStringLiteral("main-progress-running"));
+}
+
+void pictures(const QString& language)
+{
+    stringResourceManager().setLanguage(language);
+    {
+        arguments({});
+        TMainForm form;
+        form.show();
+        save(&form, language, QStringLiteral("main-welcome-new"));
+    }
+    {
+        arguments({QStringLiteral("/config:/home/user/jobs/nightly orders.Tvcfg"), QStringLiteral("/operation:move"),
+                   QStringLiteral("/dumpfile:/home/user/jobs/orders-2026-12.Tvdump")});
+        TMainForm form;
+        form.show();
+        save(&form, language, QStringLiteral("main-welcome-loaded-job"));
+        form.context()->showWait(language == QLatin1String("CN") ? QStringLiteral("正在连接数据库并读取表，请稍候……")
+                                                                 : QStringLiteral("Connecting and reading the source tables, please wait..."));
+        save(&form, language, QStringLiteral("main-wait-display"));
+        form.context()->hideWait();
+        settle();
+        form.leftPanel()->showConfigSteps();
+        form.leftPanel()->setStep(1);
+        form.leftPanel()->setStepDetail(QStringLiteral("Oracle"));
+        save(&form, language, QStringLiteral("main-step-panel-config-steps"));
+    }
+    progressPicture(language, false);
+    progressPicture(language, true);
+    {
+        TForm_Config dialog;
+        dialog.show();
+        save(&dialog, language, QStringLiteral("dialog-options"));
+    }
+    for (const char* type : {"Oracle", "MySQL", "Access", "Excel"}) {
+        std::unique_ptr<TAbsOptionFrame> frame = createOptionFrame(QString::fromLatin1(type), true);
+        frame->loadFrom(TStringList());
+        QWidget* widget = frame->getFrame();
+        frame->localize();
+        widget->setAutoFillBackground(true);
+        widget->resize(widget->sizeHint().expandedTo(QSize(220, 0)));
+        widget->show();
+        save(widget, language, QStringLiteral("frame-option-%1").arg(QString::fromLatin1(type).toLower()));
+    }
+    {
+        arguments({});
+        TForm_CmdCreater dialog;
+        dialog.configEdit()->setText(QStringLiteral("/home/user/jobs/nightly orders.Tvcfg"));
+        dialog.operation()->setItemIndex(1);
+        dialog.runNow()->setChecked(true);
+        dialog.show();
+        save(&dialog, language, QStringLiteral("dialog-command-file"));
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        std::fputs("Usage: quenlor-screens OUTDIR\n", stderr);
+        return 2;
+    }
+    g_outDir = QDir(args.at(1)).absolutePath();
+    QDir().mkpath(g_outDir);
+    setEditionRegistration(&registerEdition);
+    startUp();
+    registerDesktop(QStringLiteral("EN"));
+    for (const QString& language : {QStringLiteral("EN"), QStringLiteral("CN")})
+        pictures(language);
+    destroyRunParam();
+    shutDown();
+    QTextStream(stdout) << g_written << " pictures in " << g_outDir << Qt::endl;
+    return 0;
+}

@@ -1,0 +1,200 @@
+#include "shell/windows/ConfigForm.h"
+
+#include "foundation/CommonUtils.h"
+#include "foundation/ModalSeam.h"
+#include "foundation/StringList.h"
+#include "foundation/StringResource.h"
+#include "foundation/TextFormat.h"
+#include "foundation/windows/WidgetLocalization.h"
+#include "shell/GlobalOptions.h"
+#include "shell/windows/Artwork.h"
+#include "shell/windows/OptionFrames.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kChecks[][2] = {
+    {"CheckBox_BlankStrIsNull", "BlankStrIsNull"},     {"CheckBox_SameTableName", "SameTableName"},
+    {"CheckBox_AutoChangeFieldNotNull", "AutoChangeFieldNotNull"}, {"CheckBox_SelectFields", "SelectFields"},
+    {"CheckBox_WebMessage", "ShowWebMessage"},         {"CheckBox_AutoExtend", "ExtendField"},
+};
+
+void configLanguageChanged(QObject* object)
+{
+    if (auto* form = qobject_cast<TForm_Config*>(object))
+        form->localize();
+}
+
+class TDecoration : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintStepPanelBackground(painter, rect());
+        painter.drawPixmap(QRect(10, 10, 90, 100), cornerPicture());
+    }
+};
+
+} // namespace
+
+TForm_Config::TForm_Config(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form_Config"));
+    auto* decoration = new TDecoration(this);
+    decoration->setFixedWidth(110);
+
+    auto* pathBox = new QGroupBox(this);
+    pathBox->setObjectName(QStringLiteral("GroupBox_Path"));
+    auto* pathLayout = new QGridLayout(pathBox);
+    m_path = new QLineEdit(pathBox);
+    m_path->setObjectName(QStringLiteral("Edit_Path"));
+    m_pathButton = new QToolButton(pathBox);
+    m_pathButton->setObjectName(QStringLiteral("SpeedButton_Path"));
+    m_pathButton->setText(QStringLiteral("…"));
+    auto* web = new QCheckBox(pathBox);
+    web->setObjectName(QStringLiteral("CheckBox_WebMessage"));
+    pathLayout->addWidget(m_path, 0, 0);
+    pathLayout->addWidget(m_pathButton, 0, 1);
+    pathLayout->addWidget(web, 1, 0, 1, 2);
+
+    auto* matchBox = new QGroupBox(this);
+    matchBox->setObjectName(QStringLiteral("GroupBox_Match"));
+    auto* matchLayout = new QGridLayout(matchBox);
+    int cell = 0;
+    for (const auto& check : kChecks) {
+        if (QLatin1String(check[0]) == QLatin1String("CheckBox_WebMessage"))
+            continue;
+        auto* box = new QCheckBox(matchBox);
+        box->setObjectName(QString::fromLatin1(check[0]));
+        matchLayout->addWidget(box, cell / 2, cell % 2);
+        ++cell;
+    }
+    m_sourceBox = new QGroupBox(this);
+    m_sourceBox->setObjectName(QStringLiteral("GroupBox_Source"));
+    new QVBoxLayout(m_sourceBox);
+    m_destBox = new QGroupBox(this);
+    m_destBox->setObjectName(QStringLiteral("GroupBox_Dest"));
+    new QVBoxLayout(m_destBox);
+    auto* sides = new QHBoxLayout;
+    sides->addWidget(m_sourceBox, 1);
+    sides->addWidget(m_destBox, 1);
+
+    auto* saveButton = new QPushButton(this);
+    saveButton->setObjectName(QStringLiteral("Button_Save"));
+    saveButton->setDefault(true);
+    auto* cancelButton = new QPushButton(this);
+    cancelButton->setObjectName(QStringLiteral("Button_Cancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* button : {saveButton, cancelButton}) {
+        button->setMinimumSize(75, 25);
+        buttons->addWidget(button);
+    }
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 12, 0, 0);
+    right->addWidget(pathBox);
+    right->addWidget(matchBox);
+    right->addLayout(sides);
+    right->addStretch(1);
+    right->addLayout(buttons);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 12, 12);
+    layout->addWidget(decoration);
+    layout->addLayout(right, 1);
+    resize(623, 465);
+
+    connect(m_pathButton, &QToolButton::clicked, this, &TForm_Config::choosePath);
+    connect(saveButton, &QPushButton::clicked, this, &TForm_Config::save);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    stringResourceManager().addLanguageHandler(&configLanguageChanged, this);
+    localize();
+    for (const auto& check : kChecks)
+        checkBox(QString::fromLatin1(check[0]))->setChecked(getOptionBool(QString::fromLatin1(check[1])));
+    const QString base = globalOptions().value(QStringLiteral("BaseInitPath"));
+    m_path->setText(base.trimmed().isEmpty() ? dataFolder() : base);
+    m_path->setToolTip(m_path->text());
+}
+
+TForm_Config::~TForm_Config()
+{
+    stringResourceManager().removeLanguageHandler(&configLanguageChanged, this);
+}
+
+QCheckBox* TForm_Config::checkBox(const QString& name) const { return findChild<QCheckBox*>(name); }
+
+void TForm_Config::placeFrame(std::unique_ptr<TAbsOptionFrame>& frame, QGroupBox* box, const QString& typeName,
+                              bool source)
+{
+    frame = createOptionFrame(typeName, source);
+    if (!frame)
+        return;
+    frame->loadFrom(globalOptions());
+    frame->localize();
+    box->layout()->addWidget(frame->getFrame());
+}
+
+void TForm_Config::localize()
+{
+    applyLanguageFont(this);
+    localizeComponent(this, QStringLiteral("MainDataResource"), QStringLiteral("Form_Config"));
+    m_sourceBox->setTitle(formatText(m_sourceBox->title(), {QStringLiteral("Oracle")}));
+    m_destBox->setTitle(formatText(m_destBox->title(), {QStringLiteral("MySQL")}));
+    placeFrame(m_sourceFrame, m_sourceBox, QStringLiteral("Oracle"), true);
+    placeFrame(m_destFrame, m_destBox, QStringLiteral("MySQL"), false);
+}
+
+void TForm_Config::choosePath()
+{
+    const QString folder = modalSeam().folderName(stringResourceText(9000), m_path->text());
+    if (!folder.isEmpty())
+        m_path->setText(folder);
+}
+
+void TForm_Config::save()
+{
+    TStringList& options = globalOptions();
+    for (const auto& check : kChecks)
+        options.setValue(QString::fromLatin1(check[1]),
+                         checkBox(QString::fromLatin1(check[0]))->isChecked() ? QStringLiteral("True")
+                                                                              : QStringLiteral("False"));
+    if (m_sourceFrame)
+        m_sourceFrame->saveTo(options);
+    if (m_destFrame)
+        m_destFrame->saveTo(options);
+    m_saved = true;
+    accept();
+}
+
+void applySavedConfig(const TForm_Config& dialog)
+{
+    const QString folder = withTrailingBackslash(dialog.pathEdit()->text());
+    if (folder.compare(dataFolder(), Qt::CaseInsensitive) != 0) {
+        setDataFolderSetting(folder);
+        saveDataFolderSetting();
+    }
+    saveGlobalOptions();
+}
+
+bool runConfigDialog()
+{
+    TForm_Config dialog;
+    modalSeam().execDialog(&dialog);
+    if (!dialog.saved())
+        return false;
+    applySavedConfig(dialog);
+    return true;
+}

@@ -1,0 +1,330 @@
+// A saved job run in the wizard against the real servers: from the welcome
+// page to the progress page, with "/run", with refused rows, stopped by the
+// exit question; the options dialog and the command files it writes; and the
+// quenlor program with and without a desktop.
+
+#include "../../shell/windows/ScriptedSeam.h"
+#include "migration/RunTestSupport.h"
+
+#include "foundation/CommonUtils.h"
+#include "foundation/StringResource.h"
+#include "migration/windows/DesktopOperations.h"
+#include "platform/windows/RadioGroup.h"
+#include "shell/GlobalOptions.h"
+#include "shell/RunParam.h"
+#include "shell/Startup.h"
+#include "shell/StopFlag.h"
+#include "shell/windows/CmdCreatorForm.h"
+#include "shell/windows/ConfigForm.h"
+#include "shell/windows/LeftPanel.h"
+#include "shell/windows/MainForm.h"
+#include "shell/windows/MyUIContext.h"
+#include "shell/windows/OptionFrames.h"
+#include "shell/windows/TestExportFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QLabel>
+
+#include <sys/stat.h>
+
+namespace {
+
+class WizardRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        ensureWidgetApp();
+        qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toUtf8());
+        setDataFolderSetting(QString());
+        startEngine();
+        static bool desktop = false;
+        if (!desktop) {
+            registerDesktop(QStringLiteral("EN"));
+            desktop = true;
+        }
+        stringResourceManager().setLanguage(QStringLiteral("EN"));
+        clearStopForTests();
+    }
+    void TearDown() override
+    {
+        clearStopForTests();
+        destroyRunParam();
+    }
+
+    void arguments(const QStringList& args)
+    {
+        destroyRunParam();
+        createRunParam().parseCommandLine(QStringList{QStringLiteral("quenlor")} + args);
+    }
+
+    QString writeJob(const QString& text, const QString& name = QStringLiteral("job"))
+    {
+        const QString textFile = tmp.filePath(name + QStringLiteral(".txt"));
+        QFile file(textFile);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        const QString config = tmp.filePath(name + QStringLiteral(".Tvcfg"));
+        EXPECT_EQ(QProcess::execute(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("pack"), textFile, config}), 0);
+        return config;
+    }
+
+    // SOURCE with `rows` rows, every `every`-th (0: none) refused by the destination's check.
+    QString tableJob(const QString& source, int rows, int every, const QString& name = QStringLiteral("job"))
+    {
+        const QString dest = source.toLower();
+        oracleExec({QStringLiteral("drop table if exists \"%1\"").arg(source),
+                    QStringLiteral("create table \"%1\" (\"ID\" numeric(9,0) not null primary key, \"V\" numeric(9,0))")
+                        .arg(source),
+                    QStringLiteral("insert into \"%1\" select g, case when %2 > 0 and g % greatest(%2, 1) = 0 "
+                                   "then -g else g end from generate_series(1, %3) g")
+                        .arg(source)
+                        .arg(every)
+                        .arg(rows)});
+        mysqlExec({QStringLiteral("drop table if exists %1").arg(dest),
+                   QStringLiteral("create table %1 (ID int primary key, V int check (V >= 0))").arg(dest)});
+        TJobOptions options;
+        options.dropDestTable = false;
+        return writeJob(jobText(QStringLiteral("[Config/Tables]\n%1=%2\n[Config/FieldMatch/%1]\nID=ID\nV=V\n")
+                                    .arg(source, dest),
+                                options),
+                        name);
+    }
+
+    static TTestExport_Frame* progressFrame(TMainForm& form)
+    {
+        return form.findChild<TTestExport_Frame*>(QStringLiteral("TestExport_Frame"));
+    }
+
+    QTemporaryDir tmp;
+};
+
+TEST_F(WizardRun, ASavedJobRunsFromTheWelcomePageOnTheProgressPage)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString job = tableJob(QStringLiteral("WIN_RUN"), 1200, 0);
+    arguments({QStringLiteral("/config:") + job, QStringLiteral("/operation:move")});
+    TScriptedSeam seam;
+    TMainForm form;
+    form.show();
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    TTestExport_Frame* frame = progressFrame(form);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    const QString memo = frame->memo()->toPlainText();
+    EXPECT_TRUE(memo.contains(QStringLiteral("Starting copy table \"WIN_RUN\""))) << memo.toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("error=0,copy record=1200"))) << memo.toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("The log file has been saved to"))) << memo.toStdString();
+    EXPECT_EQ(frame->progressBar()->value(), 100);
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_run")), QStringList{QStringLiteral("1200")});
+    EXPECT_TRUE(form.lastButton()->isEnabled());
+    EXPECT_EQ(form.lastButton()->text(), QStringLiteral("Finish"));
+    EXPECT_FALSE(form.backButton()->isEnabled());
+    EXPECT_FALSE(form.nextButton()->isEnabled());
+    EXPECT_TRUE(seam.questions.isEmpty());
+    EXPECT_EQ(form.leftPanel()->step(), 4);
+    EXPECT_EQ(desktopExitStatus(form), 0);
+    QTest::mouseClick(form.lastButton(), Qt::LeftButton); // Finish: no question
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(seam.questions.isEmpty());
+}
+
+TEST_F(WizardRun, RunSwitchClosesAfterACleanRunAndStaysWithTheOfferAfterRefusedRows)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    {
+        const QString job = tableJob(QStringLiteral("WIN_AUTO"), 50, 0);
+        arguments({QStringLiteral("/operation:move"), QStringLiteral("/config:") + job, QStringLiteral("/run")});
+        TScriptedSeam seam;
+        TMainForm form;
+        form.show();
+        for (int i = 0; i < 5 && form.isVisible(); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_TRUE(seam.questions.isEmpty());
+        EXPECT_EQ(desktopExitStatus(form), 0);
+        EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_auto")), QStringList{QStringLiteral("50")});
+    }
+    clearStopForTests();
+    {
+        const QString job = tableJob(QStringLiteral("WIN_REFUSE"), 40, 10, QStringLiteral("refuse"));
+        arguments({QStringLiteral("/operation:move"), QStringLiteral("/config:") + job, QStringLiteral("/run")});
+        TScriptedSeam seam;
+        seam.answer = true; // view the errors
+        TMainForm form;
+        form.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(seam.questions, QStringList{QStringLiteral("Found 4 errors,view details now?")});
+        ASSERT_EQ(seam.messages.size(), 1);
+        EXPECT_TRUE(seam.messages.at(0).contains(QStringLiteral("quenlor-errors show"))) << seam.messages.at(0).toStdString();
+        EXPECT_TRUE(seam.messages.at(0).contains(QStringLiteral("/error/")));
+        EXPECT_EQ(progressFrame(form)->bottom()->text(), QStringLiteral("Found 4 errors"));
+        EXPECT_EQ(desktopExitStatus(form), 1);
+        EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_refuse")), QStringList{QStringLiteral("36")});
+    }
+}
+
+TEST_F(WizardRun, YesToTheExitQuestionDuringARunStopsItWithCountedRowsInTheDestination)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString job = tableJob(QStringLiteral("WIN_STOP"), 60000, 0);
+    arguments({QStringLiteral("/config:") + job, QStringLiteral("/operation:move")});
+    TScriptedSeam seam;
+    seam.answer = true;
+    TMainForm form;
+    form.show();
+    bool askedDuringRun = false;
+    QTimer::singleShot(400, &form, [&] {
+        form.close();
+        askedDuringRun = !form.lastButton()->isEnabled();
+    });
+    form.next();
+    EXPECT_TRUE(askedDuringRun) << "the close came after the run";
+    EXPECT_EQ(seam.questions, QStringList{QStringLiteral("Are you sure to exit the system?")});
+    const QString memo = progressFrame(form)->memo()->toPlainText();
+    const QRegularExpressionMatch copied = QRegularExpression(QStringLiteral("copy record=(\\d+)")).match(memo);
+    ASSERT_TRUE(copied.hasMatch()) << memo.toStdString();
+    const QString rows = mysqlRows(QStringLiteral("select count(*) from win_stop")).value(0);
+    EXPECT_EQ(copied.captured(1), rows);
+    EXPECT_LT(rows.toInt(), 60000);
+    EXPECT_EQ(desktopExitStatus(form), 1);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(WizardRun, TheOptionsDialogWritesTheOptionsFileAndTheDataFolder)
+{
+    const QString folder = tmp.filePath(QStringLiteral("moved data"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TScriptedSeam seam;
+    seam.files << folder;
+    seam.onDialog = [](QDialog* dialog) {
+        auto* form = static_cast<TForm_Config*>(dialog);
+        EXPECT_TRUE(form->checkBox(QStringLiteral("CheckBox_BlankStrIsNull"))->isChecked());
+        EXPECT_FALSE(form->checkBox(QStringLiteral("CheckBox_SelectFields"))->isChecked());
+        EXPECT_EQ(form->pathEdit()->text(), dataFolder());
+        form->findChild<QToolButton*>(QStringLiteral("SpeedButton_Path"))->click();
+        form->checkBox(QStringLiteral("CheckBox_BlankStrIsNull"))->setChecked(false);
+        form->sourceFrame()->getFrame()->findChild<QComboBox*>(QStringLiteral("ComboBox_ConnectMode"))->setCurrentIndex(2);
+        form->destFrame()->getFrame()->findChild<QCheckBox*>(QStringLiteral("CheckBox_Embedded"))->setChecked(true);
+        form->findChild<QPushButton*>(QStringLiteral("Button_Save"))->click();
+        return int(form->result());
+    };
+    ASSERT_TRUE(runConfigDialog());
+    EXPECT_EQ(dataFolder(), folder + u'/');
+    const QStringList lines = fileLines(folder + QStringLiteral("/quenlor.goption"));
+    for (const char* line : {"BlankStrIsNull=False", "SelectFields=False", "ExtendField=True",
+                             "SourceCon.@ConnectMode=cmSysDBA", "SourceCon.@UseUnicode=True",
+                             "DestCon.@Embedded=True"})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line << "\n" << lines.join(u'\n').toStdString();
+    // A stored mode outside the list shows the first item.
+    globalOptions().setValue(QStringLiteral("SourceCon.@ConnectMode"), QStringLiteral("other"));
+    TForm_Config again;
+    EXPECT_EQ(again.sourceFrame()->getFrame()->findChild<QComboBox*>(QStringLiteral("ComboBox_ConnectMode"))->currentText(),
+              QStringLiteral("cmNormal"));
+    EXPECT_FALSE(again.checkBox(QStringLiteral("CheckBox_BlankStrIsNull"))->isChecked());
+    setDataFolderSetting(QString());
+    globalOptions().clear();
+}
+
+TEST_F(WizardRun, TheGeneratedCommandFileRunsTheJobEvenWithAwkwardPaths)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    // The command file names the quenlor beside the running program.
+    const QString beside = mainProgramFilePath();
+    QFile::remove(beside);
+    ASSERT_TRUE(QFile::link(QStringLiteral(QUENLOR_EXE), beside));
+    const QString awkward = tmp.filePath(QStringLiteral("it's a \"job\" $HOME"));
+    ASSERT_TRUE(QDir().mkpath(awkward));
+    const QString job = tableJob(QStringLiteral("WIN_CMD"), 30, 0);
+    const QString config = awkward + QStringLiteral("/job $1.Tvcfg");
+    ASSERT_TRUE(QFile::rename(job, config));
+    arguments({});
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    QFile(dataFolder() + QStringLiteral("Varnoke1.sh")).open(QIODevice::WriteOnly); // taken
+    TScriptedSeam seam;
+    TForm_CmdCreater dialog;
+    dialog.operation()->setItemIndex(1);
+    dialog.runNow()->setChecked(true);
+    EXPECT_TRUE(dialog.generate().isEmpty()) << "no configuration file";
+    EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Configuration file not found,file name = \"\"")});
+    dialog.configEdit()->setText(config);
+    const QString file = dialog.generate();
+    EXPECT_EQ(file, dataFolder() + QStringLiteral("Varnoke2.sh"));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.toUtf8().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    EXPECT_EQ(fileLines(file).value(0), QStringLiteral("#!/bin/sh"));
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    run.setProcessEnvironment(env);
+    run.start(file, {});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_cmd")), QStringList{QStringLiteral("30")});
+    QFile::remove(beside);
+}
+
+TEST_F(WizardRun, TheProgramOnADesktopAndWithoutOne)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString job = tableJob(QStringLiteral("WIN_PROG"), 20, 0);
+    auto runQuenlor = [&](const QStringList& args, bool desktop, QString* err) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        if (desktop)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), tmp.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.filePath(QStringLiteral("config")));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(QUENLOR_EXE), args);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        if (err)
+            *err = QString::fromUtf8(process.readAllStandardError()) + QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QString output;
+    const QStringList run{QStringLiteral("/config:") + job, QStringLiteral("/operation:move"), QStringLiteral("/run")};
+    EXPECT_EQ(runQuenlor(run, true, &output), 0) << output.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_prog")), QStringList{QStringLiteral("20")});
+    tableJob(QStringLiteral("WIN_PROG"), 20, 0); // an empty destination again
+    EXPECT_EQ(runQuenlor(run, false, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Data successfully migrated"))) << output.toStdString();
+    EXPECT_EQ(runQuenlor({QStringLiteral("/config:") + job}, false, &output), 2);
+    EXPECT_TRUE(output.contains(QStringLiteral("needs a desktop"))) << output.toStdString();
+    EXPECT_EQ(runQuenlor({QStringLiteral("/config:/nowhere/x.Tvcfg"), QStringLiteral("/operation:move"),
+                          QStringLiteral("/run")},
+                         false, &output),
+              2);
+}
+
+} // namespace
