@@ -58,7 +58,8 @@ void TDoExportConvert::show(TFrameModuleUIFrame* page)
         if (display)
             display->addLine(QString::fromUtf8(e.what()));
     }
-    if (operation == opMove || operation == opStruct) {
+    // Export and import go through the same run loop, so their result is the run's too.
+    if (operation == opMove || operation == opStruct || operation == opExport || operation == opImport) {
         const TRunResult& result = lastRunResult();
         // The close request after a clean "/run" sets the stop flag too; only a
         // stop that came before it means the run was stopped.

@@ -146,6 +146,36 @@ TEST_F(WizardRun, ASavedJobRunsFromTheWelcomePageOnTheProgressPage)
     EXPECT_TRUE(seam.questions.isEmpty());
 }
 
+// "Execute Export" then "Execute Import" of the same job on the progress page:
+// the package carries every row, the refused ones are refused again.
+TEST_F(WizardRun, ExportThenImportOnTheProgressPageGivesTheDestinationEveryRow)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString job = tableJob(QStringLiteral("WIN_DUMP"), 300, 100);
+    const QString package = tmp.filePath(QStringLiteral("win dump.Tvdump"));
+    const auto runPage = [&](const QString& operation) {
+        clearStopForTests();
+        arguments({QStringLiteral("/config:") + job, QStringLiteral("/operation:") + operation,
+                   QStringLiteral("/dumpfile:") + package});
+        TScriptedSeam seam;
+        TMainForm form;
+        form.show();
+        QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        TTestExport_Frame* frame = progressFrame(form);
+        EXPECT_NE(frame, nullptr) << operation.toStdString() << seam.messages.join(u'\n').toStdString();
+        if (frame)
+            EXPECT_EQ(frame->progressBar()->value(), 100) << frame->memo()->toPlainText().toStdString();
+        EXPECT_TRUE(form.lastButton()->isEnabled());
+        return desktopExitStatus(form);
+    };
+    EXPECT_EQ(runPage(QStringLiteral("export")), 0);
+    ASSERT_TRUE(QFile::exists(package));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_dump")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(runPage(QStringLiteral("import")), 1); // three rows the check refuses
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_dump")), QStringList{QStringLiteral("297")});
+}
+
 TEST_F(WizardRun, RunSwitchClosesAfterACleanRunAndStaysWithTheOfferAfterRefusedRows)
 {
     REQUIRE_MYSQL();
