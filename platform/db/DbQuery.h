@@ -53,6 +53,13 @@ public:
 
     // Rows changed by the last execute, or rows read so far from an open result.
     int64_t rowCount() const;
+    // Warnings the server reported for the last execute.
+    unsigned warningCount() const { return m_warningCount; }
+
+    // Forward-only and open: the rest of the rows is read ahead on a thread of
+    // its own into a queue of at most `rows` rows and about `bytes` bytes, so
+    // that the caller's work overlaps the reading. Ends with close().
+    void startReadAhead(int rows, int64_t bytes);
 
     void first();   // forward-only: only while still on the first row
     void next();
@@ -90,6 +97,7 @@ private:
     int64_t m_position = -1;  // index of the current row
     int64_t m_rowsRead = 0;
     int64_t m_rowsAffected = 0;
+    unsigned m_warningCount = 0;
     bool m_cursorDone = false;
     bool m_eof = true;
 };

@@ -16,4 +16,6 @@ public:
     virtual std::unique_ptr<DbCursor> execute(const DbParamList& params) = 0;
     // Rows changed by the last execute (summed over array rows).
     virtual int64_t rowsAffected() const = 0;
+    // Warnings the server reported for the last execute (0 when it reports none).
+    virtual unsigned warningCount() const { return 0; }
 };

@@ -18,9 +18,14 @@ public:
 
     std::unique_ptr<DbCursor> execute(const DbParamList& params) override;
     int64_t rowsAffected() const override { return m_rowsAffected; }
+    unsigned warningCount() const override { return m_warningCount; }
 
 private:
     void executeRow(const DbParamList& params, int row);
+    // All rows of the list in one execute; false (nothing sent) when a column
+    // holds values of different kinds, which one execute cannot bind.
+    bool executeArray(const DbParamList& params);
+    void checkParamCount(const DbParamList& params) const;
     void applyTimeout();
 
     std::shared_ptr<MySqlLink> m_link;
@@ -29,4 +34,5 @@ private:
     bool m_enableBoolean = false;
     int m_timeout = -1; // seconds asked by the query, -1 not asked
     int64_t m_rowsAffected = 0;
+    unsigned m_warningCount = 0;
 };
