@@ -60,7 +60,7 @@ drop table if exists "BENCH_RUN_LOBS";
 create table "BENCH_RUN_LOBS" (
   "ID"  numeric(9, 0) not null constraint "PK_BENCH_RUN_LOBS" primary key,
   "DOC" clob,
-  "IMG" blob
+  "IMG" bytea
 );
 insert into "BENCH_RUN_LOBS"
   select g, repeat(lpad(g::text, 10, 'x'), 20480), decode(repeat(md5(g::text), 65536), 'hex')

@@ -23,7 +23,6 @@
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
 #include "records/ReadDataRecord_Hash.h"
-#include "records/StoredPayload.h"
 #include "records/FieldMetadata.h"
 #include "records/IndexMetadata.h"
 #include "records/TableMetadata.h"
@@ -614,7 +613,14 @@ bool TDBImportTable::bindIntoBatch(IReadDataRecord& record, TErrInfoList* errors
                     TErrorType::Parameter);
         return false;
     }
-    row.record = bytesWrittenBy([&](TWriter& writer) { record.saveToStream(writer); });
+    {
+        // Small buffers: this runs for every row, and the stored form of a row is short.
+        QBuffer device(&row.record);
+        device.open(QIODevice::WriteOnly);
+        TWriter writer(&device, 1024);
+        record.saveToStream(writer);
+        writer.flush();
+    }
     row.packetBytes = packetBytesOf(row.params);
     const int64_t memory = row.packetBytes + row.record.size();
     if (!m_batch.empty()

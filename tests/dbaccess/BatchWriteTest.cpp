@@ -148,8 +148,9 @@ TEST_F(BatchWriteTest, OneFailingRowInABatchIsRepairedOrRecordedAloneOnBothPaths
         EXPECT_EQ(withArrays.written, 6 - failing);
         // Copied means committed: the rows the run wrote, not the ones there before.
         EXPECT_EQ(withArrays.committed, 6 - failing);
-        if (!c.errorRecord.isEmpty())
+        if (!c.errorRecord.isEmpty()) {
             EXPECT_TRUE(withArrays.errors.contains(c.errorRecord)) << withArrays.errors.toStdString();
+        }
         EXPECT_TRUE(withArrays.errors.isEmpty() == c.codes.isEmpty()) << withArrays.errors.toStdString();
 
         EXPECT_EQ(without.rows, withArrays.rows);
@@ -173,7 +174,14 @@ TEST_F(BatchWriteTest, BatchThatDrawsWarningsIsRolledBackAndWrittenRowByRow)
     source->execSQL(QStringLiteral("insert into \"%1\" values (1, 1.5), (2, 1.235), (3, 2.25), (4, 7)").arg(name));
     for (TDBConnection* dest : {arrays.get(), noArrays.get()}) {
         SCOPED_TRACE(dest == arrays.get() ? "array execution" : "rows in one statement");
+        const auto rollbacks = [&] {
+            return mysqlValue(*dest, QStringLiteral("select variable_value from information_schema.session_status "
+                                                    "where variable_name = 'COM_ROLLBACK'"))
+                .toInt();
+        };
+        const int before = rollbacks();
         const TOutcome out = copy(*dest, name, QStringLiteral("ID int primary key, NAME decimal(5,2)"), QString());
+        EXPECT_EQ(rollbacks() - before, 1); // the batch's note was seen
         EXPECT_EQ(out.rows, QStringList({"1|1.50", "2|1.24", "3|2.25", "4|7.00"}));
         EXPECT_EQ(out.committed, 4);
         EXPECT_EQ(out.failed, 0);
