@@ -50,6 +50,9 @@ constexpr int kIntervalTextLength = 100;
 constexpr int64_t kBatchMemoryBytes = 16 * 1024 * 1024;
 // Room in a packet for the statement and the protocol around the values.
 constexpr int64_t kPacketReserve = 64 * 1024;
+// A row whose values take more than this is written on its own: its round
+// trip is small beside its bytes, and a batch would only copy them again.
+constexpr int64_t kLargeRowBytes = 256 * 1024;
 // Placeholders one prepared MySQL statement can hold.
 constexpr int kMaxPlaceholders = 65535;
 
@@ -613,6 +616,14 @@ bool TDBImportTable::bindIntoBatch(IReadDataRecord& record, TErrInfoList* errors
                     TErrorType::Parameter);
         return false;
     }
+    row.packetBytes = packetBytesOf(row.params);
+    // A large row gains nothing from company: it goes at once, with its own
+    // record, after the rows taken before it.
+    if (row.packetBytes > kLargeRowBytes) {
+        if (!flushBatch(errors))
+            return false;
+        return writeOneRow(row.params, record, errors);
+    }
     {
         // Small buffers: this runs for every row, and the stored form of a row is short.
         QBuffer device(&row.record);
@@ -621,7 +632,6 @@ bool TDBImportTable::bindIntoBatch(IReadDataRecord& record, TErrInfoList* errors
         record.saveToStream(writer);
         writer.flush();
     }
-    row.packetBytes = packetBytesOf(row.params);
     const int64_t memory = row.packetBytes + row.record.size();
     if (!m_batch.empty()
         && (m_batchPacketBytes + row.packetBytes > m_batchPacketLimit
@@ -744,36 +754,42 @@ void TDBImportTable::writeRowByRow(TErrInfoList* errors)
         } catch (const std::exception&) {
             // Kept NULL: the values bound are still written and recorded.
         }
-        bool ok = false;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            m_retryAfterReconnect = false;
-            try {
-                DbConnection& pack = m_connection->packConnection();
-                if (!pack.inTransaction())
-                    pack.startTransaction();
-                if (!m_query)
-                    m_query = m_connection->createQuery(true);
-                loadStatement(kInsert);
-                m_query->params() = row.params;
-                ok = executeRow(record, errors);
-            } catch (const std::exception& e) {
-                if (linkLost())
-                    m_retryAfterReconnect = true;
-                else
-                    recordError(errors, exceptionMessage(e), m_insertSql, errorCodeOf(e), destKind(), &record,
-                                TErrorType::Insert);
-            }
-            if (!m_retryAfterReconnect || attempt > 0 || !restoreLink(errors))
-                break;
-        }
-        if (m_retryAfterReconnect && !m_connectionLost) {
-            m_connectionLost = true;
-            recordError(errors, linkLostText(), QString(), -1, destKind(), &record, TErrorType::Insert);
-        }
-        if (!ok && !m_connectionLost)
+        if (!writeOneRow(row.params, record, errors) && !m_connectionLost)
             ++m_lateFailures;
     }
     m_unwrittenRows = 0;
+}
+
+// One bound row through the single-row path; a lost link is restored and the row tried once more.
+bool TDBImportTable::writeOneRow(const DbParamList& params, IReadDataRecord& record, TErrInfoList* errors)
+{
+    bool ok = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_retryAfterReconnect = false;
+        try {
+            DbConnection& pack = m_connection->packConnection();
+            if (!pack.inTransaction())
+                pack.startTransaction();
+            if (!m_query)
+                m_query = m_connection->createQuery(true);
+            loadStatement(kInsert);
+            m_query->params() = params;
+            ok = executeRow(record, errors);
+        } catch (const std::exception& e) {
+            if (linkLost())
+                m_retryAfterReconnect = true;
+            else
+                recordError(errors, exceptionMessage(e), m_insertSql, errorCodeOf(e), destKind(), &record,
+                            TErrorType::Insert);
+        }
+        if (!m_retryAfterReconnect || attempt > 0 || !restoreLink(errors))
+            break;
+    }
+    if (m_retryAfterReconnect && !m_connectionLost) {
+        m_connectionLost = true;
+        recordError(errors, linkLostText(), QString(), -1, destKind(), &record, TErrorType::Insert);
+    }
+    return ok;
 }
 
 // "insert into t (a,b) values  (:p0,:p1),(:p0,:p1),..." for the given rows.

@@ -127,6 +127,7 @@ private:
     bool flushBatch(TErrInfoList* errors);
     TBatchResult executeBatch(std::vector<TBatchRow>& rows, TErrInfoList* errors);
     void writeRowByRow(TErrInfoList* errors);
+    bool writeOneRow(const DbParamList& params, IReadDataRecord& record, TErrInfoList* errors);
     QString multiRowInsert(int rows) const;
     int destKind() const;
 

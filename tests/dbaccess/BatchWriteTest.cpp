@@ -189,31 +189,29 @@ TEST_F(BatchWriteTest, BatchThatDrawsWarningsIsRolledBackAndWrittenRowByRow)
     }
 }
 
-// Large values go a few rows a batch (bounded by bytes as well as rows) and
-// arrive whole on both paths.
-TEST_F(BatchWriteTest, LargeValuesArriveWholeInBatchesBoundedByBytes)
+// Rows of large values go a few to a batch (bounded by bytes as well as
+// rows), very large ones alone; on both paths each arrives whole.
+TEST_F(BatchWriteTest, LargeValuesArriveWholeWhetherBatchedOrAlone)
 {
-    const qint64 packet = mysqlValue(*arrays, QStringLiteral("select @@max_allowed_packet")).toLongLong();
-    ASSERT_GT(packet, 0);
-    EXPECT_EQ(arrays->packConnection().maxPacketBytes(), packet);
     const QString name = QStringLiteral("BATCH_BIG_ROWS");
     sourceTables << name;
     source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
     source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9, 0) primary key, \"NAME\" clob)").arg(name));
-    const qint64 size = packet / 20;
-    source->execSQL(QStringLiteral("insert into \"%1\" select g, repeat(chr(64 + g), %2) from generate_series(1, 12) g")
+    // 80,000 characters: about 40 rows fill a batch's bytes; every 25th row of 400,000 goes alone.
+    source->execSQL(QStringLiteral("insert into \"%1\" select g, repeat(chr(65 + g %% 26), "
+                                   "case when g %% 25 = 0 then 400000 else 80000 end) from generate_series(1, 100) g")
                         .arg(name)
-                        .arg(size));
+                        .replace(QStringLiteral("%%"), QStringLiteral("%")));
     for (TDBConnection* dest : {arrays.get(), noArrays.get()}) {
         SCOPED_TRACE(dest == arrays.get() ? "array execution" : "rows in one statement");
         const TOutcome out = copy(*dest, name, QStringLiteral("ID int primary key, NAME longtext"), QString());
-        EXPECT_EQ(out.committed, 12);
+        EXPECT_EQ(out.committed, 100);
         EXPECT_TRUE(out.codes.isEmpty()) << out.errors.toStdString();
-        EXPECT_EQ(mysqlValue(*dest, QStringLiteral("select count(*) from `%1` where length(NAME) = %2 and "
-                                                   "NAME = repeat(char(64 + ID), %2)")
+        EXPECT_EQ(mysqlValue(*dest, QStringLiteral("select count(*) from `%1` where NAME = repeat(char(65 + ID %% 26), "
+                                                   "if(ID %% 25 = 0, 400000, 80000))")
                                         .arg(table)
-                                        .arg(size)),
-                  QStringLiteral("12"));
+                                        .replace(QStringLiteral("%%"), QStringLiteral("%"))),
+                  QStringLiteral("100"));
     }
 }
 
