@@ -1,21 +1,37 @@
 #!/usr/bin/env bash
 # Run benchmark, by hand: migrates a stand-in table of 1,000,000 rows (ids, integers,
 # exact decimals, short strings, dates, a mostly-NULL column) with quenlor-run, and the
-# same rows with psql \copy piped into LOAD DATA LOCAL INFILE; prints rows per second of
-# both, their ratio and the peak memory of quenlor-run.
+# same rows with psql \copy piped into LOAD DATA LOCAL INFILE, side by side in one run:
+#   quenlor-run                 the path the server offers (array execution on MariaDB)
+#   quenlor-run, no arrays      ArrayExecution=False: the path for servers without it
+#   quenlor-run, before         only with QUENLOR_BASE_BUILD_DIR: an older build
+# then a table of large objects (BENCH_LOB_ROWS rows, default 2,000, each a 200 kB CLOB
+# and a 1 MB BLOB; 0 skips it) the same ways, in bytes per second. Every figure is taken
+# with innodb_flush_log_at_trx_commit as the test server runs it (2) and again with 1
+# (what production servers run; BENCH_FLUSH="2 1" by default). Prints rows per second,
+# ratios against the bulk pipeline and the peak memory of each quenlor-run.
+# With BENCH_PERF=DIR every quenlor-run runs under `perf record` (its profile in DIR,
+# the top of it printed); its figures are then slower than without.
 # Usage (as root): bench/run_bench.sh [ROWS]   (build in $QUENLOR_BUILD_DIR, default build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUENLOR_BUILD_DIR:-$root/build}
 rows=${1:-1000000}
+lob_rows=${BENCH_LOB_ROWS:-2000}
+flush_modes=${BENCH_FLUSH:-2 1}
 # shellcheck source=../scripts/demo-data/lib.sh
 source "$root/scripts/demo-data/lib.sh"
 run=$(program quenlor-run) || exit 1
 config=$(program quenlor-config) || exit 1
+base_run=
+if [[ -n ${QUENLOR_BASE_BUILD_DIR:-} ]]; then
+  base_run=$(build=$QUENLOR_BASE_BUILD_DIR program quenlor-run) || exit 1
+fi
 [[ -x /usr/bin/time ]] || { echo "bench: needs GNU time (apt-get install time)" >&2; exit 1; }
 
 eval "$(bash "$root/scripts/servers" start)"
 now() { date +%s.%N; }
+db=$QUENLOR_MYSQL_DATABASE
 
 if [[ $(pg -tA -c "select count(*) from \"BENCH_RUN_ROWS\"" 2>/dev/null || echo 0) != "$rows" ]]; then
   echo "bench: creating BENCH_RUN_ROWS with $rows rows in the Oracle stand-in"
@@ -36,49 +52,124 @@ insert into "BENCH_RUN_ROWS"
 analyze "BENCH_RUN_ROWS";
 SQL
 fi
+if (( lob_rows > 0 )) &&
+   [[ $(pg -tA -c "select count(*) from \"BENCH_RUN_LOBS\"" 2>/dev/null || echo 0) != "$lob_rows" ]]; then
+  echo "bench: creating BENCH_RUN_LOBS with $lob_rows rows of 200 kB CLOB and 1 MB BLOB"
+  pg <<SQL
+drop table if exists "BENCH_RUN_LOBS";
+create table "BENCH_RUN_LOBS" (
+  "ID"  numeric(9, 0) not null constraint "PK_BENCH_RUN_LOBS" primary key,
+  "DOC" clob,
+  "IMG" bytea
+);
+insert into "BENCH_RUN_LOBS"
+  select g, repeat(lpad(g::text, 10, 'x'), 20480), decode(repeat(md5(g::text), 65536), 'hex')
+    from generate_series(1, $lob_rows) g;
+analyze "BENCH_RUN_LOBS";
+SQL
+fi
 
 work=$(mktemp -d /tmp/quenlor-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-{
-  job_head "$QUENLOR_MYSQL_DATABASE" QuoteFieldName=True UppercaseFieldName=False DropDestTable=True
-  cat <<JOB
-[Config/Tables]
-BENCH_RUN_ROWS=bench_run_rows
-[Config/FieldMatch/BENCH_RUN_ROWS]
-ID=ID
-QTY=QTY
-PRICE=PRICE
-CODE=CODE
-CREATED=CREATED
-SPARSE=SPARSE
-JOB
-} >"$work/job.txt"
-"$config" pack "$work/job.txt" "$work/job.Tvcfg"
 
-echo "bench: quenlor-run"
-start=$(now)
-XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config /usr/bin/time -v -o "$work/time.txt" \
-  "$run" "$work/job.Tvcfg" --lang EN >"$work/run.out" 2>&1 || { cat "$work/run.out"; exit 1; }
-run_s=$(awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }')
-copied=$(my -N -B -e "select count(*) from \`$QUENLOR_MYSQL_DATABASE\`.bench_run_rows")
-[[ $copied == "$rows" ]] || { echo "bench: only $copied rows arrived"; cat "$work/run.out"; exit 1; }
-peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+# job NAME SOURCE DEST "COLUMNS" [DEST CONNECTION LINE]: packs $work/NAME.Tvcfg
+job() {
+  local name=$1 source=$2 dest=$3 columns=$4 extra=${5:-} column
+  {
+    job_head "$db" QuoteFieldName=True UppercaseFieldName=False DropDestTable=True
+    [[ -n $extra ]] && echo "$extra"
+    printf '[Config/Tables]\n%s=%s\n[Config/FieldMatch/%s]\n' "$source" "$dest" "$source"
+    for column in $columns; do echo "$column=$column"; done
+  } >"$work/$name.txt"
+  "$config" pack "$work/$name.txt" "$work/$name.Tvcfg"
+}
+job rows BENCH_RUN_ROWS bench_run_rows "ID QTY PRICE CODE CREATED SPARSE"
+job rows_noarrays BENCH_RUN_ROWS bench_run_rows "ID QTY PRICE CODE CREATED SPARSE" ArrayExecution=False
+if (( lob_rows > 0 )); then
+  job lobs BENCH_RUN_LOBS bench_run_lobs "ID DOC IMG"
+  job lobs_noarrays BENCH_RUN_LOBS bench_run_lobs "ID DOC IMG" ArrayExecution=False
+fi
 
-echo "bench: psql \\copy | LOAD DATA LOCAL INFILE"
-my -e "drop table if exists \`$QUENLOR_MYSQL_DATABASE\`.bench_run_load;
-       create table \`$QUENLOR_MYSQL_DATABASE\`.bench_run_load like \`$QUENLOR_MYSQL_DATABASE\`.bench_run_rows"
-start=$(now)
-pg -c "\\copy (select \"ID\", \"QTY\", \"PRICE\", \"CODE\", \"CREATED\", \"SPARSE\" from \"BENCH_RUN_ROWS\") to stdout with (format csv, null '\\N')" |
-  my --local-infile=1 "$QUENLOR_MYSQL_DATABASE" -e "load data local infile '/dev/stdin' into table bench_run_load
-       fields terminated by ',' optionally enclosed by '\"' lines terminated by '\n'"
-load_s=$(awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }')
-loaded=$(my -N -B -e "select count(*) from \`$QUENLOR_MYSQL_DATABASE\`.bench_run_load")
-[[ $loaded == "$rows" ]] || { echo "bench: the bulk load gave $loaded rows"; exit 1; }
+# quenlor PROGRAM JOB TABLE EXPECTED: sets secs and peak_mb
+quenlor() {
+  local program=$1 name=$2 table=$3 expected=$4 label=${5:-$2} start copied profile=()
+  [[ -n ${BENCH_PERF:-} ]] && profile=(perf record -q -F 499 -o "$BENCH_PERF/$label-flush$flush.data" --)
+  start=$(now)
+  XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config /usr/bin/time -v -o "$work/time.txt" \
+    "${profile[@]}" "$program" "$work/$name.Tvcfg" --lang EN >"$work/run.out" 2>&1 || { cat "$work/run.out"; exit 1; }
+  secs=$(awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }')
+  copied=$(my -N -B -e "select count(*) from \`$db\`.$table")
+  [[ $copied == "$expected" ]] || { echo "bench: only $copied rows arrived"; cat "$work/run.out"; exit 1; }
+  peak_mb=$(( $(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt") / 1024 ))
+  if [[ -n ${BENCH_PERF:-} ]]; then
+    echo "-- profile of $label (flush $flush):"
+    perf report -q -i "$BENCH_PERF/$label-flush$flush.data" --no-children --sort dso,symbol 2>/dev/null | head -25
+  fi
+}
 
-run_rate=$(awk -v r="$rows" -v s="$run_s" 'BEGIN { printf "%d", r / s }')
-load_rate=$(awk -v r="$rows" -v s="$load_s" 'BEGIN { printf "%d", r / s }')
-printf 'rows                        %d\n' "$rows"
-printf 'quenlor-run                 %.1f s  %d rows/s  (peak RSS %d MiB)\n' "$run_s" "$run_rate" "$((peak_kb / 1024))"
-printf 'psql \\copy | LOAD DATA      %.1f s  %d rows/s\n' "$load_s" "$load_rate"
-printf 'ratio quenlor-run / bulk    %.2f\n' "$(awk -v a="$run_rate" -v b="$load_rate" 'BEGIN { print a / b }')"
-my -e "drop table if exists \`$QUENLOR_MYSQL_DATABASE\`.bench_run_rows, \`$QUENLOR_MYSQL_DATABASE\`.bench_run_load"
+# bulk TABLE LIKE "SELECT" "LOAD COLUMNS" [SET]: psql \copy | LOAD DATA into a copy of LIKE; sets secs
+bulk() {
+  local table=$1 like=$2 select=$3 columns=$4 set=${5:-} start loaded
+  my -e "drop table if exists \`$db\`.$table; create table \`$db\`.$table like \`$db\`.$like"
+  start=$(now)
+  pg -c "\\copy ($select) to stdout with (format csv, null '\\N')" |
+    my --local-infile=1 --max-allowed-packet=1G "$db" -e "load data local infile '/dev/stdin' into table $table
+         fields terminated by ',' optionally enclosed by '\"' lines terminated by '\n' $columns $set"
+  secs=$(awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }')
+  loaded=$(my -N -B -e "select count(*) from \`$db\`.$table")
+  [[ $loaded == "$expected" ]] || { echo "bench: the bulk load gave $loaded rows"; exit 1; }
+  my -e "drop table \`$db\`.$table"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+rate() { awk -v r="$1" -v s="$2" 'BEGIN { printf "%d", r / s }'; }
+
+old_flush=$(my -N -B -e "select @@global.innodb_flush_log_at_trx_commit")
+trap 'my -e "set global innodb_flush_log_at_trx_commit=$old_flush" || true; rm -rf "$work"' EXIT
+printf 'bench: %d rows, %d large-object rows, %s\n' "$rows" "$lob_rows" "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+for flush in $flush_modes; do
+  my -e "set global innodb_flush_log_at_trx_commit=$flush"
+  echo "== innodb_flush_log_at_trx_commit=$flush =="
+  expected=$rows
+  declare -A figure=()
+  for variant in rows rows_noarrays ${base_run:+rows_before}; do
+    program=$run name=$variant
+    [[ $variant == rows_before ]] && { program=$base_run; name=rows; }
+    quenlor "$program" "$name" bench_run_rows "$rows" "$variant"
+    figure[$variant]="$secs $peak_mb"
+  done
+  bulk bench_run_load bench_run_rows \
+    'select "ID", "QTY", "PRICE", "CODE", "CREATED", "SPARSE" from "BENCH_RUN_ROWS"' ""
+  load_s=$secs
+  load_rate=$(rate "$rows" "$load_s")
+  printf '%-34s %7.1f s  %8d rows/s\n' 'psql \copy | LOAD DATA' "$load_s" "$load_rate"
+  for variant in rows rows_noarrays ${base_run:+rows_before}; do
+    read -r s mb <<<"${figure[$variant]}"
+    label="quenlor-run${variant#rows}"; label=${label/_noarrays/, no arrays}; label=${label/_before/, before}
+    printf '%-34s %7.1f s  %8d rows/s  ratio %s  (peak RSS %d MiB)\n' "$label" "$s" "$(rate "$rows" "$s")" \
+      "$(ratio "$load_s" "$s")" "$mb"
+  done
+  if (( lob_rows > 0 )); then
+    expected=$lob_rows
+    mb_total=$(awk -v n="$lob_rows" 'BEGIN { print n * (204800 + 1048576) / 1048576 }')
+    declare -A lob=()
+    for variant in lobs lobs_noarrays ${base_run:+lobs_before}; do
+      program=$run name=$variant
+      [[ $variant == lobs_before ]] && { program=$base_run; name=lobs; }
+      quenlor "$program" "$name" bench_run_lobs "$lob_rows" "$variant"
+      lob[$variant]="$secs $peak_mb"
+    done
+    bulk bench_run_lobload bench_run_lobs 'select "ID", "DOC", encode("IMG", '"'hex'"') from "BENCH_RUN_LOBS"' \
+      '(ID, DOC, @img)' 'set IMG = unhex(@img)'
+    load_s=$secs
+    printf '%-34s %7.1f s  %8.1f MB/s\n' 'large objects: psql \copy | LOAD' "$load_s" "$(ratio "$mb_total" "$load_s")"
+    for variant in lobs lobs_noarrays ${base_run:+lobs_before}; do
+      read -r s mb <<<"${lob[$variant]}"
+      label="large objects: quenlor-run${variant#lobs}"; label=${label/_noarrays/, no arrays}; label=${label/_before/, before}
+      printf '%-34s %7.1f s  %8.1f MB/s  ratio %s  (peak RSS %d MiB)\n' "$label" "$s" "$(ratio "$mb_total" "$s")" \
+        "$(ratio "$load_s" "$s")" "$mb"
+    done
+    my -e "drop table if exists \`$db\`.bench_run_lobs"
+  fi
+done
+my -e "drop table if exists \`$db\`.bench_run_rows, \`$db\`.bench_run_load"

@@ -13,6 +13,7 @@
 #include "foundation/LogUtils.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextUtils.h"
+#include "foundation/TypedStream.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
@@ -22,6 +23,7 @@
 #include "records/DatasetFieldDef.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
+#include "records/ReadDataRecord_Hash.h"
 #include "records/FieldMetadata.h"
 #include "records/IndexMetadata.h"
 #include "records/TableMetadata.h"
@@ -34,6 +36,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QBuffer>
 #include <QThread>
 
 #include <algorithm>
@@ -44,6 +47,27 @@ enum { kNoStatement = 0, kInsert = 1, kUpdate = 2 };
 // Longest text of an interval value, e.g. "-178000000 years 11 mons 30 days 23:59:59.999999".
 constexpr int kIntervalTextLength = 100;
 constexpr int kRowStoredChanged = 5012;
+// The memory one batch may hold (values and stored records), so that rows of
+// large objects go a few at a time.
+constexpr int64_t kBatchMemoryBytes = 16 * 1024 * 1024;
+// Room in a packet for the statement and the protocol around the values.
+constexpr int64_t kPacketReserve = 64 * 1024;
+// A row whose values take more than this is written on its own: its round
+// trip is small beside its bytes, and a batch would only copy them again.
+constexpr int64_t kLargeRowBytes = 256 * 1024;
+// Placeholders one prepared MySQL statement can hold.
+constexpr int kMaxPlaceholders = 65535;
+
+// What a row's values take in a statement at most (text as UTF-8).
+int64_t packetBytesOf(const DbParamList& params)
+{
+    int64_t bytes = 0;
+    for (int i = 0; i < params.count(); ++i) {
+        const DbValue& value = params.at(i).value();
+        bytes += 16 + value.textSize() * 3 + value.byteSize();
+    }
+    return bytes;
+}
 
 void recordError(TErrInfoList* errors, const QString& message, const QString& statement, int code, int kind,
                  const IReadDataRecord* record, TErrorType errorType)
@@ -108,6 +132,13 @@ bool TDBImportTable::prepare(const QString& destTable, const TImportTableSource&
     m_rowsInTransaction = 0;
     m_rowsOnQuery = 0;
     m_pending.clear();
+    m_batch.clear();
+    m_batchPacketBytes = 0;
+    m_batchMemoryBytes = 0;
+    m_batchQuery.reset();
+    m_rowsPerBatch = 1;
+    m_lateFailures = 0;
+    m_unwrittenRows = 0;
     m_committedRows = 0;
     m_retryAfterReconnect = false;
     m_connectionLost = false;
@@ -156,7 +187,30 @@ bool TDBImportTable::prepare(const QString& destTable, const TImportTableSource&
         raiseCommonError(5000, 0, {destTable});
     readDestColumns();
     buildStatements();
+    chooseBatching(source);
     return true;
+}
+
+// MySQL takes many rows in one execute: as a parameter array where the server
+// offers array execution, else as one statement of many rows. Other
+// destinations get one row per execute.
+void TDBImportTable::chooseBatching(const TImportTableSource& source)
+{
+    m_rowsPerBatch = 1;
+    m_sourceDefs = source.sourceFieldDefs;
+    const DbConnection& pack = m_connection->packConnection();
+    if (destKind() != dbkind::MySQL || !m_sourceDefs || m_columns.empty() || !m_insertTemplate)
+        return;
+    m_arrayExecution = pack.arrayExecution();
+    m_rowsPerBatch = m_arrayExecution ? kRowsPerTransaction
+                                      : std::min(kRowsPerTransaction, kMaxPlaceholders / int(m_columns.size()));
+    const int64_t packet = pack.maxPacketBytes();
+    m_batchPacketLimit = packet > 2 * kPacketReserve ? packet - kPacketReserve : kBatchMemoryBytes;
+}
+
+bool TDBImportTable::batching(const IReadDataRecord& record) const
+{
+    return m_rowsPerBatch > 1 && m_sourceDefs && m_sourceDefs->defCount() == record.fieldCount();
 }
 
 // Two runs in the same minute get the same time suffix: the second would
@@ -262,7 +316,8 @@ void TDBImportTable::readDestColumns()
             column.largeObjectSubtype = ftOraClob;
         else if (oracle && column.destRecordType == rftBlob)
             column.largeObjectSubtype = ftOraBlob;
-    }    setUpFitCheck();
+    }
+    setUpFitCheck();
 }
 
 // Without the length repair a too-long text is refused before it is sent;
@@ -328,6 +383,17 @@ bool TDBImportTable::writeRecord(TWriteMode mode, IReadDataRecord& record, TErrI
     // After a link that could not be restored the failure is recorded once,
     // not once per remaining row.
     if (m_connectionLost)
+        return false;
+    // The NOT NULL repair writes the batch before it changes the table.
+    struct TForgetErrors {
+        TErrInfoList*& errors;
+        ~TForgetErrors() { errors = nullptr; }
+    } forget{m_writeErrors};
+    m_writeErrors = errors;
+    if (mode == TWriteMode::Insert && batching(record))
+        return takeIntoBatch(record, errors);
+    // A row written alone comes after the rows taken before it.
+    if (!flushBatch(errors))
         return false;
     bool ok = false;
     try {
@@ -473,12 +539,15 @@ void TDBImportTable::setColumnParameter(TColumn& column, const IReadDataField& s
         return;
     }
     try {
-        // The record interface carries thousandths only; a timestamp's text keeps its microseconds.
+        // asSQLTimeStamp carries thousandths only: the reader's own value keeps
+        // the microseconds, else the timestamp's text does.
         if (column.fractionalSeconds && source.dataType() == rttTimeStamp && !source.isNull()) {
             DbTimeStamp stamp;
-            bool parsed = true;
+            bool parsed = source.exactTimeStamp(stamp);
             try {
-                stamp = DbTimeStamp::parse(source.asString());
+                if (!parsed)
+                    stamp = DbTimeStamp::parse(source.asString());
+                parsed = true;
             } catch (const Exception&) {
                 parsed = false;
             }
@@ -568,6 +637,242 @@ bool TDBImportTable::keptUnchanged(IReadDataRecord& record, TErrInfoList* errors
     return false;
 }
 
+// ---- batches ----
+
+bool TDBImportTable::takeIntoBatch(IReadDataRecord& record, TErrInfoList* errors)
+{
+    bool ok = false;
+    try {
+        ok = bindIntoBatch(record, errors);
+        if (int(m_batch.size()) >= m_rowsPerBatch)
+            flushBatch(errors);
+    } catch (...) {
+        endOfWrite(errors);
+        throw;
+    }
+    return endOfWrite(errors) && ok && !m_connectionLost;
+}
+
+// Binds the row as the single-row path does (conversion errors and the NOT
+// NULL repair happen here, with the record at hand) and keeps it for its batch.
+bool TDBImportTable::bindIntoBatch(IReadDataRecord& record, TErrInfoList* errors)
+{
+    ++m_rowsInTransaction;
+    if (!m_query)
+        m_query = m_connection->createQuery(true);
+    ++m_rowsOnQuery;
+    TBatchRow row;
+    row.params = *m_insertTemplate;
+    try {
+        resolveSourceFields(record);
+        bindRow(row.params);
+    } catch (const TConvertFieldError& e) {
+        recordError(errors, e.message(), m_insertSql, e.code(), dbkind::FieldConversion, &record,
+                    TErrorType::Parameter);
+        return false;
+    } catch (const std::exception& e) {
+        recordError(errors, exceptionMessage(e), QString(), errorCodeOf(e), destKind(), &record,
+                    TErrorType::Parameter);
+        return false;
+    }
+    // A value the destination would store changed is never sent.
+    if (const QString refused = m_fitCheck.check(row.params); !refused.isEmpty()) {
+        recordError(errors, refused, m_insertSql, -1, destKind(), &record, TErrorType::Insert);
+        return false;
+    }
+    row.packetBytes = packetBytesOf(row.params);
+    // A large row gains nothing from company: it goes at once, with its own
+    // record, after the rows taken before it.
+    if (row.packetBytes > kLargeRowBytes) {
+        if (!flushBatch(errors))
+            return false;
+        return writeOneRow(row.params, record, errors);
+    }
+    {
+        // Small buffers: this runs for every row, and the stored form of a row is short.
+        QBuffer device(&row.record);
+        device.open(QIODevice::WriteOnly);
+        TWriter writer(&device, 1024);
+        record.saveToStream(writer);
+        writer.flush();
+    }
+    const int64_t memory = row.packetBytes + row.record.size();
+    if (!m_batch.empty()
+        && (m_batchPacketBytes + row.packetBytes > m_batchPacketLimit
+            || m_batchMemoryBytes + memory > kBatchMemoryBytes))
+        flushBatch(errors);
+    m_batchPacketBytes += row.packetBytes;
+    m_batchMemoryBytes += memory;
+    m_batch.push_back(std::move(row));
+    return true;
+}
+
+// Writes the rows taken so far; false when the link is gone for good.
+bool TDBImportTable::flushBatch(TErrInfoList* errors)
+{
+    if (m_batch.empty())
+        return !m_connectionLost;
+    m_batchPacketBytes = 0;
+    m_batchMemoryBytes = 0;
+    if (m_connectionLost) {
+        m_batch.clear();
+        return false;
+    }
+    if (m_batch.size() == 1) {
+        writeRowByRow(errors);
+        return !m_connectionLost;
+    }
+    // The rows stay in the batch until written: a lost link counts them as not committed.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        switch (executeBatch(m_batch, errors)) {
+        case TBatchResult::Written:
+            for (TBatchRow& row : m_batch)
+                m_pending.push_back({kInsert, std::move(row.params)});
+            m_batch.clear();
+            return true;
+        case TBatchResult::Refused:
+            writeRowByRow(errors);
+            return !m_connectionLost;
+        case TBatchResult::LinkLost:
+            break;
+        }
+        // The open transaction is written again, then the batch once more.
+        if (attempt > 0 || !restoreLink(errors))
+            break;
+        m_rowsInTransaction += int(m_batch.size());
+    }
+    m_batch.clear();
+    if (!m_connectionLost) {
+        m_connectionLost = true;
+        recordError(errors, linkLostText(), QString(), -1, destKind(), nullptr, TErrorType::Insert);
+    }
+    return false;
+}
+
+// One execute for all rows. Refused leaves the open transaction as it was
+// before the batch: a failing execute writes none of its rows, and one that
+// drew warnings is rolled back with its transaction, whose earlier rows are
+// written again.
+TDBImportTable::TBatchResult TDBImportTable::executeBatch(std::vector<TBatchRow>& rows, TErrInfoList* errors)
+{
+    DbConnection& pack = m_connection->packConnection();
+    const int n = int(rows.size());
+    const int columns = m_insertTemplate->count();
+    try {
+        if (!pack.inTransaction())
+            pack.startTransaction();
+        if (!m_batchQuery)
+            m_batchQuery = m_connection->createQuery(true);
+        if (m_arrayExecution) {
+            m_batchQuery->setSQL(m_insertSql);
+            DbParamList& params = m_batchQuery->params();
+            if (params.count() != columns)
+                params = *m_insertTemplate;
+            params.setArraySize(n);
+            for (int c = 0; c < columns; ++c) {
+                DbParam& param = params.at(c);
+                for (int r = 0; r < n; ++r)
+                    param.setValueAt(r, rows[size_t(r)].params.at(c).value());
+            }
+        } else {
+            m_batchQuery->setSQL(multiRowInsert(n));
+            DbParamList& params = m_batchQuery->params();
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < columns; ++c)
+                    params.at(r * columns + c) = rows[size_t(r)].params.at(c);
+        }
+        m_batchQuery->execute();
+        if (m_batchQuery->warningCount() == 0)
+            return TBatchResult::Written;
+    } catch (const std::exception&) {
+        return linkLost() ? TBatchResult::LinkLost : TBatchResult::Refused;
+    }
+    try {
+        pack.rollback();
+        m_rowsInTransaction = 0;
+        if (!replayPending(errors))
+            return TBatchResult::LinkLost;
+    } catch (const std::exception&) {
+        return linkLost() ? TBatchResult::LinkLost : TBatchResult::Refused;
+    }
+    return TBatchResult::Refused;
+}
+
+// Each row through the single-row path, with its source record read back
+// from its stored form for the repairs and the error file.
+void TDBImportTable::writeRowByRow(TErrInfoList* errors)
+{
+    std::vector<TBatchRow> rows;
+    rows.swap(m_batch);
+    m_unwrittenRows = int(rows.size());
+    for (TBatchRow& row : rows) {
+        --m_unwrittenRows;
+        if (m_connectionLost)
+            break;
+        TReadDataRecord_Hash record(m_sourceDefs);
+        try {
+            QBuffer buffer(&row.record);
+            buffer.open(QIODevice::ReadOnly);
+            TReader reader(&buffer, 65536);
+            record.loadFromStream(reader, false);
+        } catch (const std::exception&) {
+            // Kept NULL: the values bound are still written and recorded.
+        }
+        if (!writeOneRow(row.params, record, errors) && !m_connectionLost)
+            ++m_lateFailures;
+    }
+    m_unwrittenRows = 0;
+}
+
+// One bound row through the single-row path; a lost link is restored and the row tried once more.
+bool TDBImportTable::writeOneRow(const DbParamList& params, IReadDataRecord& record, TErrInfoList* errors)
+{
+    bool ok = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_retryAfterReconnect = false;
+        try {
+            DbConnection& pack = m_connection->packConnection();
+            if (!pack.inTransaction())
+                pack.startTransaction();
+            if (!m_query)
+                m_query = m_connection->createQuery(true);
+            loadStatement(kInsert);
+            m_query->params() = params;
+            ok = executeRow(record, errors);
+        } catch (const std::exception& e) {
+            if (linkLost())
+                m_retryAfterReconnect = true;
+            else
+                recordError(errors, exceptionMessage(e), m_insertSql, errorCodeOf(e), destKind(), &record,
+                            TErrorType::Insert);
+        }
+        if (!m_retryAfterReconnect || attempt > 0 || !restoreLink(errors))
+            break;
+    }
+    if (m_retryAfterReconnect && !m_connectionLost) {
+        m_connectionLost = true;
+        recordError(errors, linkLostText(), QString(), -1, destKind(), &record, TErrorType::Insert);
+    }
+    return ok;
+}
+
+// "insert into t (a,b) values  (:p0,:p1),(:p0,:p1),..." for the given rows.
+QString TDBImportTable::multiRowInsert(int rows) const
+{
+    const qsizetype open = m_insertSql.lastIndexOf(QStringLiteral("  ("));
+    const QString head = m_insertSql.left(open + 2);
+    const QString values = m_insertSql.mid(open + 2);
+    QString sql;
+    sql.reserve(head.size() + rows * (values.size() + 1));
+    sql += head;
+    for (int r = 0; r < rows; ++r) {
+        if (r > 0)
+            sql += u',';
+        sql += values;
+    }
+    return sql;
+}
+
 // Widened columns: later alter statements must start from the new lengths.
 void TDBImportTable::refreshDestFields()
 {
@@ -586,7 +891,8 @@ void TDBImportTable::refreshDestFields()
         column.destField->setLength(now->getLength());
         column.destField->setPrecision(now->getPrecision());
         column.destField->setScale(now->getScale());
-    }    setUpFitCheck();
+    }
+    setUpFitCheck();
 }
 
 bool TDBImportTable::endOfWrite(TErrInfoList* errors)
@@ -604,6 +910,7 @@ bool TDBImportTable::endOfWrite(TErrInfoList* errors)
 // A failed commit loses the transaction's rows: it is recorded, never passed over.
 bool TDBImportTable::commitOpenTransaction(TErrInfoList* errors)
 {
+    flushBatch(errors);
     m_rowsInTransaction = 0;
     // The transaction's refused rows reach their file before its rows count as copied.
     if (errors)
@@ -652,8 +959,9 @@ bool TDBImportTable::restoreLink(TErrInfoList* errors)
     appLog().logWarning(QStringLiteral("The connection to the destination was lost while writing table \"%1\": "
                                        "%2 rows of the open transaction are not committed; reconnecting")
                             .arg(m_tableName)
-                            .arg(m_pending.size()));
+                            .arg(pendingRows()));
     m_query.reset();
+    m_batchQuery.reset();
     m_loaded = kNoStatement;
     m_rowsOnQuery = 0;
     m_rowsInTransaction = 0;
@@ -664,7 +972,7 @@ bool TDBImportTable::restoreLink(TErrInfoList* errors)
             appLog().logWarning(QStringLiteral("Reconnected to the destination (try %1 of %2); writing %3 rows again")
                                     .arg(attempt)
                                     .arg(kTries)
-                                    .arg(m_pending.size()));
+                                    .arg(pendingRows()));
             if (replayPending(errors))
                 return true;
         } catch (const std::exception& e) {
@@ -727,6 +1035,9 @@ bool TDBImportTable::changeColumnToNullable(const QString& table, const QString&
                                                 const TFieldMetadata& destField)
 {
     try {
+        // The rows taken before this one are written before the table changes.
+        if (!flushBatch(m_writeErrors))
+            return false;
         DbConnection& pack = m_connection->packConnection();
         if (pack.inTransaction())
             commitPending(pack);

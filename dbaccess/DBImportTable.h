@@ -4,6 +4,12 @@
 // per table, commits every 300 rows, and repairs two failures by itself (a
 // NULL for a NOT NULL column, a value too long for its column) before it
 // records the row as failed.
+//
+// Inserted rows into MySQL go in batches: bound and kept with the stored form
+// of their source record, then written in one execute (an array execute where
+// the server has it, else one statement of many rows). A batch that fails or
+// draws warnings writes nothing and is written again row by row through the
+// single-row path, so that repairs and error records are those of one row.
 
 #include "dbaccess/FieldLengthErrorCodeList.h"
 #include "dbaccess/ValueFitCheck.h"
@@ -13,7 +19,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class DbConnection;
@@ -45,6 +53,7 @@ public:
     bool writeRecord(TWriteMode mode, IReadDataRecord& record, TErrInfoList* errors) override;
     void finish(TErrInfoList* errors) override;
     int committedRows() const override { return m_committedRows; }
+    int takeLateFailures() override { return std::exchange(m_lateFailures, 0); }
     bool connectionLost() const override { return m_connectionLost; }
     qint64 rowsHeldBefore() const override { return m_rowsHeldBefore; }
 
@@ -59,9 +68,14 @@ public:
     const QString& updateStatement() const { return m_updateSql; }
     const DbQuery* currentQuery() const { return m_query.get(); }
     int rowsInTransaction() const { return m_rowsInTransaction; }
-    // Rows written in the open transaction, kept to be written again when the link is lost.
-    int pendingRows() const { return int(m_pending.size()); }
+    // Rows of the open transaction not yet committed (written, or waiting in the
+    // batch), kept to be written again when the link is lost.
+    int pendingRows() const { return int(m_pending.size() + m_batch.size()) + m_unwrittenRows; }
     int rowsOnQuery() const { return m_rowsOnQuery; }
+    // Rows bound and waiting for their batch to be written.
+    int batchedRows() const { return int(m_batch.size()); }
+    // Rows one batch takes at most; 1 when rows are written one by one.
+    int rowsPerBatch() const { return m_rowsPerBatch; }
     bool tableCreated() const { return m_tableCreated; }
 
 private:
@@ -101,6 +115,23 @@ private:
     bool replayPending(TErrInfoList* errors);
     QString linkLostText() const;
     [[noreturn]] void raiseNoPrimaryKey() const;
+
+    // ---- batches ----
+    struct TBatchRow {
+        DbParamList params;
+        QByteArray record;      // stored form of the source record
+        int64_t packetBytes = 0; // what the values take in a statement at most
+    };
+    enum class TBatchResult { Written, Refused, LinkLost };
+    void chooseBatching(const TImportTableSource& source);
+    bool batching(const IReadDataRecord& record) const;
+    bool takeIntoBatch(IReadDataRecord& record, TErrInfoList* errors);
+    bool bindIntoBatch(IReadDataRecord& record, TErrInfoList* errors);
+    bool flushBatch(TErrInfoList* errors);
+    TBatchResult executeBatch(std::vector<TBatchRow>& rows, TErrInfoList* errors);
+    void writeRowByRow(TErrInfoList* errors);
+    bool writeOneRow(const DbParamList& params, IReadDataRecord& record, TErrInfoList* errors);
+    QString multiRowInsert(int rows) const;
     int destKind() const;
 
     TDBConnection* m_connection; // not owned
@@ -126,6 +157,17 @@ private:
     };
     std::vector<TPendingRow> m_pending;
     int m_committedRows = 0;
+    std::vector<TBatchRow> m_batch;
+    int64_t m_batchPacketBytes = 0;
+    int64_t m_batchMemoryBytes = 0;
+    std::unique_ptr<DbQuery> m_batchQuery;
+    int m_rowsPerBatch = 1;
+    bool m_arrayExecution = false;
+    int64_t m_batchPacketLimit = 0;
+    const TDatasetFieldDefList* m_sourceDefs = nullptr; // not owned: the layout of the stored records
+    TErrInfoList* m_writeErrors = nullptr;             // not owned, only during writeRecord
+    int m_lateFailures = 0;
+    int m_unwrittenRows = 0; // of a batch being written row by row
     bool m_retryAfterReconnect = false; // the current row met a lost link
     bool m_connectionLost = false;
     bool m_blankIsNull = false;

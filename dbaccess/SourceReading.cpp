@@ -28,6 +28,10 @@ namespace {
 constexpr double kCountRowsAbovePercent = 19;
 constexpr int kTableMetadataNotFound = 5000;
 constexpr int kNoReadableFields = 5001;
+// The rows read ahead while the destination writes: enough for a few batches,
+// bounded in bytes for rows of large objects.
+constexpr int kReadAheadRows = 2000;
+constexpr int64_t kReadAheadBytes = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -82,6 +86,7 @@ bool TSourceReading::copyRows(DbQuery& query, IReadDataRecord& reader, const TRe
     int count = 0;
     try {
         query.first();
+        query.startReadAhead(kReadAheadRows, kReadAheadBytes);
         while (!query.eof()) {
             if (!onRecord(reader, m_errors))
                 result = false;

@@ -130,7 +130,9 @@ bool TDoExport_CopyConvert::onRecord(IReadDataRecord& record, TErrInfoList* erro
     // Going on without error files would lose the record of refused rows.
     if (errors && errors->tracker().failed())
         requestStopForFailure();
+    bool earlierFailed = false;
     if (m_importer) {
+        earlierFailed = countLateFailures() > 0;
         copiedRecords = m_importer->committedRows();
         if (m_importer->connectionLost()) {
             // Recorded once by the importer; the rest of the run cannot be written.
@@ -139,7 +141,7 @@ bool TDoExport_CopyConvert::onRecord(IReadDataRecord& record, TErrInfoList* erro
         }
     }
     if (written)
-        return true;
+        return !earlierFailed; // a row of an earlier call failed, and is counted
     ++failedRecords;
     TCopyConvert* job = m_mapping->job();
     ++job->errorCount;
@@ -147,11 +149,25 @@ bool TDoExport_CopyConvert::onRecord(IReadDataRecord& record, TErrInfoList* erro
     return false;
 }
 
+// Rows written in batches fail after the call that took them.
+int TDoExport_CopyConvert::countLateFailures()
+{
+    const int late = m_importer->takeLateFailures();
+    if (late <= 0)
+        return 0;
+    failedRecords += late;
+    TCopyConvert* job = m_mapping->job();
+    job->errorCount += late;
+    showErrorCount(job->errorCount);
+    return late;
+}
+
 void TDoExport_CopyConvert::finishTable(TErrInfoList* errors)
 {
     if (!m_importer)
         return;
     m_importer->finish(errors);
+    countLateFailures();
     copiedRecords = m_importer->committedRows();
     if (m_importer->connectionLost())
         requestStopForFailure();

@@ -48,6 +48,7 @@ private:
     int destKind() const;
     void mapIndexColumns(TIndexMetadataList* indexes) const;
     void showErrorCount(int count) const;
+    int countLateFailures(); // the rows counted
 
     TCopyMapping* m_mapping; // not owned
     QString m_sourceName;

@@ -95,7 +95,9 @@ bool dateTimeToQDateTime(double value, QDateTime* out)
         ms -= qint64(kMsPerDay);
         date = date.addDays(value < 0 ? -1 : 1);
     }
-    *out = QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    // Wall-clock values without a zone: as UTC no local zone is looked up,
+    // which costs a file status call per value.
+    *out = QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
     return date.isValid() && date.year() >= 1 && date.year() <= 9999;
 }
 
@@ -132,7 +134,7 @@ bool timeStampToDateTime(const TSQLTimeStamp& s, double* out)
     const QDate date(s.year, s.month, s.day);
     if (s.year < 1 || !date.isValid() || s.hour > 23 || s.minute > 59 || s.second > 59 || s.fractions > 999)
         return false;
-    *out = dateTimeFromQDateTime(QDateTime(date, QTime(s.hour, s.minute, s.second, int(s.fractions))));
+    *out = dateTimeFromQDateTime(QDateTime(date, QTime(s.hour, s.minute, s.second, int(s.fractions)), Qt::UTC));
     return true;
 }
 
@@ -205,7 +207,7 @@ bool parseDateTimeText(const QString& input, double* out)
         }
         const QDate date = windowed(locale.toDate(text, d), d);
         if (date.isValid()) {
-            *out = dateTimeFromQDateTime(QDateTime(date, QTime(0, 0)));
+            *out = dateTimeFromQDateTime(QDateTime(date, QTime(0, 0), Qt::UTC));
             return true;
         }
     }
@@ -218,7 +220,7 @@ bool parseDateTimeText(const QString& input, double* out)
     }
     QDateTime iso = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!iso.isValid())
-        iso = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
+        iso = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0), Qt::UTC);
     if (iso.isValid()) {
         *out = dateTimeFromQDateTime(iso);
         return true;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class TWriter;
+struct DbTimeStamp;
 
 class IReadDataField {
 public:
@@ -36,6 +37,14 @@ public:
     virtual int64_t asInt64() const = 0;
     virtual void saveToStream(TWriter& writer, int index) const = 0;
     virtual bool hasValue() const = 0;
+    // The value as a date and time with its microseconds, where the reader
+    // holds it so (thousandths are all asSQLTimeStamp carries); false when
+    // NULL or only its text would tell.
+    virtual bool exactTimeStamp(DbTimeStamp& stamp) const
+    {
+        (void)stamp;
+        return false;
+    }
 };
 
 class IReadDataRecord {

@@ -102,6 +102,20 @@ TSQLTimeStamp TReadDataField_DataSet::asSQLTimeStamp() const
     return sqlTimeStampFromDb(f.asTimeStamp());
 }
 
+bool TReadDataField_DataSet::exactTimeStamp(DbTimeStamp& stamp) const
+{
+    const DbValue& value = field().value();
+    switch (value.kind()) {
+    case DbValue::Kind::Date:
+    case DbValue::Kind::Time:
+    case DbValue::Kind::DateTime:
+        stamp = value.toTimeStamp();
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool TReadDataField_DataSet::hasValue() const
 {
     const DbField& f = field();

@@ -34,6 +34,7 @@ public:
     int64_t asInt64() const override;
     void saveToStream(TWriter& writer, int index) const override;
     bool hasValue() const override;
+    bool exactTimeStamp(DbTimeStamp& stamp) const override;
 
     const TFieldMetadata* metadata() const { return m_metadata; }
     int fieldType() const;

@@ -43,6 +43,10 @@ public:
     virtual void finish(TErrInfoList* errors) = 0;
     // Rows of this table whose transaction committed: the rows copied.
     virtual int committedRows() const = 0;
+    // Rows taken by earlier writeRecord calls (which returned true) that
+    // failed when their batch was written since the last call; each is
+    // recorded. Resets the count.
+    virtual int takeLateFailures() { return 0; }
     // The link to the destination was lost and could not be restored: the
     // failure is recorded once, and nothing more can be written.
     virtual bool connectionLost() const = 0;

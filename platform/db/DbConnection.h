@@ -39,6 +39,9 @@ public:
     void close();
     // False as well once the provider saw the link to the server break.
     bool connected() const { return m_session && m_session->isAlive(); }
+    // What the open session offers for writing many rows (false / 0 when closed).
+    bool arrayExecution() const { return m_session && m_session->arrayExecution(); }
+    int64_t maxPacketBytes() const { return m_session ? m_session->maxPacketBytes() : 0; }
 
     void startTransaction();
     bool inTransaction() const { return m_inTransaction; }

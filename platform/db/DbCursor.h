@@ -17,4 +17,7 @@ public:
     // for other statements while the cursor stays readable. Providers whose
     // connection can serve several open results keep the default.
     virtual void detach() {}
+    // Whether another thread may fetch the rows while the caller works. Not
+    // for a cursor whose connection other statements take over (detach).
+    virtual bool canReadAhead() const { return true; }
 };

@@ -3,6 +3,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbMemoryCursor.h"
+#include "platform/db/DbReadAheadCursor.h"
 
 namespace {
 bool sameOptions(const DbQueryOptions& a, const DbQueryOptions& b)
@@ -63,11 +64,19 @@ void DbQuery::runStatement(bool keepResult)
     prepareStatement();
     std::unique_ptr<DbCursor> cursor = m_statement->execute(m_params);
     m_rowsAffected = m_statement->rowsAffected();
+    m_warningCount = m_statement->warningCount();
     if (keepResult)
         openCursor(cursor ? std::move(cursor) : std::make_unique<DbMemoryCursor>());
 }
 
 void DbQuery::open() { runStatement(true); }
+
+void DbQuery::startReadAhead(int rows, int64_t bytes)
+{
+    if (!m_cursor || !m_options.forwardOnly || m_cursorDone || !m_cursor->canReadAhead())
+        return;
+    m_cursor = std::make_unique<DbReadAheadCursor>(std::move(m_cursor), rows, bytes);
+}
 
 void DbQuery::execute() { runStatement(false); }
 

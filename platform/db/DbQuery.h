@@ -55,6 +55,13 @@ public:
     int64_t rowCount() const;
     // The statement that ran last; nullptr before the first execute.
     DbStatement* statement() const { return m_statement.get(); }
+    // Warnings the server reported for the last execute.
+    int warningCount() const { return m_warningCount; }
+
+    // Forward-only and open: the rest of the rows is read ahead on a thread of
+    // its own into a queue of at most `rows` rows and about `bytes` bytes, so
+    // that the caller's work overlaps the reading. Ends with close().
+    void startReadAhead(int rows, int64_t bytes);
 
     void first();   // forward-only: only while still on the first row
     void next();
@@ -92,6 +99,7 @@ private:
     int64_t m_position = -1;  // index of the current row
     int64_t m_rowsRead = 0;
     int64_t m_rowsAffected = 0;
+    int m_warningCount = 0;
     bool m_cursorDone = false;
     bool m_eof = true;
 };

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -27,6 +28,12 @@ public:
     // False once the provider has seen the link to the server break; the
     // connection then counts as closed.
     virtual bool isAlive() const { return true; }
+
+    // Whether one execute binds many rows (DbParamList::arraySize) in a single
+    // round trip; otherwise a provider executes such a list row by row.
+    virtual bool arrayExecution() const { return false; }
+    // The largest statement the server takes in one packet; 0 when unknown.
+    virtual int64_t maxPacketBytes() const { return 0; }
 
     virtual void startTransaction() = 0;
     virtual void commit() = 0;

@@ -254,3 +254,15 @@ bool DbValue::operator==(const DbValue& other) const
 {
     return m_kind == other.m_kind && m_data == other.m_data;
 }
+
+qsizetype DbValue::textSize() const
+{
+    const QString* text = std::get_if<QString>(&m_data);
+    return text ? text->size() : 0;
+}
+
+qsizetype DbValue::byteSize() const
+{
+    const QByteArray* bytes = std::get_if<QByteArray>(&m_data);
+    return bytes ? bytes->size() : 0;
+}

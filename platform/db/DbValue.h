@@ -45,6 +45,10 @@ public:
 
     bool operator==(const DbValue& other) const;
 
+    // Size of the held text (UTF-16 units) or bytes without converting; 0 for other kinds.
+    qsizetype textSize() const;
+    qsizetype byteSize() const;
+
 private:
     Kind m_kind = Kind::Null;
     std::variant<std::monostate, bool, int64_t, double, QString, QByteArray, DbTimeStamp> m_data;

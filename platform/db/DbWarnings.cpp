@@ -2,9 +2,6 @@
 
 #include "platform/db/DbQuery.h"
 
-#include <numeric>
-
-int DbWarnings::count() const { return std::accumulate(rowCounts.begin(), rowCounts.end(), 0); }
 
 QString DbWarnings::text() const { return texts.join(QStringLiteral("\r\n")); }
 
@@ -24,6 +21,7 @@ DbWarnings lastExecuteWarnings(DbQuery& query, bool withTexts)
     // The usual row has none: then nothing is built.
     if (!statement || statement->warningCount() == 0)
         return warnings;
+    warnings.total = statement->warningCount();
     warnings.rowCounts = statement->rowWarningCounts();
     if (withTexts && warnings.any())
         warnings.texts = statement->warningTexts();

@@ -11,10 +11,13 @@
 class DbQuery;
 
 struct DbWarnings {
-    std::vector<int> rowCounts; // per array row; one entry for a single execute
+    int total = 0;
+    // Per array row when the server tells them: one entry for a single execute,
+    // none for an array the server executed at once (only its total is known).
+    std::vector<int> rowCounts;
     QStringList texts;          // asked only when there are warnings
 
-    int count() const;
+    int count() const { return total; }
     bool any() const { return count() > 0; }
     // The texts in one line each ("Note 1265: Data truncated for column 'A' at row 1").
     QString text() const;

@@ -25,6 +25,7 @@ public:
     const std::vector<DbFieldDef>& fieldDefs() const override { return m_defs; }
     bool fetch(std::vector<DbValue>& row) override;
     void detach() override;
+    bool canReadAhead() const override { return false; } // the link may detach it from another statement
 
 private:
     struct Column;

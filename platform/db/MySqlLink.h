@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 
 struct st_mysql;
 struct st_mysql_stmt;
@@ -19,6 +20,8 @@ public:
     bool latin1 = false;           // text travels as latin1 instead of UTF-8
     unsigned mbMaxLen = 4;
     bool mariadb = false;
+    bool arrayExecution = false;   // the server takes a whole parameter array in one execute
+    int64_t maxPacket = 0;         // the server's max_allowed_packet, 0 unknown
     int statementTimeout = 0;      // seconds set on the session, 0 none
 
     QString decode(const char* data, qsizetype size) const;

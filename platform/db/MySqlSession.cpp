@@ -71,6 +71,21 @@ MySqlSession::MySqlSession(const DbConnectSettings& settings) : m_link(std::make
     mysql_get_character_set_info(mysql, &info);
     m_link->mbMaxLen = info.mbmaxlen ? info.mbmaxlen : 1;
     m_link->mariadb = QByteArray(mysql_get_server_info(mysql)).contains("MariaDB");
+    // A MariaDB server announces array execution; "ArrayExecution=False"
+    // makes the link write as it would to a server without it.
+    unsigned long capabilities = 0;
+    unsigned long extended = 0;
+    mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities);
+    mariadb_get_infov(mysql, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended);
+    m_link->arrayExecution = settings.boolOption(QStringLiteral("ArrayExecution"), true)
+        && !(capabilities & CLIENT_MYSQL) && (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32));
+    if (mysql_query(mysql, "select @@max_allowed_packet") == 0) {
+        if (MYSQL_RES* result = mysql_store_result(mysql)) {
+            if (MYSQL_ROW row = mysql_fetch_row(result); row && row[0])
+                m_link->maxPacket = QByteArray(row[0]).toLongLong();
+            mysql_free_result(result);
+        }
+    }
     mysql_autocommit(mysql, 1);
 }
 
@@ -84,6 +99,10 @@ MySqlSession::~MySqlSession()
 }
 
 bool MySqlSession::isAlive() const { return m_link->mysql && m_link->alive; }
+
+bool MySqlSession::arrayExecution() const { return m_link->arrayExecution; }
+
+int64_t MySqlSession::maxPacketBytes() const { return m_link->maxPacket; }
 
 std::unique_ptr<DbStatement> MySqlSession::prepare(const QString& sql, const DbQueryOptions& options)
 {

@@ -18,6 +18,8 @@ public:
     std::unique_ptr<DbStatement> prepare(const QString& sql, const DbQueryOptions& options) override;
     bool backslashEscapes() const override { return true; }
     bool isAlive() const override;
+    bool arrayExecution() const override;
+    int64_t maxPacketBytes() const override;
     void startTransaction() override;
     void commit() override;
     void rollback() override;

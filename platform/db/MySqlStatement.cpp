@@ -95,11 +95,16 @@ void MySqlStatement::applyTimeout()
         m_link->statementTimeout = m_timeout;
 }
 
-void MySqlStatement::executeRow(const DbParamList& params, int row)
+void MySqlStatement::checkParamCount(const DbParamList& params) const
 {
     const unsigned expected = mysql_stmt_param_count(m_stmt);
     if (expected != static_cast<unsigned>(params.count()))
         throw DbError(QStringLiteral("The statement has %1 parameters, %2 given").arg(expected).arg(params.count()));
+}
+
+void MySqlStatement::executeRow(const DbParamList& params, int row)
+{
+    checkParamCount(params);
     std::vector<ParamBuffer> buffers(static_cast<size_t>(params.count()));
     std::vector<MYSQL_BIND> binds(static_cast<size_t>(params.count()));
     for (int i = 0; i < params.count(); ++i) {
@@ -156,15 +161,170 @@ void MySqlStatement::executeRow(const DbParamList& params, int row)
         m_link->raise(m_stmt);
 }
 
+namespace {
+
+// How a column's values travel in one array execute.
+enum class ArrayClass { Null, Tiny, Integer, Float, Time, Text };
+
+ArrayClass arrayClassOf(DbValue::Kind kind)
+{
+    switch (kind) {
+    case DbValue::Kind::Null: return ArrayClass::Null;
+    case DbValue::Kind::Boolean: return ArrayClass::Tiny;
+    case DbValue::Kind::Integer: return ArrayClass::Integer;
+    case DbValue::Kind::Float: return ArrayClass::Float;
+    case DbValue::Kind::Date:
+    case DbValue::Kind::Time:
+    case DbValue::Kind::DateTime: return ArrayClass::Time;
+    default: return ArrayClass::Text;
+    }
+}
+
+// One column of an array execute. Fixed-size values lie side by side; the
+// connector takes texts, decimals and date-times as arrays of pointers.
+struct ArrayColumn {
+    std::vector<char> indicators;
+    std::vector<unsigned long> lengths;
+    std::vector<long long> integers;
+    std::vector<double> floats;
+    std::vector<signed char> tinies;
+    std::vector<MYSQL_TIME> times;
+    std::vector<QByteArray> bytes;
+    std::vector<void*> pointers;
+};
+
+// Array size back to 0 whatever happens, so that a later execute binds one row.
+struct ArraySizeGuard {
+    MYSQL_STMT* stmt;
+    ~ArraySizeGuard()
+    {
+        unsigned int none = 0;
+        mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &none);
+    }
+};
+
+} // namespace
+
+bool MySqlStatement::executeArray(const DbParamList& params)
+{
+    checkParamCount(params);
+    const int rows = params.arraySize();
+    const size_t count = static_cast<size_t>(params.count());
+    std::vector<ArrayClass> classes(count, ArrayClass::Null);
+    std::vector<DbValue::Kind> kinds(count, DbValue::Kind::Null);
+    for (size_t i = 0; i < count; ++i) {
+        const DbParam& param = params.at(int(i));
+        for (int r = 0; r < rows; ++r) {
+            const DbValue::Kind kind = param.valueAt(r).kind();
+            if (kind == DbValue::Kind::Null)
+                continue;
+            if (kinds[i] == DbValue::Kind::Null)
+                kinds[i] = kind;
+            else if (kinds[i] != kind)
+                return false;
+        }
+        classes[i] = arrayClassOf(kinds[i]);
+    }
+    std::vector<ArrayColumn> columns(count);
+    std::vector<MYSQL_BIND> binds(count);
+    const size_t n = static_cast<size_t>(rows);
+    for (size_t i = 0; i < count; ++i) {
+        const DbParam& param = params.at(int(i));
+        ArrayColumn& c = columns[i];
+        MYSQL_BIND& b = binds[i];
+        b = MYSQL_BIND{};
+        c.indicators.assign(n, STMT_INDICATOR_NONE);
+        for (size_t r = 0; r < n; ++r)
+            if (param.valueAt(int(r)).isNull())
+                c.indicators[r] = STMT_INDICATOR_NULL;
+        b.u.indicator = c.indicators.data();
+        switch (classes[i]) {
+        case ArrayClass::Tiny:
+            c.tinies.assign(n, 0);
+            for (size_t r = 0; r < n; ++r)
+                c.tinies[r] = param.valueAt(int(r)).toBool() ? 1 : 0;
+            b.buffer_type = MYSQL_TYPE_TINY;
+            b.buffer = c.tinies.data();
+            break;
+        case ArrayClass::Integer:
+            c.integers.assign(n, 0);
+            for (size_t r = 0; r < n; ++r)
+                c.integers[r] = param.valueAt(int(r)).toInt64();
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = c.integers.data();
+            break;
+        case ArrayClass::Float:
+            c.floats.assign(n, 0);
+            for (size_t r = 0; r < n; ++r)
+                c.floats[r] = param.valueAt(int(r)).toDouble();
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = c.floats.data();
+            break;
+        case ArrayClass::Time: {
+            c.times.assign(n, MYSQL_TIME{});
+            c.pointers.assign(n, nullptr);
+            enum_field_types type = MYSQL_TYPE_DATETIME;
+            for (size_t r = 0; r < n; ++r) {
+                const DbValue& v = param.valueAt(int(r));
+                if (v.isNull())
+                    continue;
+                fillTime(v, param, c.times[r], type);
+                c.pointers[r] = &c.times[r];
+            }
+            b.buffer_type = type;
+            b.buffer = c.pointers.data();
+            break;
+        }
+        case ArrayClass::Null:
+        case ArrayClass::Text: {
+            const bool binary = kinds[i] == DbValue::Kind::Bytes;
+            const bool decimal = kinds[i] == DbValue::Kind::Decimal;
+            c.bytes.assign(n, QByteArray());
+            c.lengths.assign(n, 0);
+            c.pointers.assign(n, nullptr);
+            for (size_t r = 0; r < n; ++r) {
+                const DbValue& v = param.valueAt(int(r));
+                if (v.isNull())
+                    continue;
+                c.bytes[r] = binary ? v.toBytes() : decimal ? v.toString().toLatin1() : m_link->encode(v.toString());
+                c.lengths[r] = static_cast<unsigned long>(c.bytes[r].size());
+                c.pointers[r] = c.bytes[r].data();
+            }
+            b.buffer_type = binary ? MYSQL_TYPE_BLOB : decimal ? MYSQL_TYPE_NEWDECIMAL : MYSQL_TYPE_STRING;
+            b.buffer = c.pointers.data();
+            b.length = c.lengths.data();
+            break;
+        }
+        }
+    }
+    unsigned int size = static_cast<unsigned int>(rows);
+    const ArraySizeGuard guard{m_stmt};
+    if (mysql_stmt_attr_set(m_stmt, STMT_ATTR_ARRAY_SIZE, &size))
+        m_link->raise(m_stmt);
+    if (!binds.empty() && mysql_stmt_bind_param(m_stmt, binds.data()))
+        m_link->raise(m_stmt);
+    if (mysql_stmt_execute(m_stmt))
+        m_link->raise(m_stmt);
+    return true;
+}
+
 std::unique_ptr<DbCursor> MySqlStatement::execute(const DbParamList& params)
 {
     m_link->freeForStatement();
-    m_link->handle();
+    MYSQL* mysql = m_link->handle();
     applyTimeout();
     m_rowsAffected = 0;
     m_rowWarnings.clear();
     m_warningTotal = 0;
     const int rows = params.isEmpty() ? 1 : params.arraySize();
+    if (rows > 1 && m_link->arrayExecution && executeArray(params)) {
+        const my_ulonglong affected = mysql_stmt_affected_rows(m_stmt);
+        if (affected != static_cast<my_ulonglong>(-1))
+            m_rowsAffected = static_cast<int64_t>(affected);
+        // One count for the whole array: which row drew it is not known.
+        m_warningTotal = static_cast<int>(mysql_warning_count(mysql));
+        return nullptr;
+    }
     for (int r = 0; r < rows; ++r) {
         if (r > 0)
             mysql_stmt_free_result(m_stmt);

@@ -25,6 +25,10 @@ public:
 
 private:
     void executeRow(const DbParamList& params, int row);
+    // All rows of the list in one execute; false (nothing sent) when a column
+    // holds values of different kinds, which one execute cannot bind.
+    bool executeArray(const DbParamList& params);
+    void checkParamCount(const DbParamList& params) const;
     void applyTimeout();
 
     std::shared_ptr<MySqlLink> m_link;

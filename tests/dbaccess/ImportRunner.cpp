@@ -73,9 +73,13 @@ bool copyTable(TDBConnection& source, const QString& sourceTable, TDBConnection&
     const auto onRecord = [&](IReadDataRecord& record, TErrInfoList* errors) {
         const bool ok = run.importer->writeRecord(run.mode, record, errors);
         ++(ok ? run.rowsWritten : run.rowsFailed);
+        // Rows of a batch fail after the call that took them, as the engine counts them.
+        const int late = run.importer->takeLateFailures();
+        run.rowsWritten -= late;
+        run.rowsFailed += late;
         if (run.afterRow)
             run.afterRow(run.rowsWritten + run.rowsFailed, *run.importer);
-        return ok;
+        return ok && late == 0;
     };
     try {
         run.readOk = source.readTable(sourceTable, names, onBegin, onRecord, false, run.errors.get());
@@ -85,8 +89,13 @@ bool copyTable(TDBConnection& source, const QString& sourceTable, TDBConnection&
             run.importer->finish(run.errors.get());
         throw;
     }
-    if (run.prepared)
+    if (run.prepared) {
         run.importer->finish(run.errors.get());
+        const int late = run.importer->takeLateFailures();
+        run.rowsWritten -= late;
+        run.rowsFailed += late;
+        run.readOk = run.readOk && late == 0;
+    }
     return run.readOk;
 }
 

@@ -76,8 +76,9 @@ TEST_F(ReconnectTest, LostTransactionIsWrittenAgainAfterReconnecting)
     EXPECT_EQ(run.errors->errorCount(), 0);
     EXPECT_EQ(visible(), 603);
     EXPECT_EQ(mysqlValue(*observer, QStringLiteral("select count(distinct ID) from ") + table).toInt(), 603);
-    EXPECT_TRUE(logHas(QStringLiteral("150 rows of the open transaction are not committed; reconnecting")));
-    EXPECT_TRUE(logHas(QStringLiteral("Reconnected to the destination (try 1 of 5); writing 150 rows again")));
+    // The loss shows when the transaction's batch is written, at its 300th row.
+    EXPECT_TRUE(logHas(QStringLiteral("300 rows of the open transaction are not committed; reconnecting")));
+    EXPECT_TRUE(logHas(QStringLiteral("Reconnected to the destination (try 1 of 5); writing 300 rows again")));
 }
 
 TEST_F(ReconnectTest, LinkThatCannotBeRestoredIsRecordedOnceAndCountsOnlyCommittedRows)

@@ -218,17 +218,24 @@ TEST_F(WizardRun, YesToTheExitQuestionDuringARunStopsItWithCountedRowsInTheDesti
 {
     REQUIRE_MYSQL();
     REQUIRE_ORACLE();
-    const QString job = tableJob(QStringLiteral("WIN_STOP"), 60000, 0);
+    const QString job = tableJob(QStringLiteral("WIN_STOP"), 200000, 0);
     arguments({QStringLiteral("/config:") + job, QStringLiteral("/operation:move")});
     TScriptedSeam seam;
     seam.answer = true;
     TMainForm form;
     form.show();
     bool askedDuringRun = false;
-    QTimer::singleShot(400, &form, [&] {
+    // The close comes once the table's copy has begun, whatever the machine's speed.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+        TTestExport_Frame* frame = progressFrame(form);
+        if (!frame || !frame->memo()->toPlainText().contains(QStringLiteral("Starting copy table \"WIN_STOP\"")))
+            return;
+        poll.stop();
         form.close();
         askedDuringRun = !form.lastButton()->isEnabled();
     });
+    poll.start(5);
     form.next();
     EXPECT_TRUE(askedDuringRun) << "the close came after the run";
     EXPECT_EQ(seam.questions, QStringList{QStringLiteral("Are you sure to exit the system?")});
@@ -237,7 +244,7 @@ TEST_F(WizardRun, YesToTheExitQuestionDuringARunStopsItWithCountedRowsInTheDesti
     ASSERT_TRUE(copied.hasMatch()) << memo.toStdString();
     const QString rows = mysqlRows(QStringLiteral("select count(*) from win_stop")).value(0);
     EXPECT_EQ(copied.captured(1), rows);
-    EXPECT_LT(rows.toInt(), 60000);
+    EXPECT_LT(rows.toInt(), 200000);
     EXPECT_EQ(desktopExitStatus(form), 1);
     EXPECT_FALSE(form.isVisible());
 }

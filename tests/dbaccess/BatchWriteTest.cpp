@@ -1,0 +1,222 @@
+// Rows written in batches: one failing row in the middle of a batch, a batch
+// that draws warnings, and the path for servers without array execution
+// (forced with ArrayExecution=False), which must leave the same destination
+// and the same error files as the array path.
+
+#include "DbaccessTestSupport.h"
+#include "ImportRunner.h"
+
+#include "dbaccess/DBConnection.h"
+#include "dbaccess/DBImportTable.h"
+#include "foundation/DbKind.h"
+#include "foundation/Exception.h"
+#include "foundation/LogUtils.h"
+#include "platform/db/DbConnection.h"
+#include "records/ErrInfo.h"
+#include "records/ErrInfoList.h"
+#include "shell/GlobalOptions.h"
+
+#include <functional>
+
+namespace {
+
+std::unique_ptr<TDBConnection> openMySqlWithoutArrays()
+{
+    TStringList settings = mysqlSettings();
+    settings.add(QStringLiteral("ArrayExecution=False"));
+    auto c = std::make_unique<TDBConnection>(dbkind::MySQL);
+    c->setConnectParams(settings);
+    QString failure;
+    int code = 0;
+    if (!c->openConnect(failure, code, true))
+        throw Exception(QStringLiteral("cannot connect: ") + failure);
+    return c;
+}
+
+// What a run left: the destination's rows, the counts and the error files
+// from their first error on (the folder's own name is not part of it).
+struct TOutcome {
+    QStringList rows;
+    int committed = -1;
+    int written = -1;
+    int failed = -1;
+    QString errors;
+    QStringList codes;
+};
+
+class BatchWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_MYSQL();
+        REQUIRE_ORACLE();
+        startImporterTest();
+        setOptionBool(QStringLiteral("AutoChangeFieldNotNull"), false);
+        setOptionBool(QStringLiteral("ExtendField"), false);
+        setOptionBool(QStringLiteral("BlankStrIsNull"), false);
+        globalOptions().setValue(QStringLiteral("ExportTableRecordCount"), QStringLiteral("-1"));
+        table = QStringLiteral("imp_bt_")
+            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).left(20).toLower();
+        source = openOracle();
+        arrays = openMySql();
+        noArrays = openMySqlWithoutArrays();
+    }
+    void TearDown() override
+    {
+        if (arrays)
+            dropMySqlTable(*arrays, table);
+        for (const QString& name : sourceTables)
+            source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
+    }
+
+    // Copies sourceTable into a table made by `columns` and `setup`, which the importer keeps.
+    TOutcome copy(TDBConnection& dest, const QString& sourceTable, const QString& columns, const QString& setup)
+    {
+        dropMySqlTable(dest, table);
+        dest.execSQL(QStringLiteral("create table `%1` (%2)").arg(table, columns));
+        if (!setup.isEmpty())
+            dest.execSQL(setup.arg(table));
+        appLog().clearLog();
+        TImportRun run;
+        run.dropDestTable = false;
+        copyTable(*source, sourceTable, dest, table, run);
+        TOutcome out;
+        EXPECT_GT(run.importer->rowsPerBatch(), 1); // both paths write in batches
+        out.rows = mysqlColumn(dest, QStringLiteral("select concat_ws('|', ID, coalesce(NAME, 'NULL')) from `%1` "
+                                                    "order by ID").arg(table));
+        out.committed = run.importer->committedRows();
+        out.written = run.rowsWritten;
+        out.failed = run.rowsFailed;
+        for (int i = 0; i < run.errors->errorCount(); ++i)
+            out.codes << QString::number(run.errors->errorAt(i)->errorCode);
+        const QString report = run.errorReport();
+        const qsizetype first = report.indexOf(QStringLiteral("Error 0001"));
+        out.errors = first < 0 ? QString() : report.mid(first);
+        return out;
+    }
+
+    QString table;
+    QStringList sourceTables;
+    std::unique_ptr<TDBConnection> source;
+    std::unique_ptr<TDBConnection> arrays;
+    std::unique_ptr<TDBConnection> noArrays;
+};
+
+// MIG_REPAIR: (1 alpha) (2 NULL) (3 'twelve chars') (4 8 CJK characters) (5 beta) (6 21 CJK characters).
+TEST_F(BatchWriteTest, OneFailingRowInABatchIsRepairedOrRecordedAloneOnBothPaths)
+{
+    ASSERT_TRUE(arrays->packConnection().arrayExecution()) << "the MariaDB test server offers array execution";
+    ASSERT_FALSE(noArrays->packConnection().arrayExecution());
+    const QStringList all = {"1|alpha", "2|NULL", "3|twelve chars", "4|中文字符测试中文", "5|beta",
+                             "6|中文字符测试中文中文字符测试中文中文字符测"};
+    struct Case {
+        const char* name;
+        QString columns;
+        QString setup;
+        const char* option; // set on for the case, or none
+        QStringList rows;
+        QStringList codes;
+        QString errorRecord; // in the error files
+    };
+    const QString plain = QStringLiteral("ID int primary key, NAME varchar(80), NOTE varchar(40)");
+    const QList<Case> cases = {
+        {"duplicate key", plain, QStringLiteral("insert into `%1` values (3, 'there before', 'x')"), nullptr,
+         {"1|alpha", "2|NULL", "3|there before", "4|中文字符测试中文", "5|beta", "6|中文字符测试中文中文字符测试中文中文字符测"},
+         {"1062"}, QStringLiteral("  Record:\n    ID=3\n    NAME=twelve chars\n    NOTE=too long for five\n")},
+        {"too long, widened", QStringLiteral("ID int primary key, NAME varchar(5), NOTE varchar(40)"), QString(),
+         "ExtendField", all, {}, QString()},
+        {"too long, recorded", QStringLiteral("ID int primary key, NAME varchar(10), NOTE varchar(40)"), QString(),
+         nullptr, {"1|alpha", "2|NULL", "4|中文字符测试中文", "5|beta"}, {"-1", "-1"}, // refused before sending
+         QStringLiteral("  Record:\n    ID=6\n")},
+        {"NULL into NOT NULL, relaxed", QStringLiteral("ID int primary key, NAME varchar(80) not null, NOTE varchar(40)"),
+         QString(), "AutoChangeFieldNotNull", all, {}, QString()},
+        {"NULL into NOT NULL, recorded", QStringLiteral("ID int primary key, NAME varchar(80) not null, NOTE varchar(40)"),
+         QString(), nullptr, {"1|alpha", "3|twelve chars", "4|中文字符测试中文", "5|beta", "6|中文字符测试中文中文字符测试中文中文字符测"},
+         {"1048"}, QStringLiteral("  Record:\n    ID=2\n    NAME=NULL\n    NOTE=null name\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setOptionBool(QStringLiteral("ExtendField"), c.option && QLatin1String(c.option) == QLatin1String("ExtendField"));
+        setOptionBool(QStringLiteral("AutoChangeFieldNotNull"),
+                      c.option && QLatin1String(c.option) == QLatin1String("AutoChangeFieldNotNull"));
+        const TOutcome withArrays = copy(*arrays, QStringLiteral("MIG_REPAIR"), c.columns, c.setup);
+        const TOutcome without = copy(*noArrays, QStringLiteral("MIG_REPAIR"), c.columns, c.setup);
+        EXPECT_EQ(withArrays.rows, c.rows);
+        EXPECT_EQ(withArrays.codes, c.codes);
+        const int failing = int(c.codes.size());
+        EXPECT_EQ(withArrays.failed, failing);
+        EXPECT_EQ(withArrays.written, 6 - failing);
+        // Copied means committed: the rows the run wrote, not the ones there before.
+        EXPECT_EQ(withArrays.committed, 6 - failing);
+        if (!c.errorRecord.isEmpty()) {
+            EXPECT_TRUE(withArrays.errors.contains(c.errorRecord)) << withArrays.errors.toStdString();
+        }
+        EXPECT_TRUE(withArrays.errors.isEmpty() == c.codes.isEmpty()) << withArrays.errors.toStdString();
+
+        EXPECT_EQ(without.rows, withArrays.rows);
+        EXPECT_EQ(without.codes, withArrays.codes);
+        EXPECT_EQ(without.committed, withArrays.committed);
+        EXPECT_EQ(without.written, withArrays.written);
+        EXPECT_EQ(without.failed, withArrays.failed);
+        EXPECT_EQ(without.errors, withArrays.errors);
+    }
+}
+
+// MariaDB cuts blanks beyond a VARCHAR with only a note (a length the client
+// leaves to the server with ExtendField on): the batch is rolled back once and
+// written again row by row, where the row that draws the note is taken back
+// and recorded with it; the others arrive.
+TEST_F(BatchWriteTest, BatchThatDrawsWarningsIsRolledBackAndWrittenRowByRow)
+{
+    const QString name = QStringLiteral("BATCH_WARN_ROWS");
+    sourceTables << name;
+    source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
+    source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9, 0) primary key, \"NAME\" varchar2(10))")
+                        .arg(name));
+    source->execSQL(QStringLiteral("insert into \"%1\" values (1, 'ab'), (2, 'cd    '), (3, 'ef'), (4, 'g')").arg(name));
+    setOptionBool(QStringLiteral("ExtendField"), true);
+    for (TDBConnection* dest : {arrays.get(), noArrays.get()}) {
+        SCOPED_TRACE(dest == arrays.get() ? "array execution" : "rows in one statement");
+        const auto rollbacks = [&] {
+            return mysqlValue(*dest, QStringLiteral("select variable_value from information_schema.session_status "
+                                                    "where variable_name = 'COM_ROLLBACK'"))
+                .toInt();
+        };
+        const int before = rollbacks();
+        const TOutcome out = copy(*dest, name, QStringLiteral("ID int primary key, NAME varchar(2)"), QString());
+        EXPECT_EQ(rollbacks() - before, 2); // the batch's note, then the row's
+        EXPECT_EQ(out.rows, QStringList({"1|ab", "3|ef", "4|g"}));
+        EXPECT_EQ(out.committed, 3);
+        EXPECT_EQ(out.failed, 1);
+        EXPECT_EQ(out.codes, QStringList{QStringLiteral("1265")}) << out.errors.toStdString();
+        EXPECT_TRUE(out.errors.contains(QStringLiteral("    ID=2\n"))) << out.errors.toStdString();
+    }
+}
+
+// Rows of large values go a few to a batch (bounded by bytes as well as
+// rows), very large ones alone; on both paths each arrives whole.
+TEST_F(BatchWriteTest, LargeValuesArriveWholeWhetherBatchedOrAlone)
+{
+    const QString name = QStringLiteral("BATCH_BIG_ROWS");
+    sourceTables << name;
+    source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
+    source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9, 0) primary key, \"NAME\" clob)").arg(name));
+    // 80,000 characters: about 40 rows fill a batch's bytes; every 25th row of 400,000 goes alone.
+    source->execSQL(QStringLiteral("insert into \"%1\" select g, repeat(chr(65 + g %% 26), "
+                                   "case when g %% 25 = 0 then 400000 else 80000 end) from generate_series(1, 100) g")
+                        .arg(name)
+                        .replace(QStringLiteral("%%"), QStringLiteral("%")));
+    for (TDBConnection* dest : {arrays.get(), noArrays.get()}) {
+        SCOPED_TRACE(dest == arrays.get() ? "array execution" : "rows in one statement");
+        const TOutcome out = copy(*dest, name, QStringLiteral("ID int primary key, NAME longtext"), QString());
+        EXPECT_EQ(out.committed, 100);
+        EXPECT_TRUE(out.codes.isEmpty()) << out.errors.toStdString();
+        EXPECT_EQ(mysqlValue(*dest, QStringLiteral("select count(*) from `%1` where NAME = repeat(char(65 + ID %% 26), "
+                                                   "if(ID %% 25 = 0, 400000, 80000))")
+                                        .arg(table)
+                                        .replace(QStringLiteral("%%"), QStringLiteral("%"))),
+                  QStringLiteral("100"));
+    }
+}
+
+} // namespace
