@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+namespace {
+// Rows the reader gathers before it hands them over (fewer when the bound is small).
+constexpr int kBlockRows = 128;
+} // namespace
+
 DbReadAheadCursor::DbReadAheadCursor(std::unique_ptr<DbCursor> inner, int maxRows, int64_t maxBytes)
     : m_inner(std::move(inner)), m_defs(m_inner->fieldDefs()), m_maxRows(std::max(1, maxRows)),
-      m_maxBytes(std::max<int64_t>(1, maxBytes))
+      m_maxBytes(std::max<int64_t>(1, maxBytes)), m_blockRows(std::clamp(m_maxRows / 4, 1, kBlockRows))
 {
     m_reader = std::thread([this] { readRows(); });
 }
@@ -31,52 +36,83 @@ int64_t DbReadAheadCursor::rowBytes(const std::vector<DbValue>& row)
     return bytes;
 }
 
+void DbReadAheadCursor::publish(std::vector<Entry>& block, int64_t& blockBytes)
+{
+    for (Entry& entry : block)
+        m_rows.push_back(std::move(entry));
+    m_bytes += blockBytes;
+    block.clear();
+    blockBytes = 0;
+    if (m_callerWaits)
+        m_changed.notify_all();
+}
+
 void DbReadAheadCursor::readRows()
 {
+    std::vector<Entry> block;
+    block.reserve(size_t(m_blockRows));
+    int64_t blockBytes = 0;
+    // What the queue held when last looked at: it only shrinks meanwhile, so
+    // a row that fits beside it fits the bound.
+    size_t queuedRows = 0;
+    int64_t queuedBytes = 0;
     for (;;) {
         std::vector<DbValue> row;
         bool more = false;
+        std::exception_ptr failure;
         try {
             more = m_inner->fetch(row);
         } catch (...) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_failure = std::current_exception();
-            m_done = true;
-            m_changed.notify_all();
-            return;
+            failure = std::current_exception();
         }
-        std::unique_lock<std::mutex> lock(m_mutex);
         if (!more) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            publish(block, blockBytes);
+            m_failure = failure;
             m_done = true;
             m_changed.notify_all();
             return;
         }
         const int64_t bytes = rowBytes(row);
-        // A row larger than the whole bound still passes once the queue is empty.
-        m_changed.wait(lock, [&] {
-            return m_stopping || m_rows.empty()
-                || (int(m_rows.size()) < m_maxRows && m_bytes + bytes <= m_maxBytes);
-        });
-        if (m_stopping)
-            return;
-        m_rows.emplace_back(std::move(row), bytes);
-        m_bytes += bytes;
-        m_changed.notify_all();
+        const auto fits = [&](size_t rows, int64_t held) {
+            // A row larger than the whole bound still passes once nothing is held.
+            return rows == 0 || (int(rows) < m_maxRows && held + bytes <= m_maxBytes);
+        };
+        if (!fits(queuedRows + block.size(), queuedBytes + blockBytes) || int(block.size()) >= m_blockRows
+            || (!block.empty() && m_callerWaits.load(std::memory_order_relaxed))) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            publish(block, blockBytes);
+            m_readerWaits = true;
+            m_changed.wait(lock, [&] { return m_stopping || fits(m_rows.size(), m_bytes); });
+            m_readerWaits = false;
+            if (m_stopping)
+                return;
+            queuedRows = m_rows.size();
+            queuedBytes = m_bytes;
+        }
+        block.push_back({std::move(row), bytes});
+        blockBytes += bytes;
     }
 }
 
 bool DbReadAheadCursor::fetch(std::vector<DbValue>& row)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return !m_rows.empty() || m_done; });
-    if (m_rows.empty()) {
-        if (m_failure)
-            std::rethrow_exception(m_failure);
-        return false;
+    if (m_taken.empty()) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_callerWaits = true;
+        m_changed.wait(lock, [&] { return !m_rows.empty() || m_done; });
+        m_callerWaits = false;
+        if (m_rows.empty()) {
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            return false;
+        }
+        m_taken.swap(m_rows);
+        m_bytes = 0;
+        if (m_readerWaits)
+            m_changed.notify_all();
     }
-    row = std::move(m_rows.front().first);
-    m_bytes -= m_rows.front().second;
-    m_rows.pop_front();
-    m_changed.notify_all();
+    row = std::move(m_taken.front().row);
+    m_taken.pop_front();
     return true;
 }
