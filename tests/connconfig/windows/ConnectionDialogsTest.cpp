@@ -1,0 +1,116 @@
+// The database error dialog and the login dialog, through the modal seam as
+// the program shows them.
+
+#include "ConnWindowsTestSupport.h"
+#include "dbaccess/DbaccessTestSupport.h"
+
+#include "connconfig/windows/LoginDBForm.h"
+#include "dbaccess/DBConnection.h"
+#include "foundation/DbKind.h"
+#include "foundation/windows/ErrorDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class ConnectionDialogs : public ::testing::Test {
+protected:
+    void SetUp() override { startDesktop(); }
+    TScriptedSeam seam;
+};
+
+TEST_F(ConnectionDialogs, TheErrorDialogShowsTheWholeDetailReadOnlyAndOnlyYesKeeps)
+{
+    QString shownDetail;
+    bool readOnly = false;
+    QString title;
+    enum { Close, No, Yes, Escape } action = Close;
+    seam.onDialog = [&](QDialog* dialog) {
+        auto* error = qobject_cast<TForm_ErrorDialog*>(dialog);
+        EXPECT_NE(error, nullptr);
+        if (!error)
+            return 0;
+        error->show();
+        shownDetail = error->detailMemo()->toPlainText();
+        readOnly = error->detailMemo()->isReadOnly();
+        title = error->windowTitle();
+        switch (action) {
+        case Close: error->close(); break;
+        case No: error->noButton()->click(); break;
+        case Yes: error->yesButton()->click(); break;
+        case Escape: QTest::keyClick(error, Qt::Key_Escape); break;
+        }
+        return error->result() ? 1 : 0;
+    };
+    const QString detail = QStringLiteral("[unixODBC]FATAL:  no route\r\nDriver={PostgreSQL};PWD=hush-9;\r\nthird line");
+    EXPECT_FALSE(showErrorDialog(QStringLiteral("failed"), detail));
+    EXPECT_EQ(shownDetail, QStringLiteral("[unixODBC]FATAL:  no route\nDriver={PostgreSQL};PWD=******;\nthird line"));
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(title, QStringLiteral("Database error"));
+    action = No;
+    EXPECT_FALSE(showErrorDialog(QStringLiteral("failed"), detail));
+    action = Escape;
+    EXPECT_FALSE(showErrorDialog(QStringLiteral("failed"), detail));
+    action = Yes;
+    EXPECT_TRUE(showErrorDialog(QStringLiteral("failed"), detail));
+}
+
+TEST_F(ConnectionDialogs, TheLoginDialogGivesWhatWasTypedOnlyWithOk)
+{
+    bool ok = true;
+    seam.onDialog = [&](QDialog* dialog) {
+        auto* login = qobject_cast<TForm_LoginDB*>(dialog);
+        EXPECT_NE(login, nullptr);
+        if (!login)
+            return 0;
+        EXPECT_EQ(login->userEdit()->text(), QStringLiteral("scott"));
+        EXPECT_EQ(login->passwordEdit()->echoMode(), QLineEdit::Password);
+        login->userEdit()->setText(QStringLiteral("hr"));
+        login->passwordEdit()->setText(QStringLiteral("typed"));
+        (ok ? login->okButton() : login->cancelButton())->click();
+        return login->result();
+    };
+    QString user = QStringLiteral("scott");
+    QString password = QStringLiteral("old");
+    ok = false;
+    EXPECT_FALSE(showLoginDialog(user, password));
+    EXPECT_EQ(user, QStringLiteral("scott"));
+    EXPECT_EQ(password, QStringLiteral("old"));
+    ok = true;
+    EXPECT_TRUE(showLoginDialog(user, password));
+    EXPECT_EQ(user, QStringLiteral("hr"));
+    EXPECT_EQ(password, QStringLiteral("typed"));
+}
+
+TEST_F(ConnectionDialogs, ADesktopConnectionWithoutAPasswordAsksForItInTheLoginDialog)
+{
+    REQUIRE_MYSQL();
+    TStringList settings = mysqlSettings();
+    const QString password = settings.value(QStringLiteral("MainProperty_Password"));
+    settings.setValue(QStringLiteral("MainProperty_Password"), QString());
+    settings.add(QStringLiteral("MainProperty_LoginPrompt=True"));
+    int asked = 0;
+    seam.onDialog = [&](QDialog* dialog) {
+        auto* login = qobject_cast<TForm_LoginDB*>(dialog);
+        if (!login)
+            return 0;
+        ++asked;
+        login->passwordEdit()->setText(password);
+        login->okButton()->click();
+        return 1;
+    };
+    TDBConnection connection(dbkind::MySQL);
+    connection.setConnectParams(settings);
+    QString failure;
+    EXPECT_TRUE(connection.connect(failure, true)) << failure.toStdString();
+    EXPECT_EQ(asked, 1);
+    connection.closeConnect();
+}
+
+} // namespace
