@@ -4,6 +4,7 @@
 
 #include "ConnWindowsTestSupport.h"
 #include "dbaccess/DbaccessTestSupport.h"
+#include "migration/RunTestSupport.h"
 
 #include "connconfig/windows/DBCfgCommonFrame.h"
 #include "connconfig/windows/DBCfgMysqlFrame.h"
@@ -12,11 +13,17 @@
 #include "connconfig/windows/DBCfgOracleFrame1.h"
 #include "foundation/DbKind.h"
 #include "foundation/windows/ErrorDialog.h"
+#include "platform/windows/RadioGroup.h"
+#include "shell/IDBConvert.h"
 #include "shell/RunParam.h"
+#include "shell/windows/WelcomeFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -241,6 +248,57 @@ TEST_F(ConnectionPages, OraclePagesKeepTheConnectionStringAndTheSchemaAndTestAWr
     // What a saved job keeps of it carries no password.
     EXPECT_FALSE(host.config->getPublicSettingsText().contains(password));
     EXPECT_EQ(withoutPasswordLine(settings).filter(password).size(), 0);
+}
+
+TEST_F(ConnectionPages, ASavedJobReopenedShowsItsConnectionsAndAPassThroughChangesNoSetting)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("job.txt"));
+    const QString config = dir.filePath(QStringLiteral("job.Tvcfg"));
+    TJobOptions options;
+    options.sourceSettings = {QStringLiteral("MainProperty_Server=standin"), QStringLiteral("Direct=False"),
+                              QStringLiteral("Schema=") + testEnv("QUENLOR_ORACLE_SCHEMA")};
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jobText(QStringLiteral("[Config/Tables]\nDEMO_A=demo_a\n"), options).toUtf8());
+    file.close();
+    ASSERT_EQ(QProcess::execute(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("pack"), text, config}), 0);
+
+    TMainForm form;
+    form.show();
+    form.welcomeFrame()->configEdit()->setText(config);
+    form.welcomeFrame()->operation()->setItemIndex(0);
+    form.next();
+    ASSERT_NE(form.currentJob(), nullptr);
+    const QString source = form.currentJob()->getSourceConfig()->getSettings()->text();
+    const QString dest = form.currentJob()->getDestConfig()->getSettings()->text();
+    ASSERT_EQ(form.context()->getCurrentIndex(), 1);
+    EXPECT_TRUE(form.findChild<TDBCfgOracle_Frame_1*>()->clientButton()->isChecked());
+    form.next();
+    auto* oracle = form.findChild<TDBCfgOracle_Frame*>();
+    EXPECT_EQ(oracle->userEdit()->text(), testEnv("QUENLOR_ORACLE_USER"));
+    EXPECT_EQ(oracle->passwordEdit()->text(), testEnv("QUENLOR_ORACLE_PASSWORD"));
+    EXPECT_EQ(oracle->serviceEdit()->text(), QStringLiteral("standin"));
+    EXPECT_EQ(oracle->schemaEdit()->text(), testEnv("QUENLOR_ORACLE_SCHEMA"));
+    form.next();
+    ASSERT_EQ(form.context()->getCurrentIndex(), 3);
+    auto* mysql = form.findChild<TDBCfgMysql_Frame*>();
+    EXPECT_TRUE(mysql->remoteButton()->isChecked());
+    EXPECT_EQ(mysql->serverEdit()->text(), testEnv("QUENLOR_MYSQL_HOST"));
+    EXPECT_EQ(mysql->portEdit()->text(), testEnv("QUENLOR_MYSQL_PORT"));
+    form.next();
+    ASSERT_EQ(form.context()->getCurrentIndex(), 4);
+    auto* list = form.findChild<TDBCfgMysql_Frame_2*>()->databaseList();
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->text(), testEnv("QUENLOR_MYSQL_DATABASE"));
+    form.next();
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u'\n').toStdString();
+    EXPECT_TRUE(seam.messages.isEmpty()) << seam.messages.join(u'\n').toStdString();
+    // Unchanged texts: the mapping keeps the tables and destination names it holds.
+    EXPECT_EQ(form.currentJob()->getSourceConfig()->getSettings()->text(), source);
+    EXPECT_EQ(form.currentJob()->getDestConfig()->getSettings()->text(), dest);
 }
 
 TEST_F(ConnectionPages, OraclePagesSplitAndJoinTheServerByMode)
