@@ -107,7 +107,10 @@ void TForm_ErrorDialog::localize()
     applyLanguageFont(font);
     setFont(font);
     QFont messageFont = font;
-    messageFont.setPointSizeF(font.pointSizeF() + 2);
+    if (font.pointSizeF() > 0)
+        messageFont.setPointSizeF(font.pointSizeF() + 2);
+    else
+        messageFont.setPixelSize(font.pixelSize() + 2);
     m_message->setFont(messageFont);
     localizeComponent(this, kModule, kSection);
     setWindowTitle(resourceText(kModule, kSection, QStringLiteral("Title")));

@@ -379,6 +379,13 @@ TEST_F(ConnectionPages, TheGenericPageChecksThePortAndTheDatabase)
     host.form->next();
     EXPECT_EQ(seam.messages, QStringList{QStringLiteral(" Not input Database value.")});
     EXPECT_EQ(host.current(), 0);
+
+    // A language switch re-texts the open page.
+    auto* label = frame->findChild<QLabel*>(QStringLiteral("Label_Server"));
+    EXPECT_EQ(label->text(), QStringLiteral("Server:"));
+    stringResourceManager().setLanguage(QStringLiteral("CN"));
+    EXPECT_EQ(label->text(), QStringLiteral("服务器："));
+    stringResourceManager().setLanguage(QStringLiteral("EN"));
 }
 
 } // namespace
