@@ -3,6 +3,7 @@
 
 #include "ConnWindowsTestSupport.h"
 #include "dbaccess/DbaccessTestSupport.h"
+#include "migration/RunTestSupport.h"
 
 #include "connconfig/windows/LoginDBForm.h"
 #include "dbaccess/DBConnection.h"
@@ -15,6 +16,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -111,6 +115,38 @@ TEST_F(ConnectionDialogs, ADesktopConnectionWithoutAPasswordAsksForItInTheLoginD
     EXPECT_TRUE(connection.connect(failure, true)) << failure.toStdString();
     EXPECT_EQ(asked, 1);
     connection.closeConnect();
+}
+
+TEST_F(ConnectionDialogs, WithoutADesktopAJobWithoutPasswordsFailsToConnectInsteadOfAsking)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    QTemporaryDir dir;
+    QString text = jobText(QString());
+    const QString password = QStringLiteral("MainProperty_Password=") + testEnv("QUENLOR_MYSQL_PASSWORD");
+    const qsizetype dest = text.indexOf(QStringLiteral("[Config/DestConnect]"));
+    text.replace(text.indexOf(password, dest), password.size(), QStringLiteral("MainProperty_LoginPrompt=True"));
+    QFile file(dir.filePath(QStringLiteral("job.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    const QString config = dir.filePath(QStringLiteral("job.Tvcfg"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("pack"), file.fileName(), config}), 0);
+
+    QProcess quenlor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    quenlor.setProcessEnvironment(env);
+    quenlor.start(QStringLiteral(QUENLOR_EXE),
+                  {QStringLiteral("/config:") + config, QStringLiteral("/operation:move"), QStringLiteral("/run")});
+    ASSERT_TRUE(quenlor.waitForFinished(60000));
+    const QString output = QString::fromUtf8(quenlor.readAllStandardError() + quenlor.readAllStandardOutput());
+    EXPECT_EQ(quenlor.exitCode(), 2) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("asks for a login"))) << output.toStdString();
 }
 
 } // namespace
