@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,6 +85,15 @@ void TForm_LoginDB::localize()
 
 bool showLoginDialog(QString& userName, QString& password)
 {
+    // The source table page connects in its worker; a window lives only on the
+    // UI thread, which serves this call while it polls the worker.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        bool confirmed = false;
+        QMetaObject::invokeMethod(
+            app, [&] { confirmed = showLoginDialog(userName, password); }, Qt::BlockingQueuedConnection);
+        return confirmed;
+    }
     TForm_LoginDB dialog(QApplication::activeWindow());
     dialog.userEdit()->setText(userName);
     dialog.passwordEdit()->setText(password);

@@ -29,5 +29,6 @@ private:
 };
 
 // Shows the dialog through the modal seam with the given texts; when OK is
-// pressed they become what was typed and the result is true.
+// pressed they become what was typed and the result is true. Called from
+// another thread, it waits while the UI thread shows the dialog.
 bool showLoginDialog(QString& userName, QString& password);

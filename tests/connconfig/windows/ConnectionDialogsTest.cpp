@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -90,6 +91,24 @@ TEST_F(ConnectionDialogs, TheLoginDialogGivesWhatWasTypedOnlyWithOk)
     EXPECT_TRUE(showLoginDialog(user, password));
     EXPECT_EQ(user, QStringLiteral("hr"));
     EXPECT_EQ(password, QStringLiteral("typed"));
+
+    // Asked from a page worker: the dialog is made on the UI thread, which polls the worker.
+    QThread* dialogThread = nullptr;
+    auto answer = seam.onDialog;
+    seam.onDialog = [&](QDialog* dialog) {
+        dialogThread = dialog->thread();
+        return answer(dialog);
+    };
+    user = QStringLiteral("scott");
+    bool workerResult = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] { workerResult = showLoginDialog(user, password); }));
+    worker->start();
+    while (!worker->isFinished())
+        QCoreApplication::processEvents();
+    worker->wait();
+    EXPECT_TRUE(workerResult);
+    EXPECT_EQ(dialogThread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(user, QStringLiteral("hr"));
 }
 
 TEST_F(ConnectionDialogs, ADesktopConnectionWithoutAPasswordAsksForItInTheLoginDialog)
