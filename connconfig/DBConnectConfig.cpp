@@ -5,11 +5,15 @@
 #include "foundation/CommonUtils.h"
 #include "foundation/StringList.h"
 #include "foundation/StringResource.h"
+#include "shell/UIFrameList.h"
 
 namespace {
 const QString kPasswordKey = QStringLiteral("MainProperty_Password");
 const QString kLoginPromptKey = QStringLiteral("MainProperty_LoginPrompt");
+TConnectionPagesMaker g_pagesMaker = nullptr;
 } // namespace
+
+void setConnectionPagesMaker(TConnectionPagesMaker maker) { g_pagesMaker = maker; }
 
 TDBConnectConfig::TDBConnectConfig(int kind) : m_kind(kind), m_settings(getSettings())
 {
@@ -20,6 +24,14 @@ TDBConnectConfig::TDBConnectConfig(int kind) : m_kind(kind), m_settings(getSetti
 }
 
 TDBConnectConfig::~TDBConnectConfig() = default;
+
+TUIFrameList* TDBConnectConfig::getPages()
+{
+    TUIFrameList* pages = TAbsDBConnectConfig::getPages();
+    if (pages->count() == 0 && g_pagesMaker)
+        g_pagesMaker(*this, *pages);
+    return pages;
+}
 
 QString TDBConnectConfig::getPublicSettingsText() const
 {

@@ -16,8 +16,9 @@ public:
     ~TDBConnectConfig() override;
 
     int getDBType() const override { return m_kind; }
-    // getPages: the inherited list. The pages that edit the settings come with
-    // the windows; until then it stays empty.
+    // The inherited list, filled on the first call by the installed page
+    // maker; without windows (no maker installed) it stays empty.
+    TUIFrameList* getPages() override;
     QString getPublicSettingsText() const override;
     void loadPassword(const TStringList& lines) override;
     std::unique_ptr<IDBConnection> createConnectionWith(const TStringList& settings) override;
@@ -35,6 +36,11 @@ public:
     explicit TDBConnectConfigCreator(const QString& name);
     std::unique_ptr<IDBConnectConfig> create() override;
 };
+
+// Builds a configuration's settings pages into its (empty) page list; the
+// windows install it, as this layer has none.
+using TConnectionPagesMaker = void (*)(TDBConnectConfig& config, TUIFrameList& pages);
+void setConnectionPagesMaker(TConnectionPagesMaker maker);
 
 // resourceText("UniDAC_UIResource", "global", key): texts of the settings pages.
 QString settingsPageText(const QString& key);

@@ -1,5 +1,6 @@
 #include "migration/windows/DesktopOperations.h"
 
+#include "connconfig/windows/ConnectionPages.h"
 #include "foundation/ModalSeam.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
@@ -62,6 +63,7 @@ void registerDesktop(const QString& language)
     stringResourceManager().setLanguage(language);
     registerRunPageMaker();
     setErrorViewerHook(&offerErrorFiles);
+    registerConnectionWindows();
 }
 
 int desktopExitStatus(const TMainForm& form)

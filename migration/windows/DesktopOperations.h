@@ -10,7 +10,8 @@ class TMainForm;
 class TRunParam;
 
 // After start-up: registers both string tables, selects the language and
-// installs the run-page maker and the error-files offer.
+// installs the run-page maker, the error-files offer and the connection
+// pages with their login and error dialogs.
 void registerDesktop(const QString& language);
 // Runs the operation of the parameters until its window closes; returns the
 // exit status.

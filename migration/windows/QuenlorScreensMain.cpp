@@ -5,6 +5,7 @@
 #include "foundation/CommonUtils.h"
 #include "foundation/StringResource.h"
 #include "migration/EditionRegistration.h"
+#include "migration/windows/ConnectionScreens.h"
 #include "migration/windows/DesktopOperations.h"
 #include "platform/windows/RadioGroup.h"
 #include "shell/RunParam.h"
@@ -150,6 +151,7 @@ void pictures(const QString& language)
         dialog.show();
         save(&dialog, language, QStringLiteral("dialog-command-file"));
     }
+    connectionScreens([&language](QWidget* widget, const QString& name) { save(widget, language, name); });
 }
 
 } // namespace
