@@ -23,6 +23,7 @@
 #include "records/FieldMetadata.h"
 #include "records/IndexMetadata.h"
 #include "records/TableMetadata.h"
+#include "shell/CacheCurrentShowProcess.h"
 #include "shell/DBOption.h"
 #include "shell/GlobalOptions.h"
 #include "shell/MainDataModule.h"
@@ -199,7 +200,9 @@ void TDBConnection::execSQLWithParams(const QString& sql, const DbParamList* par
     query->setSQL(sql);
     if (params)
         query->params().assignValues(*params);
-    query->execute();
+    // Statements run this way change tables (alter, create, index, drop) and
+    // can take long; the window keeps answering while they run.
+    currentShowProcess().runKeepingIdle([&query] { query->execute(); });
 }
 
 std::unique_ptr<DbQuery> TDBConnection::openSQLWithParams(const QString& sql, const DbParamList* params)
@@ -208,7 +211,8 @@ std::unique_ptr<DbQuery> TDBConnection::openSQLWithParams(const QString& sql, co
     query->setSQL(sql);
     if (params)
         query->params().assignValues(*params);
-    query->open();
+    // A count or a listing of a large table can take long as well.
+    currentShowProcess().runKeepingIdle([&query] { query->open(); });
     return query;
 }
 

@@ -1,6 +1,9 @@
 #include "shell/CacheCurrentShowProcess.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 
 namespace {
 double nowSeconds()
@@ -89,6 +92,45 @@ void TCacheCurrentShowProcess::reportUnits(int n, const QString& text)
         showUnits(n, QString());
         m_lastUpdate = now;
     }
+}
+
+void TCacheCurrentShowProcess::setIdlePump(TIdlePump pump)
+{
+    m_idlePump = pump;
+    m_pumpThread = std::this_thread::get_id();
+}
+
+void TCacheCurrentShowProcess::runKeepingIdle(const std::function<void()>& work)
+{
+    if (!m_idlePump || std::this_thread::get_id() != m_pumpThread) {
+        work();
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        finished.notify_one();
+    });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; }))
+                break;
+        }
+        m_idlePump();
+    }
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 TCacheCurrentShowProcess& currentShowProcess()

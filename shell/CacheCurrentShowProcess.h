@@ -5,6 +5,9 @@
 
 #include "shell/IShowProcess.h"
 
+#include <functional>
+#include <thread>
+
 class TCacheCurrentShowProcess : public IShowProcess {
 public:
     void startProgress(int minimum, int maximum) override;
@@ -31,7 +34,13 @@ public:
     // at most every 20 ms from reportUnits, on the clock reading it makes
     // anyway. None (the default) outside the desktop program.
     using TIdlePump = void (*)();
-    void setIdlePump(TIdlePump pump) { m_idlePump = pump; }
+    void setIdlePump(TIdlePump pump);
+    // Runs a statement that may take long (an alter that copies the table, an
+    // index on many rows) on a thread of its own while the thread that set the
+    // idle pump keeps calling it, so that the window answers meanwhile; any
+    // failure is raised here. Without a pump, or from another thread, the work
+    // runs at once on the calling thread.
+    void runKeepingIdle(const std::function<void()>& work);
 
     double basePercent = 0;
     double stepPercent = 0;
@@ -41,6 +50,7 @@ private:
     IShowProcess* m_display = nullptr;
     double m_lastUpdate = 0; // seconds of a monotonic clock; 0 = none yet
     TIdlePump m_idlePump = nullptr;
+    std::thread::id m_pumpThread;
     double m_lastPump = 0;
 };
 

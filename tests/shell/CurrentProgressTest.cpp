@@ -6,6 +6,11 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
 namespace {
 
 class TRecordingDisplay : public IShowProcess {
@@ -90,3 +95,39 @@ TEST(CurrentProgress, WithoutADisplayEverythingIsIgnored)
 }
 
 } // namespace
+
+// A long statement runs beside the pump of the thread that set it, and its
+// failure reaches the caller; without a pump it runs on the calling thread.
+namespace {
+std::atomic<int> g_pumped{0};
+void countingPump() { g_pumped.fetch_add(1); }
+} // namespace
+
+TEST(CurrentProgress, LongWorkRunsBesideTheIdlePump)
+{
+    TCacheCurrentShowProcess progress;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id ranOn;
+    progress.runKeepingIdle([&] { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, caller);
+
+    progress.setIdlePump(&countingPump);
+    g_pumped = 0;
+    progress.runKeepingIdle([&] {
+        ranOn = std::this_thread::get_id();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    EXPECT_NE(ranOn, caller);
+    EXPECT_GE(g_pumped.load(), 5);
+
+    EXPECT_THROW(progress.runKeepingIdle([] { throw std::runtime_error("alter failed"); }), std::runtime_error);
+
+    // The pump belongs to its thread: work from another thread runs there, unpumped.
+    g_pumped = 0;
+    std::thread other([&] {
+        progress.runKeepingIdle([&] { ranOn = std::this_thread::get_id(); });
+        EXPECT_EQ(ranOn, std::this_thread::get_id());
+    });
+    other.join();
+    EXPECT_EQ(g_pumped.load(), 0);
+}
