@@ -150,11 +150,18 @@ int zipFolder(const QString& folder, const QString& zipFile)
         if (!src)
             throw Exception(QStringLiteral("Cannot add \"%1\" to zip file \"%2\": %3")
                                 .arg(base + relative, zipFile, archive.lastError()));
-        if (zip_file_add(archive.get(), relative.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = zip_file_add(archive.get(), relative.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
             zip_source_free(src);
             throw Exception(QStringLiteral("Cannot add \"%1\" to zip file \"%2\": %3")
                                 .arg(base + relative, zipFile, archive.lastError()));
         }
+        // libzip deflates at its best (slowest) level unless told: packages hold
+        // tables of rows, where the fastest level packs about as well in a
+        // fraction of the time.
+        if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0)
+            throw Exception(QStringLiteral("Cannot add \"%1\" to zip file \"%2\": %3")
+                                .arg(base + relative, zipFile, archive.lastError()));
     }
     const zip_int64_t stored = archive.count();
     archive.close(zipFile);
