@@ -86,8 +86,13 @@ job() {
 job rows BENCH_RUN_ROWS bench_run_rows "ID QTY PRICE CODE CREATED SPARSE"
 job rows_noarrays BENCH_RUN_ROWS bench_run_rows "ID QTY PRICE CODE CREATED SPARSE" ArrayExecution=False
 if (( lob_rows > 0 )); then
-  job lobs BENCH_RUN_LOBS bench_run_lobs "ID DOC IMG"
-  job lobs_noarrays BENCH_RUN_LOBS bench_run_lobs "ID DOC IMG" ArrayExecution=False
+  # The stand-in's ODBC driver keeps `Fetch` whole rows of a cursor in memory
+  # (1,000 rows of 1.2 MB are 1.2 GB, counted in quenlor-run's peak); Oracle's
+  # driver fetches large objects by the piece. The large-object jobs ask it for
+  # 10 rows at a time, so the peak shows what the program itself holds.
+  QUENLOR_ORACLE_ODBC=${QUENLOR_ORACLE_ODBC/Fetch=1000/Fetch=10} job lobs BENCH_RUN_LOBS bench_run_lobs "ID DOC IMG"
+  QUENLOR_ORACLE_ODBC=${QUENLOR_ORACLE_ODBC/Fetch=1000/Fetch=10} job lobs_noarrays BENCH_RUN_LOBS bench_run_lobs \
+    "ID DOC IMG" ArrayExecution=False
 fi
 
 # quenlor PROGRAM JOB TABLE EXPECTED: sets secs and peak_mb
