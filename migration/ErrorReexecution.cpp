@@ -1,0 +1,247 @@
+#include "migration/ErrorReexecution.h"
+
+#include "dbaccess/DBConnection.h"
+#include "foundation/Exception.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbTimeStamp.h"
+#include "platform/db/DbWarnings.h"
+#include "records/DatasetFieldDef.h"
+#include "records/ErrInfo.h"
+#include "records/ErrTrack.h"
+#include "records/FieldMetadata.h"
+#include "shell/IDBConnectConfig.h"
+#include "shell/IDBConnection.h"
+#include "shell/IDBConvert.h"
+
+#include <QRegularExpression>
+
+namespace {
+const QRegularExpression kMappedParam(QStringLiteral("^p([0-9]+)$"), QRegularExpression::CaseInsensitiveOption);
+
+int fieldIndexOf(const TErrInfo& error, const QString& name)
+{
+    const TDatasetFieldDefList* defs = error.group ? error.group->definitions() : nullptr;
+    return defs ? defs->findDefIndex(name) : -1;
+}
+
+// Characters as the server counts them: a surrogate pair is one.
+qsizetype characterCount(const QString& text)
+{
+    qsizetype n = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate())
+            ++n;
+    return n;
+}
+
+// The bare type name: "DECIMAL(12,2) UNSIGNED" -> "DECIMAL".
+QString baseTypeName(const QString& typeName)
+{
+    QString name = typeName.trimmed().toUpper();
+    const qsizetype cut = name.indexOf(QRegularExpression(QStringLiteral("[( ]")));
+    return cut < 0 ? name : name.left(cut);
+}
+
+// Integer and fraction digits of a plain decimal text, leading and trailing zeros left out.
+bool decimalDigits(const QString& text, int& integerDigits, int& fractionDigits)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]*)(?:\\.([0-9]*))?$"));
+    const QRegularExpressionMatch m = number.match(text.trimmed());
+    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+        return false;
+    QString whole = m.captured(1);
+    QString fraction = m.captured(2);
+    while (whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    integerDigits = int(whole.size());
+    fractionDigits = int(fraction.size());
+    return true;
+}
+
+struct TIntegerRange {
+    const char* name;
+    double low;
+    double high;
+};
+
+QString checkValue(const TFieldMetadata& column, const DbValue& value)
+{
+    const QString type = baseTypeName(column.getTypeName());
+    const bool isUnsigned = column.getTypeName().contains(QStringLiteral("UNSIGNED"), Qt::CaseInsensitive);
+    if (value.isNull())
+        return column.getNotNull() ? QStringLiteral("NULL into a NOT NULL column") : QString();
+    static const QStringList texts = {QStringLiteral("CHAR"), QStringLiteral("VARCHAR"), QStringLiteral("NCHAR"),
+                                      QStringLiteral("NVARCHAR"), QStringLiteral("TINYTEXT"), QStringLiteral("TEXT"),
+                                      QStringLiteral("MEDIUMTEXT"), QStringLiteral("VARCHAR2"), QStringLiteral("NVARCHAR2")};
+    if (texts.contains(type)) {
+        const qsizetype n = characterCount(value.toString());
+        if (column.getLength() > 0 && n > column.getLength())
+            return QStringLiteral("%1 characters, the column holds %2").arg(n).arg(column.getLength());
+        return QString();
+    }
+    if (type == QLatin1String("DECIMAL") || type == QLatin1String("NUMERIC") || type == QLatin1String("NUMBER")) {
+        int whole = 0, fraction = 0;
+        if (!decimalDigits(value.toDecimalText(), whole, fraction))
+            return QStringLiteral("\"%1\" is not a number").arg(value.toString());
+        const int precision = column.getPrecision();
+        const int scale = qMax(0, column.getScale());
+        if (precision > 0 && whole > precision - scale)
+            return QStringLiteral("%1 integer digits, DECIMAL(%2,%3) holds %4")
+                .arg(whole).arg(precision).arg(scale).arg(precision - scale);
+        if (fraction > scale)
+            return QStringLiteral("%1 fraction digits, DECIMAL(%2,%3) holds %3").arg(fraction).arg(precision).arg(scale);
+        return QString();
+    }
+    static const TIntegerRange ranges[] = {{"TINYINT", -128.0, 127.0},
+                                           {"SMALLINT", -32768.0, 32767.0},
+                                           {"MEDIUMINT", -8388608.0, 8388607.0},
+                                           {"INT", -2147483648.0, 2147483647.0},
+                                           {"INTEGER", -2147483648.0, 2147483647.0},
+                                           {"BIGINT", -9223372036854775808.0, 9223372036854775807.0}};
+    for (const TIntegerRange& range : ranges) {
+        if (type != QLatin1String(range.name))
+            continue;
+        int whole = 0, fraction = 0;
+        if (!decimalDigits(value.toDecimalText(), whole, fraction))
+            return QStringLiteral("\"%1\" is not a number").arg(value.toString());
+        if (fraction > 0)
+            return QStringLiteral("%1 has a fraction, %2 holds whole numbers").arg(value.toString(), type);
+        const double v = value.toDecimalText().toDouble();
+        const double low = isUnsigned ? 0.0 : range.low;
+        const double high = isUnsigned ? range.high * 2 + 1 : range.high;
+        if (v < low || v > high)
+            return QStringLiteral("%1 is beyond the range of %2%3").arg(value.toString(), type,
+                                                                       isUnsigned ? QStringLiteral(" UNSIGNED") : QString());
+        return QString();
+    }
+    if (type == QLatin1String("DATE") || type == QLatin1String("DATETIME") || type == QLatin1String("TIMESTAMP")) {
+        DbTimeStamp stamp;
+        try {
+            stamp = value.kind() == DbValue::Kind::String ? DbTimeStamp::parse(value.toString()) : value.toTimeStamp();
+        } catch (const std::exception&) {
+            return QStringLiteral("\"%1\" is not a date").arg(value.toString());
+        }
+        if (type == QLatin1String("TIMESTAMP")) {
+            const QString text = stamp.toString();
+            if (text < QLatin1String("1970-01-01 00:00:01") || text > QLatin1String("2038-01-19 03:14:07.999999"))
+                return QStringLiteral("%1 is outside TIMESTAMP (1970-01-01 00:00:01 to 2038-01-19 03:14:07 UTC)").arg(text);
+        } else if (stamp.year < 1000 || stamp.year > 9999) {
+            return QStringLiteral("%1 is outside %2 (years 1000 to 9999)").arg(stamp.toString(), type);
+        }
+        return QString();
+    }
+    return QString();
+}
+} // namespace
+
+void bindParamValue(DbParam& param, const DbValue& value)
+{
+    switch (value.kind()) {
+    case DbValue::Kind::Null: param.setNull(ftUnknown); break;
+    case DbValue::Kind::Boolean: param.setAsBoolean(value.toBool()); break;
+    case DbValue::Kind::Integer: param.setAsInt64(value.toInt64()); break;
+    case DbValue::Kind::Float: param.setAsFloat(value.toDouble()); break;
+    case DbValue::Kind::Decimal: param.setAsDecimalText(value.toDecimalText()); break;
+    case DbValue::Kind::String: param.setAsString(value.toString()); break;
+    case DbValue::Kind::Bytes: param.setAsBytes(value.toBytes()); break;
+    case DbValue::Kind::Date: param.setAsDate(value.toTimeStamp()); break;
+    case DbValue::Kind::Time: param.setAsTime(value.toTimeStamp()); break;
+    case DbValue::Kind::DateTime: param.setAsDateTime(value.toTimeStamp()); break;
+    }
+}
+
+int sourceFieldOfColumn(const TErrInfo& error, const QString& column)
+{
+    if (error.group) {
+        const TStringList& mapping = error.group->fieldMapping;
+        for (qsizetype i = 0; i < mapping.count(); ++i)
+            if (TStringList::hasName(mapping.at(i)) && mapping.name(i).compare(column, Qt::CaseInsensitive) == 0)
+                return fieldIndexOf(error, mapping.valueFromIndex(i));
+    }
+    return fieldIndexOf(error, column);
+}
+
+DbParamList errorStatementParams(const TErrInfo& error, const QString& statement, const TErrValueSource& valueOf)
+{
+    DbParamList params = DbParamList::fromStatement(statement);
+    const TStringList* mapping = error.group ? &error.group->fieldMapping : nullptr;
+    for (int i = 0; i < params.count(); ++i) {
+        DbParam& param = params.at(i);
+        param.setDirection(DbParamDirection::Input);
+        int field = -1;
+        const QRegularExpressionMatch m = kMappedParam.match(param.name());
+        if (m.hasMatch() && mapping) {
+            const qsizetype line = m.captured(1).toLongLong();
+            if (line < mapping->count() && TStringList::hasName(mapping->at(line)))
+                field = fieldIndexOf(error, mapping->valueFromIndex(line));
+        }
+        if (field < 0)
+            field = fieldIndexOf(error, param.name());
+        if (field < 0)
+            throw Exception(QStringLiteral("The parameter :%1 of the statement names no field of the record").arg(param.name()));
+        bindParamValue(param, valueOf(field));
+    }
+    return params;
+}
+
+void executeErrorStatement(TDBConnection& connection, const QString& statement, const DbParamList& params)
+{
+    std::unique_ptr<DbQuery> query = connection.createQuery(true);
+    query->setSQL(statement);
+    query->params() = params;
+    query->execute();
+    const DbWarnings warnings = lastExecuteWarnings(*query);
+    if (warnings.any())
+        throw Exception(QStringLiteral("The server would store the row changed: %1").arg(warnings.text()));
+}
+
+QStringList invalidErrorFields(IDBConnection& connection, const TErrInfo& error, const TErrValueSource& valueOf)
+{
+    QStringList lines;
+    const TDatasetFieldDefList* defs = error.group ? error.group->definitions() : nullptr;
+    if (!defs || !error.record())
+        return lines;
+    const QString table = error.group->displayName();
+    std::unique_ptr<TFieldMetadataList> columns = connection.getFieldList(table);
+    // The columns the row fills: the mapping's, else one per field of the same name.
+    QList<QPair<QString, int>> filled;
+    const TStringList& mapping = error.group->fieldMapping;
+    for (qsizetype i = 0; i < mapping.count(); ++i)
+        if (TStringList::hasName(mapping.at(i)))
+            filled.append({mapping.name(i), defs->findDefIndex(mapping.valueFromIndex(i))});
+    if (filled.isEmpty())
+        for (int i = 0; i < defs->defCount(); ++i)
+            filled.append({defs->defAt(i).name, i});
+    for (const auto& [name, field] : filled) {
+        if (field < 0)
+            continue;
+        const TFieldMetadata* column = columns ? columns->findByName(name) : nullptr;
+        if (!column) {
+            lines << QStringLiteral("%1: the column \"%2\" no longer exists in \"%3\"")
+                         .arg(defs->defAt(field).name, name, table);
+            continue;
+        }
+        const QString reason = checkValue(*column, valueOf(field));
+        if (!reason.isEmpty())
+            lines << defs->defAt(field).name + QStringLiteral(": ") + reason;
+    }
+    return lines;
+}
+
+std::unique_ptr<IDBConnection> openJobDestination(IDBConvert& job)
+{
+    IDBConnectConfig* config = job.getDestConfig();
+    if (!config)
+        throw Exception(QStringLiteral("The job has no destination connection"));
+    std::unique_ptr<IDBConnection> connection = config->createConnection();
+    if (!connection)
+        throw Exception(QStringLiteral("The job's destination connection cannot be made"));
+    QString failure;
+    int code = -1;
+    if (!connection->openConnect(failure, code, true))
+        throw Exception(failure);
+    return connection;
+}
