@@ -2,6 +2,7 @@
 
 #include "dbaccess/DBConnection.h"
 #include "foundation/Exception.h"
+#include "foundation/KwStringsComponent.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTimeStamp.h"
@@ -17,8 +18,6 @@
 #include <QRegularExpression>
 
 namespace {
-const QRegularExpression kMappedParam(QStringLiteral("^p([0-9]+)$"), QRegularExpression::CaseInsensitiveOption);
-
 int fieldIndexOf(const TErrInfo& error, const QString& name)
 {
     const TDatasetFieldDefList* defs = error.group ? error.group->definitions() : nullptr;
@@ -153,31 +152,64 @@ void bindParamValue(DbParam& param, const DbValue& value)
     }
 }
 
-int sourceFieldOfColumn(const TErrInfo& error, const QString& column)
+TStringList fieldMatchesOfJob(IDBConvert& job, const QString& source)
 {
-    if (error.group) {
-        const TStringList& mapping = error.group->fieldMapping;
-        for (qsizetype i = 0; i < mapping.count(); ++i)
-            if (TStringList::hasName(mapping.at(i)) && mapping.name(i).compare(column, Qt::CaseInsensitive) == 0)
-                return fieldIndexOf(error, mapping.valueFromIndex(i));
+    TKwStringsComponent table;
+    job.saveConfig(table, true);
+    const TStringList* lines = table.findSectionLines(QStringLiteral("Config/FieldMatch/") + source);
+    return lines ? *lines : TStringList();
+}
+
+QList<QPair<QString, QString>> statementParamColumns(const QString& statement)
+{
+    QList<QPair<QString, QString>> pairs;
+    static const QRegularExpression insert(
+        QStringLiteral("^\\s*insert\\s+into\\s+.+?\\((.*?)\\)\\s*values\\s*\\((.*)\\)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    auto bare = [](QString name) {
+        name = name.trimmed();
+        if (name.size() >= 2 && (name.front() == u'`' || name.front() == u'"' || name.front() == u'['))
+            name = name.mid(1, name.size() - 2);
+        return name;
+    };
+    if (const QRegularExpressionMatch m = insert.match(statement); m.hasMatch()) {
+        const QStringList columns = m.captured(1).split(u',');
+        const QStringList values = m.captured(2).split(u',');
+        for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i) {
+            const QString value = values.at(i).trimmed();
+            if (value.startsWith(u':'))
+                pairs.append({value.mid(1), bare(columns.at(i))});
+        }
+        return pairs;
+    }
+    static const QRegularExpression assignment(QStringLiteral("([`\"\\[]?)([^\\s`\"\\[\\]=,()]+)[`\"\\]]?\\s*=\\s*:(\\w+)"));
+    for (const QRegularExpressionMatch& m : assignment.globalMatch(statement))
+        pairs.append({m.captured(3), m.captured(2)});
+    return pairs;
+}
+
+int sourceFieldOfColumn(const TErrInfo& error, const TStringList& fieldMatches, const QString& column)
+{
+    for (qsizetype i = 0; i < fieldMatches.count(); ++i) {
+        const QString& line = fieldMatches.at(i);
+        if (TStringList::hasName(line) && fieldMatches.valueFromIndex(i).trimmed().compare(column, Qt::CaseInsensitive) == 0)
+            return fieldIndexOf(error, fieldMatches.name(i));
     }
     return fieldIndexOf(error, column);
 }
 
-DbParamList errorStatementParams(const TErrInfo& error, const QString& statement, const TErrValueSource& valueOf)
+DbParamList errorStatementParams(const TErrInfo& error, const QString& statement, const TStringList& fieldMatches,
+                                 const TErrValueSource& valueOf)
 {
     DbParamList params = DbParamList::fromStatement(statement);
-    const TStringList* mapping = error.group ? &error.group->fieldMapping : nullptr;
+    const QList<QPair<QString, QString>> columns = statementParamColumns(statement);
     for (int i = 0; i < params.count(); ++i) {
         DbParam& param = params.at(i);
         param.setDirection(DbParamDirection::Input);
         int field = -1;
-        const QRegularExpressionMatch m = kMappedParam.match(param.name());
-        if (m.hasMatch() && mapping) {
-            const qsizetype line = m.captured(1).toLongLong();
-            if (line < mapping->count() && TStringList::hasName(mapping->at(line)))
-                field = fieldIndexOf(error, mapping->valueFromIndex(line));
-        }
+        for (const auto& [name, column] : columns)
+            if (field < 0 && name.compare(param.name(), Qt::CaseInsensitive) == 0)
+                field = sourceFieldOfColumn(error, fieldMatches, column);
         if (field < 0)
             field = fieldIndexOf(error, param.name());
         if (field < 0)
@@ -198,7 +230,8 @@ void executeErrorStatement(TDBConnection& connection, const QString& statement, 
         throw Exception(QStringLiteral("The server would store the row changed: %1").arg(warnings.text()));
 }
 
-QStringList invalidErrorFields(IDBConnection& connection, const TErrInfo& error, const TErrValueSource& valueOf)
+QStringList invalidErrorFields(IDBConnection& connection, const TErrInfo& error, const TStringList& fieldMatches,
+                               const TErrValueSource& valueOf)
 {
     QStringList lines;
     const TDatasetFieldDefList* defs = error.group ? error.group->definitions() : nullptr;
@@ -206,12 +239,10 @@ QStringList invalidErrorFields(IDBConnection& connection, const TErrInfo& error,
         return lines;
     const QString table = error.group->displayName();
     std::unique_ptr<TFieldMetadataList> columns = connection.getFieldList(table);
-    // The columns the row fills: the mapping's, else one per field of the same name.
+    // The columns the row fills: the statement's, else one per field of the same name.
     QList<QPair<QString, int>> filled;
-    const TStringList& mapping = error.group->fieldMapping;
-    for (qsizetype i = 0; i < mapping.count(); ++i)
-        if (TStringList::hasName(mapping.at(i)))
-            filled.append({mapping.name(i), defs->findDefIndex(mapping.valueFromIndex(i))});
+    for (const auto& [param, column] : statementParamColumns(error.statement))
+        filled.append({column, sourceFieldOfColumn(error, fieldMatches, column)});
     if (filled.isEmpty())
         for (int i = 0; i < defs->defCount(); ++i)
             filled.append({defs->defAt(i).name, i});

@@ -141,8 +141,9 @@ std::unique_ptr<IDBConvert> loadJob(const TRetryOptions& options, const TErrTrac
 }
 
 // Reads every file of the folder and keeps what the chosen errors need to run.
-std::vector<TRetryItem> collect(const TRetryOptions& options, TErrInfoList& list, IDBConnection* checkOn)
+std::vector<TRetryItem> collect(const TRetryOptions& options, TErrInfoList& list, IDBConvert& job, IDBConnection* checkOn)
 {
+    std::map<QString, TStringList> matches; // per group name
     std::vector<TRetryItem> items;
     TErrTrack& track = list.tracker();
     for (int file = 1; file <= track.fileCount(); ++file) {
@@ -160,15 +161,18 @@ std::vector<TRetryItem> collect(const TRetryOptions& options, TErrInfoList& list
             const TErrValueSource valueOf = [&](int field) {
                 return errorFieldValue(track, number, error, field).value;
             };
+            const QString source = error.group ? error.group->name : QString();
+            if (!matches.count(source))
+                matches[source] = fieldMatchesOfJob(job, source);
             try {
                 if (!error.record())
                     throw Exception(QStringLiteral("no row was recorded with this error"));
                 if (isBlankText(error.statement))
                     throw Exception(QStringLiteral("no statement was recorded with this error"));
-                item.params = errorStatementParams(error, error.statement, valueOf);
+                item.params = errorStatementParams(error, error.statement, matches[source], valueOf);
                 item.unknown = fieldsOfUnknownExactValue(track, number, error).join(QStringLiteral(", "));
                 if (checkOn)
-                    item.invalid = invalidErrorFields(*checkOn, error, valueOf);
+                    item.invalid = invalidErrorFields(*checkOn, error, matches[source], valueOf);
             } catch (const std::exception& ex) {
                 item.problem = exceptionMessage(ex);
             }
@@ -255,7 +259,7 @@ int runErrorRetry(const QStringList& arguments, QTextStream& out, QTextStream& e
             return kRetryNotRun;
         }
 
-        std::vector<TRetryItem> items = collect(options, list, options.dryRun ? destination.get() : nullptr);
+        std::vector<TRetryItem> items = collect(options, list, *job, options.dryRun ? destination.get() : nullptr);
         for (int number : options.errors) {
             const bool found = std::any_of(items.begin(), items.end(), [&](const TRetryItem& i) { return i.number == number; });
             if (!found) {
