@@ -144,8 +144,8 @@ TErrorListView_Form::TErrorListView_Form(TErrInfoList* list, IDBConvert* job, QW
     m_tablePage->setObjectName(QStringLiteral("TabSheet_TableInfo"));
     m_errorPage = new QWidget(m_pages);
     m_errorPage->setObjectName(QStringLiteral("TabSheet_ErrorInfo"));
-    m_pages->addTab(m_errorPage, QString());
     m_pages->addTab(m_tablePage, QString());
+    m_pages->addTab(m_errorPage, QString());
 
     // The table page.
     auto* labels = new QGridLayout;
@@ -264,9 +264,9 @@ TErrorListView_Form::TErrorListView_Form(TErrInfoList* list, IDBConvert* job, QW
     connect(m_runSql, &QToolButton::clicked, this, &TErrorListView_Form::runSql);
     connect(m_checkField, &QToolButton::clicked, this, &TErrorListView_Form::checkFields);
 
+    m_pages->setCurrentIndex(0);
     stringResourceManager().addLanguageHandler(&viewerLanguageChanged, this);
     localize();
-    m_pages->setCurrentWidget(m_errorPage);
 }
 
 TErrorListView_Form::~TErrorListView_Form()
