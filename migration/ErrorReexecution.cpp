@@ -3,6 +3,8 @@
 #include "dbaccess/DBConnection.h"
 #include "foundation/Exception.h"
 #include "foundation/KwStringsComponent.h"
+#include "foundation/StringResource.h"
+#include "foundation/TextFormat.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTimeStamp.h"
@@ -60,38 +62,53 @@ bool decimalDigits(const QString& text, int& integerDigits, int& fractionDigits)
     return true;
 }
 
+// A reason of the field check, from the string tables (English when they are not loaded).
+QString reason(const char* key, const char* english, const QVariantList& args)
+{
+    QString format = resourceText(QStringLiteral("MainDataResource"), QStringLiteral("ErrorFieldCheck"), QString::fromLatin1(key));
+    if (format.isEmpty())
+        format = QString::fromLatin1(english);
+    QVariantList texts; // every place holder is %s
+    for (const QVariant& arg : args)
+        texts << arg.toString();
+    return formatText(format, texts);
+}
+
 struct TIntegerRange {
     const char* name;
     double low;
     double high;
 };
 
-QString checkValue(const TFieldMetadata& column, const DbValue& value)
+} // namespace
+
+QString invalidValueReason(const TFieldMetadata& column, const DbValue& value)
 {
     const QString type = baseTypeName(column.getTypeName());
     const bool isUnsigned = column.getTypeName().contains(QStringLiteral("UNSIGNED"), Qt::CaseInsensitive);
     if (value.isNull())
-        return column.getNotNull() ? QStringLiteral("NULL into a NOT NULL column") : QString();
+        return column.getNotNull() ? reason("NullIntoNotNull", "NULL into a NOT NULL column", {}) : QString();
     static const QStringList texts = {QStringLiteral("CHAR"), QStringLiteral("VARCHAR"), QStringLiteral("NCHAR"),
                                       QStringLiteral("NVARCHAR"), QStringLiteral("TINYTEXT"), QStringLiteral("TEXT"),
                                       QStringLiteral("MEDIUMTEXT"), QStringLiteral("VARCHAR2"), QStringLiteral("NVARCHAR2")};
     if (texts.contains(type)) {
         const qsizetype n = characterCount(value.toString());
         if (column.getLength() > 0 && n > column.getLength())
-            return QStringLiteral("%1 characters, the column holds %2").arg(n).arg(column.getLength());
+            return reason("TooLong", "%s characters, the column holds %s", {qlonglong(n), column.getLength()});
         return QString();
     }
     if (type == QLatin1String("DECIMAL") || type == QLatin1String("NUMERIC") || type == QLatin1String("NUMBER")) {
         int whole = 0, fraction = 0;
         if (!decimalDigits(value.toDecimalText(), whole, fraction))
-            return QStringLiteral("\"%1\" is not a number").arg(value.toString());
+            return reason("NotANumber", "\"%s\" is not a number", {value.toString()});
         const int precision = column.getPrecision();
         const int scale = qMax(0, column.getScale());
         if (precision > 0 && whole > precision - scale)
-            return QStringLiteral("%1 integer digits, DECIMAL(%2,%3) holds %4")
-                .arg(whole).arg(precision).arg(scale).arg(precision - scale);
+            return reason("IntegerDigits", "%s integer digits, DECIMAL(%s,%s) holds %s",
+                          {whole, precision, scale, precision - scale});
         if (fraction > scale)
-            return QStringLiteral("%1 fraction digits, DECIMAL(%2,%3) holds %3").arg(fraction).arg(precision).arg(scale);
+            return reason("FractionDigits", "%s fraction digits, DECIMAL(%s,%s) holds %s",
+                          {fraction, precision, scale, scale});
         return QString();
     }
     static const TIntegerRange ranges[] = {{"TINYINT", -128.0, 127.0},
@@ -105,15 +122,15 @@ QString checkValue(const TFieldMetadata& column, const DbValue& value)
             continue;
         int whole = 0, fraction = 0;
         if (!decimalDigits(value.toDecimalText(), whole, fraction))
-            return QStringLiteral("\"%1\" is not a number").arg(value.toString());
+            return reason("NotANumber", "\"%s\" is not a number", {value.toString()});
         if (fraction > 0)
-            return QStringLiteral("%1 has a fraction, %2 holds whole numbers").arg(value.toString(), type);
+            return reason("HasFraction", "%s has a fraction, %s holds whole numbers", {value.toString(), type});
         const double v = value.toDecimalText().toDouble();
         const double low = isUnsigned ? 0.0 : range.low;
         const double high = isUnsigned ? range.high * 2 + 1 : range.high;
         if (v < low || v > high)
-            return QStringLiteral("%1 is beyond the range of %2%3").arg(value.toString(), type,
-                                                                       isUnsigned ? QStringLiteral(" UNSIGNED") : QString());
+            return reason("BeyondRange", "%s is beyond the range of %s",
+                          {value.toString(), isUnsigned ? type + QStringLiteral(" UNSIGNED") : type});
         return QString();
     }
     if (type == QLatin1String("DATE") || type == QLatin1String("DATETIME") || type == QLatin1String("TIMESTAMP")) {
@@ -121,20 +138,20 @@ QString checkValue(const TFieldMetadata& column, const DbValue& value)
         try {
             stamp = value.kind() == DbValue::Kind::String ? DbTimeStamp::parse(value.toString()) : value.toTimeStamp();
         } catch (const std::exception&) {
-            return QStringLiteral("\"%1\" is not a date").arg(value.toString());
+            return reason("NotADate", "\"%s\" is not a date", {value.toString()});
         }
         if (type == QLatin1String("TIMESTAMP")) {
             const QString text = stamp.toString();
             if (text < QLatin1String("1970-01-01 00:00:01") || text > QLatin1String("2038-01-19 03:14:07.999999"))
-                return QStringLiteral("%1 is outside TIMESTAMP (1970-01-01 00:00:01 to 2038-01-19 03:14:07 UTC)").arg(text);
+                return reason("OutsideTimestamp",
+                              "%s is outside TIMESTAMP (1970-01-01 00:00:01 to 2038-01-19 03:14:07 UTC)", {text});
         } else if (stamp.year < 1000 || stamp.year > 9999) {
-            return QStringLiteral("%1 is outside %2 (years 1000 to 9999)").arg(stamp.toString(), type);
+            return reason("OutsideYears", "%s is outside %s (years 1000 to 9999)", {stamp.toString(), type});
         }
         return QString();
     }
     return QString();
 }
-} // namespace
 
 void bindParamValue(DbParam& param, const DbValue& value)
 {
@@ -251,11 +268,11 @@ QStringList invalidErrorFields(IDBConnection& connection, const TErrInfo& error,
             continue;
         const TFieldMetadata* column = columns ? columns->findByName(name) : nullptr;
         if (!column) {
-            lines << QStringLiteral("%1: the column \"%2\" no longer exists in \"%3\"")
-                         .arg(defs->defAt(field).name, name, table);
+            lines << defs->defAt(field).name + QStringLiteral(": ")
+                         + reason("ColumnGone", "the column \"%s\" no longer exists in \"%s\"", {name, table});
             continue;
         }
-        const QString reason = checkValue(*column, valueOf(field));
+        const QString reason = invalidValueReason(*column, valueOf(field));
         if (!reason.isEmpty())
             lines << defs->defAt(field).name + QStringLiteral(": ") + reason;
     }

@@ -19,6 +19,7 @@ class IDBConnection;
 class IDBConvert;
 class TDBConnection;
 class TErrInfo;
+class TFieldMetadata;
 
 // The value of a field of the error's record, by index.
 using TErrValueSource = std::function<DbValue(int field)>;
@@ -44,6 +45,8 @@ DbParamList errorStatementParams(const TErrInfo& error, const QString& statement
 // text; a row the server stored changed (its warnings) raises too.
 void executeErrorStatement(TDBConnection& connection, const QString& statement, const DbParamList& params);
 
+// Why the column would refuse the value or store it changed; blank when it fits.
+QString invalidValueReason(const TFieldMetadata& column, const DbValue& value);
 // One line per value of the record the destination table would refuse or
 // store changed ("FIELD: reason"); empty when every value fits. Columns are
 // read from the connection as they are now.

@@ -1,5 +1,6 @@
 #include "migration/EditionRegistration.h"
 #include "migration/ErrorRetry.h"
+#include "migration/HeadlessRun.h"
 #include "records/ErrorFileReport.h"
 #include "shell/Startup.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     try {
         setEditionRegistration(&registerEdition);
         startUp();
+        selectLanguage(localeLanguage());
         status = runErrorRetry(arguments.mid(2), out, err);
     } catch (const std::exception& e) {
         err << "quenlor-errors: " << QString::fromUtf8(e.what()) << '\n';

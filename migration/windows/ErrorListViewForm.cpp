@@ -223,6 +223,7 @@ TErrorListView_Form::TErrorListView_Form(TErrInfoList* list, IDBConvert* job, QW
     errorSplit->setStretchFactor(0, 1);
     errorSplit->setStretchFactor(1, 1);
     errorSplit->setStretchFactor(2, 3);
+    errorSplit->setSizes({110, 90, 400});
     auto* errorLayout = new QVBoxLayout(m_errorPage);
     errorLayout->addWidget(errorSplit);
 

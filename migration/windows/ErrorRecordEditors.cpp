@@ -78,7 +78,7 @@ void TErrorRecordEditors::build(const TErrInfo& error)
             row.editor->setPalette(pal);
         }
         row.label = new QLabel(def.name, m_container);
-        row.label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        row.label->setAlignment(Qt::AlignRight | (qobject_cast<QLineEdit*>(row.editor) ? Qt::AlignVCenter : Qt::AlignTop));
         row.label->setBuddy(row.editor);
         m_grid->addWidget(row.label, i, 0);
         m_grid->addWidget(row.editor, i, 1);

@@ -6,6 +6,7 @@
 #include "foundation/StringResource.h"
 #include "migration/EditionRegistration.h"
 #include "migration/windows/DesktopOperations.h"
+#include "migration/windows/ErrorViewerScreens.h"
 #include "platform/windows/RadioGroup.h"
 #include "shell/RunParam.h"
 #include "shell/Startup.h"
@@ -150,6 +151,7 @@ void pictures(const QString& language)
         dialog.show();
         save(&dialog, language, QStringLiteral("dialog-command-file"));
     }
+    errorViewerPictures(language, [&language](QWidget* widget, const QString& name) { save(widget, language, name); });
 }
 
 } // namespace
