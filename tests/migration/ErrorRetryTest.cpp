@@ -139,6 +139,37 @@ TEST_F(ErrorRetry, RefusedRowsArriveOnceTheCauseIsGoneAndTheirStatesAreKept)
     EXPECT_EQ(listed.out.count(QStringLiteral("  State: Reexecuted\n")), 10) << listed.out.toStdString();
 }
 
+TEST_F(ErrorRetry, TheDemosRefusedPaymentsArriveOnceTheCheckIsGone)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString data = QStringLiteral(QUENLOR_SOURCE_DIR "/scripts/demo-data/");
+    oracleExec(scriptStatements(data + QStringLiteral("10-demo-schema.sql")));
+    oracleExec(scriptStatements(data + QStringLiteral("20-demo-rows.sql")));
+    mysqlExec(QStringList{QStringLiteral("drop table if exists demo_departments, demo_employees, demo_orders, "
+                                         "demo_customers, demo_payments, demo_dept_summary")}
+              + scriptStatements(data + QStringLiteral("destination.sql")));
+    QFile tables(data + QStringLiteral("tables.txt"));
+    ASSERT_TRUE(tables.open(QIODevice::ReadOnly));
+    TJobOptions options;
+    options.dropDestTable = false;
+    job = writeJob(jobText(QString::fromUtf8(tables.readAll()), options), QStringLiteral("demo"));
+    const TTool ran = tool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang"), QStringLiteral("EN")});
+    ASSERT_EQ(ran.exitCode, 1) << ran.out.toStdString();
+    const QString folder = QRegularExpression(QStringLiteral("quenlor-errors show \"([^\"]+)\"")).match(ran.out).captured(1);
+
+    // The check belongs to the column: defining the column again without it drops it.
+    mysqlExec({QStringLiteral("alter table demo_payments modify AMOUNT decimal(12,2) not null")});
+    const TTool result = retry(folder);
+    EXPECT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
+    EXPECT_TRUE(result.out.endsWith(QStringLiteral("Retried 5 errors: 5 arrived, 0 failed\n"))) << result.out.toStdString();
+    EXPECT_EQ(show(folder).out.count(QStringLiteral("  State: Reexecuted\n")), 5);
+    // Every source row is in the destination now, value for value.
+    const TTool verified = tool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--verify")});
+    EXPECT_TRUE(verified.out.contains(QStringLiteral("DEMO_PAYMENTS -> demo_payments: source 3000, destination 3000, equal 3000,")))
+        << verified.out.toStdString();
+}
+
 TEST_F(ErrorRetry, AnotherJobIsRefusedUnlessForcedAndChosenErrorsOnly)
 {
     REQUIRE_MYSQL();

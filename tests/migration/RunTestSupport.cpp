@@ -75,3 +75,22 @@ QStringList fileLines(const QString& path)
         return {};
     return QString::fromUtf8(file.readAll()).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
 }
+
+// The statements of a demo script, without psql's meta-commands and the
+// database set-up that the test server does not need.
+QStringList scriptStatements(const QString& file)
+{
+    QStringList lines;
+    for (const QString& line : fileLines(file))
+        if (!line.startsWith(u'\\') && !line.startsWith(QLatin1String("--")))
+            lines << line;
+    QStringList statements;
+    for (const QString& statement : lines.join(u'\n').split(u';')) {
+        const QString s = statement.trimmed();
+        if (s.isEmpty() || s.startsWith(QLatin1String("DROP DATABASE")) || s.startsWith(QLatin1String("CREATE DATABASE"))
+            || s.startsWith(QLatin1String("USE ")))
+            continue;
+        statements << s;
+    }
+    return statements;
+}

@@ -82,24 +82,6 @@ protected:
     QProcessEnvironment environment;
 };
 
-// The statements of a demo script, without psql's meta-commands and the
-// database set-up that the test server does not need.
-QStringList scriptStatements(const QString& file)
-{
-    QStringList lines;
-    for (const QString& line : fileLines(file))
-        if (!line.startsWith(u'\\') && !line.startsWith(QLatin1String("--")))
-            lines << line;
-    QStringList statements;
-    for (const QString& statement : lines.join(u'\n').split(u';')) {
-        const QString s = statement.trimmed();
-        if (s.isEmpty() || s.startsWith(QLatin1String("DROP DATABASE")) || s.startsWith(QLatin1String("CREATE DATABASE"))
-            || s.startsWith(QLatin1String("USE ")))
-            continue;
-        statements << s;
-    }
-    return statements;
-}
 
 TEST_F(QuenlorVerify, DemoJobIsProvedExceptTheFiveRecordedRefusals)
 {
