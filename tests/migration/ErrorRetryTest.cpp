@@ -143,17 +143,7 @@ TEST_F(ErrorRetry, TheDemosRefusedPaymentsArriveOnceTheCheckIsGone)
 {
     REQUIRE_MYSQL();
     REQUIRE_ORACLE();
-    const QString data = QStringLiteral(QUENLOR_SOURCE_DIR "/scripts/demo-data/");
-    oracleExec(scriptStatements(data + QStringLiteral("10-demo-schema.sql")));
-    oracleExec(scriptStatements(data + QStringLiteral("20-demo-rows.sql")));
-    mysqlExec(QStringList{QStringLiteral("drop table if exists demo_departments, demo_employees, demo_orders, "
-                                         "demo_customers, demo_payments, demo_dept_summary")}
-              + scriptStatements(data + QStringLiteral("destination.sql")));
-    QFile tables(data + QStringLiteral("tables.txt"));
-    ASSERT_TRUE(tables.open(QIODevice::ReadOnly));
-    TJobOptions options;
-    options.dropDestTable = false;
-    job = writeJob(jobText(QString::fromUtf8(tables.readAll()), options), QStringLiteral("demo"));
+    job = writeJob(demoJobText(), QStringLiteral("demo"));
     const TTool ran = tool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang"), QStringLiteral("EN")});
     ASSERT_EQ(ran.exitCode, 1) << ran.out.toStdString();
     const QString folder = QRegularExpression(QStringLiteral("quenlor-errors show \"([^\"]+)\"")).match(ran.out).captured(1);

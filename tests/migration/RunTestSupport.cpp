@@ -94,3 +94,18 @@ QStringList scriptStatements(const QString& file)
     }
     return statements;
 }
+
+QString demoJobText()
+{
+    const QString data = QStringLiteral(QUENLOR_SOURCE_DIR "/scripts/demo-data/");
+    oracleExec(scriptStatements(data + QStringLiteral("10-demo-schema.sql")));
+    oracleExec(scriptStatements(data + QStringLiteral("20-demo-rows.sql")));
+    mysqlExec(QStringList{QStringLiteral("drop table if exists demo_departments, demo_employees, demo_orders, "
+                                         "demo_customers, demo_payments, demo_dept_summary")}
+              + scriptStatements(data + QStringLiteral("destination.sql")));
+    QFile tables(data + QStringLiteral("tables.txt"));
+    tables.open(QIODevice::ReadOnly);
+    TJobOptions options;
+    options.dropDestTable = false;
+    return jobText(QString::fromUtf8(tables.readAll()), options);
+}

@@ -87,15 +87,7 @@ TEST_F(QuenlorVerify, DemoJobIsProvedExceptTheFiveRecordedRefusals)
 {
     REQUIRE_MYSQL();
     REQUIRE_ORACLE();
-    const QString data = QStringLiteral(QUENLOR_SOURCE_DIR "/scripts/demo-data/");
-    oracleExec(scriptStatements(data + QStringLiteral("10-demo-schema.sql")));
-    oracleExec(scriptStatements(data + QStringLiteral("20-demo-rows.sql")));
-    mysqlExec(QStringList{QStringLiteral("drop table if exists demo_departments, demo_employees, demo_orders, "
-                                         "demo_customers, demo_payments, demo_dept_summary")}
-              + scriptStatements(data + QStringLiteral("destination.sql")));
-    TJobOptions options;
-    options.dropDestTable = false;
-    const QString config = writeJob(jobText(fileText(data + QStringLiteral("tables.txt")), options));
+    const QString config = writeJob(demoJobText());
 
     // The run refuses five payments (exit 1); the verification proves the rest: the worse status.
     const TRun run = quenlorRun({config, QStringLiteral("--then-verify"), QStringLiteral("--report"),
