@@ -2,6 +2,7 @@
 
 #include "dbaccess/DBConnection.h"
 #include "foundation/Exception.h"
+#include "foundation/PasswordMask.h"
 #include "foundation/TextUtils.h"
 #include "migration/ErrorReexecution.h"
 #include "platform/db/DbConnection.h"
@@ -221,9 +222,10 @@ QString runAlone(TDBConnection& connection, const TRetryItem& row)
     }
 }
 
+// One line of the report; a driver's message may quote its connection string.
 QString oneLine(const QString& text)
 {
-    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').trimmed();
+    return maskPasswords(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').trimmed();
 }
 
 } // namespace
@@ -250,7 +252,7 @@ int runErrorRetry(const QStringList& arguments, QTextStream& out, QTextStream& e
         try {
             destination = openJobDestination(*job);
         } catch (const std::exception& e) {
-            err << "The destination cannot be opened: " << exceptionMessage(e) << '\n';
+            err << "The destination cannot be opened: " << maskPasswords(exceptionMessage(e)) << '\n';
             return kRetryNotRun;
         }
         auto* connection = dynamic_cast<TDBConnection*>(destination.get());

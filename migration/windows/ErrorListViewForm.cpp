@@ -4,6 +4,7 @@
 #include "foundation/CommonUtils.h"
 #include "foundation/Exception.h"
 #include "foundation/ModalSeam.h"
+#include "foundation/PasswordMask.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
 #include "foundation/TextUtils.h"
@@ -518,7 +519,7 @@ QString TErrorListView_Form::runOnDestination(const QString& statement, bool bin
                 link->rollback();
         } catch (const std::exception&) {
         }
-        const QString message = exceptionMessage(e);
+        const QString message = maskPasswords(exceptionMessage(e));
         return message.isEmpty() ? QStringLiteral("failed") : message;
     }
 }
@@ -575,7 +576,7 @@ void TErrorListView_Form::checkFields()
                                                   : formatStringResource(1002, {invalid.join(QStringLiteral("\r\n"))}),
                                 windowTitle());
     } catch (const std::exception& e) {
-        modalSeam().showMessage(exceptionMessage(e), windowTitle());
+        modalSeam().showMessage(maskPasswords(exceptionMessage(e)), windowTitle());
     }
 }
 

@@ -184,6 +184,15 @@ TEST_F(ErrorRetry, AnotherJobIsRefusedUnlessForcedAndChosenErrorsOnly)
     EXPECT_EQ(mysqlRows(QStringLiteral("select group_concat(ID order by ID) from retry_guid where ID > 20")),
               QStringList{QStringLiteral("23,24")});
 
+    // A destination that would ask for a login fails without asking.
+    job = writeJob(jobText(QStringLiteral("[Config/Tables]\nRETRY_GUID=retry_guid\n"))
+                       .replace(QStringLiteral("[Config/DestConnect]\n"),
+                                QStringLiteral("[Config/DestConnect]\nMainProperty_LoginPrompt=True\n")),
+                   QStringLiteral("prompt"));
+    result = retry(folder);
+    EXPECT_EQ(result.exitCode, 2) << result.out.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("asks for a login"))) << result.err.toStdString();
+
     job = own;
     result = retry(folder, {QStringLiteral("--table"), QStringLiteral("no_such_table")});
     EXPECT_EQ(result.exitCode, 0);
