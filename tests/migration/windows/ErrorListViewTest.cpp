@@ -317,6 +317,23 @@ TEST_F(ErrorListView, TheToolsRunTheRowAgainAndKeepTheState)
     EXPECT_EQ(runQuenlorErrors({QStringLiteral("quenlor-errors"), QStringLiteral("show"), folder}, o, e), 0);
     EXPECT_EQ(out.count(QStringLiteral("  State: Reexecuted\n")), 1);
     EXPECT_EQ(out.count(QStringLiteral("  State: SQL has been executed\n")), 1);
+
+    // Error files written before exact values were kept: the row runs only after the user agrees.
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("error/error.errexact")));
+    again.tracker().openErrorInfo();
+    TScriptedSeam older;
+    older.onDialog = [&](QDialog* dialog) {
+        if (auto* viewer = qobject_cast<TErrorListView_Form*>(dialog)) {
+            viewer->openSelected();
+            viewer->reexecute();
+        }
+        return 0;
+    };
+    showErrorList(&again, job.get());
+    ASSERT_EQ(older.questions.size(), 1);
+    EXPECT_TRUE(older.questions.at(0).startsWith(QStringLiteral("The exact value of STAMP is not known")))
+        << older.questions.at(0).toStdString();
+    EXPECT_TRUE(older.messages.isEmpty()) << "answered No: nothing ran";
 }
 
 } // namespace
