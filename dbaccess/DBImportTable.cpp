@@ -696,6 +696,7 @@ bool TDBImportTable::bindIntoBatch(IReadDataRecord& record, TErrInfoList* errors
         record.saveToStream(writer);
         writer.flush();
     }
+    row.exact = fragileValuesOf(record);
     const int64_t memory = row.packetBytes + row.record.size();
     if (!m_batch.empty()
         && (m_batchPacketBytes + row.packetBytes > m_batchPacketLimit
@@ -809,7 +810,8 @@ void TDBImportTable::writeRowByRow(TErrInfoList* errors)
         --m_unwrittenRows;
         if (m_connectionLost)
             break;
-        TReadDataRecord_Hash record(m_sourceDefs);
+        TExactRecord record(m_sourceDefs);
+        record.setExactValues(std::move(row.exact));
         try {
             QBuffer buffer(&row.record);
             buffer.open(QIODevice::ReadOnly);

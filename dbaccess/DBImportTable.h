@@ -14,6 +14,7 @@
 #include "dbaccess/FieldLengthErrorCodeList.h"
 #include "dbaccess/ValueFitCheck.h"
 #include "platform/db/DbParamList.h"
+#include "records/ExactValue.h"
 #include "records/ReadDataFieldType.h"
 #include "shell/IImportTable.h"
 
@@ -120,6 +121,7 @@ private:
     struct TBatchRow {
         DbParamList params;
         QByteArray record;      // stored form of the source record
+        TExactValues exact;     // source values that form may not hold, for the error file
         int64_t packetBytes = 0; // what the values take in a statement at most
     };
     enum class TBatchResult { Written, Refused, LinkLost };

@@ -3,9 +3,8 @@
 #include "foundation/Exception.h"
 #include "foundation/TypedStream.h"
 #include "records/AbsDBDumpData.h"
-#include "records/BcdValue.h"
 #include "records/DateTimeValue.h"
-#include "records/ExtendedFloat.h"
+#include "records/ExactValue.h"
 #include "records/ReadDataFieldType.h"
 #include "records/ReadDataRecord_DataSet.h"
 #include "records/ReadDataRecord_Hash.h"
@@ -14,9 +13,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QtEndian>
 
-#include <cstring>
 
 namespace {
 
@@ -43,113 +40,12 @@ QByteArray storedPayload(const IReadDataField& field, const DbValue& value)
     }
 }
 
-void writeTimeStamp(TWriter& writer, const DbTimeStamp& t)
-{
-    for (int part : {t.year, t.month, t.day, t.hour, t.minute, t.second, t.microsecond})
-        writer.writeInteger(part);
-}
-
-DbTimeStamp readTimeStamp(TReader& reader)
-{
-    DbTimeStamp t;
-    for (int* part : {&t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second, &t.microsecond})
-        *part = reader.readInteger();
-    return t;
-}
-
-void writeExactValue(TWriter& writer, int index, const DbValue& value)
-{
-    writer.writeInteger(index);
-    writer.writeInteger(int(value.kind()));
-    switch (value.kind()) {
-    case DbValue::Kind::Boolean: writer.writeBoolean(value.toBool()); break;
-    case DbValue::Kind::Integer: writer.writeString(QString::number(value.toInt64())); break;
-    case DbValue::Kind::Float: {
-        const double d = value.toDouble();
-        quint64 bits = 0;
-        std::memcpy(&bits, &d, sizeof bits);
-        const quint64 little = qToLittleEndian(bits);
-        writer.writeRaw(&little, sizeof little);
-        break;
-    }
-    case DbValue::Kind::Decimal: case DbValue::Kind::String: writer.writeString(value.toString()); break;
-    case DbValue::Kind::Bytes: {
-        const QByteArray bytes = value.toBytes();
-        writer.writeInteger(int32_t(bytes.size()));
-        writer.writeRaw(bytes);
-        break;
-    }
-    case DbValue::Kind::Date: case DbValue::Kind::Time: case DbValue::Kind::DateTime:
-        writeTimeStamp(writer, value.toTimeStamp());
-        break;
-    case DbValue::Kind::Null: break;
-    }
-}
-
-DbValue readExactValue(TReader& reader, DbValue::Kind kind)
-{
-    switch (kind) {
-    case DbValue::Kind::Null: return DbValue();
-    case DbValue::Kind::Boolean: return DbValue::boolean(reader.readBoolean());
-    case DbValue::Kind::Integer: {
-        bool ok = false;
-        const QString text = reader.readString();
-        const qint64 v = text.toLongLong(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("bad integer \"%1\"").arg(text));
-        return DbValue::integer(v);
-    }
-    case DbValue::Kind::Float: {
-        quint64 little = 0;
-        reader.readRaw(&little, sizeof little);
-        const quint64 bits = qFromLittleEndian(little);
-        double d = 0;
-        std::memcpy(&d, &bits, sizeof d);
-        return DbValue::floating(d);
-    }
-    case DbValue::Kind::Decimal: return DbValue::decimal(reader.readString());
-    case DbValue::Kind::String: return DbValue::string(reader.readString());
-    case DbValue::Kind::Bytes: return DbValue::bytes(readPayloadBytes(reader, reader.readInteger()));
-    case DbValue::Kind::Date: return DbValue::date(readTimeStamp(reader));
-    case DbValue::Kind::Time: return DbValue::time(readTimeStamp(reader));
-    case DbValue::Kind::DateTime: return DbValue::dateTime(readTimeStamp(reader));
-    }
-    throw Exception(QStringLiteral("unknown value kind %1").arg(int(kind)));
-}
-
 QString memberName(int table, int member)
 {
     return QStringLiteral("%1-%2.rows").arg(table, 4, 10, QLatin1Char('0')).arg(member, 4, 10, QLatin1Char('0'));
 }
 
 } // namespace
-
-DbValue dumpStoredValue(int fieldType, const QByteArray& payload)
-{
-    const TReadDataFieldType kind = readDataFieldTypeOf(fieldType);
-    const int need = fixedPayloadSize(kind);
-    if (need >= 0 && payload.size() != need)
-        throw Exception(QStringLiteral("payload of %1 bytes for a value of %2 bytes").arg(payload.size()).arg(need));
-    switch (kind) {
-    case rftString: case rftMemo: return DbValue::string(textFromPayload(payload));
-    case rftInteger: return DbValue::integer(int32FromPayload(payload));
-    case rftInt64: return DbValue::integer(int64FromPayload(payload));
-    case rftBoolean: return DbValue::boolean(payload.at(0) != 0);
-    case rftFloat: return DbValue::floating(doubleFromPayload(payload));
-    case rftExtended: return DbValue::floating(TExtended::fromBytes(payload.constData()).toDouble());
-    case rftBCD: {
-        const TBcd bcd = TBcd::fromBytes(payload.constData());
-        if (!bcd.isValid())
-            throw Exception(QStringLiteral("damaged decimal"));
-        return DbValue::decimal(bcd.toPlainText(u'.'));
-    }
-    case rttTimeStamp: return DbValue::dateTime(dbTimeStampFromSql(TSQLTimeStamp::fromBytes(payload.constData())));
-    case rftDate: return DbValue::date(DbTimeStamp::fromDays(doubleFromPayload(payload)));
-    case rftTime: return DbValue::time(DbTimeStamp::fromDays(doubleFromPayload(payload)));
-    case rftDateTime: return DbValue::dateTime(DbTimeStamp::fromDays(doubleFromPayload(payload)));
-    default: return DbValue::bytes(payload);
-    }
-}
 
 QString dumpChecksumOfFile(const QString& path, QString* failure)
 {
@@ -258,12 +154,7 @@ void TDumpMemberWriter::writeRow(const IReadDataRecord& record)
             exact.push_back(i);
             continue;
         }
-        bool same = false;
-        try {
-            same = dumpStoredValue(type, payload) == value;
-        } catch (const std::exception&) {
-        }
-        if (!same)
+        if (!storedFormHolds(type, payload, value))
             exact.push_back(i);
     }
     writeClassEnd(writer);
@@ -358,11 +249,8 @@ bool TDumpRowCursor::fetch(std::vector<DbValue>& row)
             readClassEnd(reader, QStringLiteral("TReadDataRecord_Hash"));
             reader.readListBegin();
             while (!reader.endOfList()) {
-                const int index = reader.readInteger();
-                const int kind = reader.readInteger();
-                if (index < 0 || index >= n || kind < 0 || kind > int(DbValue::Kind::DateTime))
-                    damaged(QStringLiteral("exact value of row %1").arg(m_memberRows + 1));
-                row[size_t(index)] = readExactValue(reader, DbValue::Kind(kind));
+                auto [index, value] = readIndexedExactValue(reader, n);
+                row[size_t(index)] = std::move(value);
             }
             reader.readListEnd();
         } catch (const std::exception& e) {

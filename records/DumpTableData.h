@@ -15,6 +15,7 @@
 
 #include "platform/db/DbCursor.h"
 #include "platform/db/DbQuery.h"
+#include "records/ExactValue.h"
 
 #include <QByteArray>
 #include <QString>
@@ -111,7 +112,3 @@ class TDumpRowQuery : public DbQuery {
 public:
     explicit TDumpRowQuery(std::unique_ptr<DbCursor> cursor);
 };
-
-// The value the stored form of the error files gives back for a payload of a
-// field type; exposed for the tests of the exact-value rule.
-DbValue dumpStoredValue(int fieldType, const QByteArray& payload);

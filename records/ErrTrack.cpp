@@ -5,7 +5,9 @@
 #include "foundation/TextFormat.h"
 #include "foundation/TypedStream.h"
 #include "records/AbsDBDumpData.h"
+#include "records/ErrExactFile.h"
 #include "records/ErrInfoList.h"
+#include "records/ErrStates.h"
 #include "records/ReadDataRecord_Hash.h"
 #include "records/StoredPayload.h"
 
@@ -46,7 +48,9 @@ QString exceptionMessage(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-TErrTrack::TErrTrack(TAbsDBDumpData* folder, TErrInfoList* owner) : m_folder(folder), m_owner(owner)
+TErrTrack::TErrTrack(TAbsDBDumpData* folder, TErrInfoList* owner)
+    : m_folder(folder), m_owner(owner), m_exact(std::make_unique<TErrExactValues>()),
+      m_states(std::make_unique<TErrStates>())
 {
 }
 
@@ -103,12 +107,14 @@ void TErrTrack::addError(const QString& message, const QString& statement, int e
     // kept as NULL and named in the message instead of breaking the file.
     QString fullMessage = message;
     std::unique_ptr<TReadDataRecord_Hash> row;
+    TExactValues exact;
     if (record && group->definitions()) {
         row = std::make_unique<TReadDataRecord_Hash>(group->definitions());
         QStringList failures;
         row->copyValuesFrom(*record, failures);
         if (!failures.isEmpty())
             fullMessage += QStringLiteral("\r\n") + failures.join(QStringLiteral("\r\n"));
+        exact = exactValuesOf(*row, *record);
     }
 
     auto info = std::make_unique<TErrInfo>();
@@ -144,6 +150,8 @@ void TErrTrack::addError(const QString& message, const QString& statement, int e
             if (!m_writer)
                 startFile(nullptr);
             m_writer->writeRaw(errorBytes);
+            if (!exact.empty())
+                m_exactWriter->add(m_totalErrors, exact);
             ++m_errorsInFile;
         } catch (const std::exception& e) {
             fail(writeFailureText(m_writingName, m_device.get(), e));
@@ -196,6 +204,7 @@ void TErrTrack::startFile(const TErrGroup* skipped)
     m_device = std::move(device);
     m_writer = std::make_unique<TWriter>(m_device.get(), kBufferSize);
     m_errorsInFile = 0;
+    m_exactWriter = std::make_unique<TErrExactWriter>(m_folder, name);
     writeClassHeader(*m_writer, kErrorListFileClassId);
     m_writer->writeInteger(1);
     m_writer->writeInteger(before + 1);
@@ -212,6 +221,7 @@ bool TErrTrack::flush()
         errno = 0;
         try {
             m_writer->flush();
+            m_exactWriter->flush();
         } catch (const std::exception& e) {
             fail(writeFailureText(m_writingName, m_device.get(), e));
         }
@@ -225,11 +235,14 @@ void TErrTrack::finishFile()
         return;
     std::unique_ptr<TWriter> writer = std::move(m_writer);
     std::unique_ptr<QIODevice> device = std::move(m_device);
+    std::unique_ptr<TErrExactWriter> exactWriter = std::move(m_exactWriter);
     m_errorsInFile = 0;
     if (failed())
         return; // the writer's own flush fails quietly; the failure is known
     errno = 0;
     try {
+        if (exactWriter)
+            exactWriter->finish();
         writer->writeListEnd();
         writeClassEnd(*writer);
         writer->flush();
@@ -256,6 +269,7 @@ void TErrTrack::fail(const QString& message)
         m_failure = message;
     m_writer.reset();
     m_device.reset();
+    m_exactWriter.reset();
 }
 
 QString TErrTrack::pathOf(const QString& name) const
@@ -301,6 +315,9 @@ void TErrTrack::openErrorInfo()
     m_totalErrors = m_fileCount = 0;
     m_configId.clear();
     m_configFileName.clear();
+    m_exact->clear();
+    if (const QString warning = m_states->load(m_folder); !warning.isEmpty())
+        m_notes << warning;
 
     const QStringList listed = listedErrorFiles();
     std::unique_ptr<QIODevice> device = m_folder->openFile(kFolder, kIndexName);
@@ -456,6 +473,25 @@ void TErrTrack::loadErrorFile(int number)
     m_owner->loadFromStream(reader, m_fromListing ? &m_loadedDamage : nullptr);
     if (!m_fromListing)
         m_loadedDamage.clear();
+    m_exact->load(m_folder, name);
+    for (int i = 0; i < m_owner->errorCount(); ++i) {
+        TErrInfo* error = m_owner->errorAt(i);
+        error->state = m_states->stateOf(m_owner->errorNumber(i), error->state);
+    }
+}
+
+void TErrTrack::setErrorStates(const std::vector<std::pair<int, int>>& changes)
+{
+    TErrStates states = *m_states;
+    for (const auto& [number, state] : changes)
+        states.set(number, state);
+    states.save(m_folder);
+    *m_states = std::move(states);
+    for (const auto& [number, state] : changes) {
+        const int index = number - m_owner->firstNumber();
+        if (index >= 0 && index < m_owner->errorCount())
+            m_owner->errorAt(index)->state = state;
+    }
 }
 
 void TErrTrack::navigateTo(int number)

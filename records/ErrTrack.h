@@ -11,14 +11,19 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class IReadDataRecord;
 class QIODevice;
 class TAbsDBDumpData;
 class TDatasetFieldDefList;
+class TErrExactValues;
+class TErrExactWriter;
 class TErrGroup;
 class TErrInfo;
 class TErrInfoList;
+class TErrStates;
 class TFieldMetadataList;
 class TWriter;
 
@@ -102,6 +107,13 @@ public:
     bool loadedFileComplete() const { return m_loadedDamage.isEmpty(); }
     QString loadedFileDamage() const { return m_loadedDamage; }
     bool isWriting() const { return m_writer != nullptr; }
+    // The exact values of the loaded file's rows; present() is false for a
+    // folder written before they were kept.
+    const TErrExactValues& exactValues() const { return *m_exact; }
+    // Error states changed after the run, applied to every file loaded.
+    // Setting one replaces the states file; raises when it cannot be written.
+    void setErrorState(int number, int state) { setErrorStates({{number, state}}); }
+    void setErrorStates(const std::vector<std::pair<int, int>>& states); // number, state
 
     // Finishes the file being written, if any, and writes the index.
     void finishFile();
@@ -128,6 +140,9 @@ private:
     TErrInfo* m_lastError = nullptr;
     std::unique_ptr<QIODevice> m_device;
     std::unique_ptr<TWriter> m_writer; // declared after the device: goes first
+    std::unique_ptr<TErrExactWriter> m_exactWriter;
+    std::unique_ptr<TErrExactValues> m_exact;
+    std::unique_ptr<TErrStates> m_states;
     int m_errorsInFile = 0;
     int m_totalErrors = 0;
     int m_fileCount = 0;

@@ -5,6 +5,7 @@
 #include "foundation/StringResource.h"
 #include "foundation/TextUtils.h"
 #include "records/ErrInfoList.h"
+#include "records/ErrRecordValues.h"
 #include "records/ErrTrack.h"
 #include "records/PlainFolderData.h"
 
@@ -40,17 +41,12 @@ QString errorStateText(int state)
     return QString::number(state);
 }
 
-QString fieldValueText(const IReadDataField& field)
+QString fieldValueText(const TErrTrack& track, int errorNumber, const TErrInfo& error, int index)
 {
-    if (field.isNull())
-        return QStringLiteral("NULL");
     try {
-        const TReadDataFieldType type = field.dataType();
-        if (type == rftBytes || type == rftBlob)
-            return QStringLiteral("0x") + QString::fromLatin1(field.asBytes().toHex().toUpper());
-        return field.displayText();
-    } catch (const Exception& e) {
-        return QStringLiteral("(") + e.message() + u')';
+        return valueReportText(errorFieldValue(track, errorNumber, error, index).value);
+    } catch (const std::exception& e) {
+        return QStringLiteral("(") + exceptionMessage(e) + u')';
     }
 }
 
@@ -131,7 +127,8 @@ void writeFileReport(const TErrInfoList& list, int fileNumber, QTextStream& out)
             out << "  Record:\n";
             for (int i = 0; i < record->fieldCount(); ++i) {
                 const IReadDataField* field = record->fieldAt(i);
-                out << "    " << field->fieldName() << '=' << fieldValueText(*field) << '\n';
+                out << "    " << field->fieldName() << '=' << fieldValueText(list.tracker(), list.errorNumber(e), *error, i)
+                    << '\n';
             }
         }
     }

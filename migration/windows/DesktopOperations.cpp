@@ -5,8 +5,13 @@
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
 #include "migration/ExecuteConvert.h"
+#include "migration/JobForErrors.h"
 #include "migration/windows/DoExportConvert.h"
+#include "migration/windows/ErrorListViewForm.h"
 #include "records/ErrInfoList.h"
+#include "records/ErrTrack.h"
+#include "records/PlainFolderData.h"
+#include "shell/IDBConvert.h"
 #include "shell/RunParam.h"
 #include "shell/Startup.h"
 #include "shell/windows/CmdCreatorForm.h"
@@ -18,13 +23,8 @@
 
 namespace {
 
-void offerErrorFiles(TErrInfoList*, IDBConvert*)
-{
-    modalSeam().showMessage(errorFilesText(lastRunResult().workFolder), QStringLiteral("Varnoke"));
-}
-
-// Without the error list viewer, an error index names its folder and the
-// command that lists it.
+// An error index chosen on the command line or in the open dialog, shown in
+// the viewer with its job when the recorded configuration still matches.
 int showErrorFile(const QString& errorFile)
 {
     QString file = errorFile;
@@ -42,19 +42,22 @@ int showErrorFile(const QString& errorFile)
                                 QStringLiteral("Varnoke"));
         return 2;
     }
-    modalSeam().showMessage(errorFilesText(file.left(file.size() - ending.size())), QStringLiteral("Varnoke"));
+    try {
+        TPlainFolderData folder(file.left(file.size() - ending.size()));
+        TErrInfoList list(&folder);
+        list.tracker().openErrorInfo();
+        for (const QString& note : list.tracker().readNotes())
+            modalSeam().showMessage(note, QStringLiteral("Varnoke"));
+        std::unique_ptr<IDBConvert> job = loadJobForErrors(list);
+        showErrorList(&list, job.get());
+    } catch (const std::exception& e) {
+        modalSeam().showMessage(exceptionMessage(e), QStringLiteral("Varnoke"));
+        return 2;
+    }
     return 0;
 }
 
 } // namespace
-
-QString errorFilesText(const QString& workFolder)
-{
-    const QString folder = workFolder + QStringLiteral("error/");
-    return formatText(replaceEscapes(resourceText(QStringLiteral("MainDataResource"), QStringLiteral("quenlor"),
-                                                  QStringLiteral("ErrorFiles"))),
-                      {folder, workFolder});
-}
 
 void registerDesktop(const QString& language)
 {
@@ -62,7 +65,7 @@ void registerDesktop(const QString& language)
     registerResourceDataModule(resourceDataModule(QStringLiteral("EN")));
     stringResourceManager().setLanguage(language);
     registerRunPageMaker();
-    setErrorViewerHook(&offerErrorFiles);
+    setErrorViewerHook(&showErrorList);
     registerConnectionWindows();
 }
 

@@ -19,6 +19,3 @@ int runDesktop(const TRunParam& params);
 // 2 when a configuration file named on the command line could not be
 // loaded, 1 when the last run recorded errors or was stopped, else 0.
 int desktopExitStatus(const TMainForm& form);
-// The offer made when a run recorded errors: where the error files are and
-// how to list them (the error list viewer is not part of this build).
-QString errorFilesText(const QString& workFolder);

@@ -7,6 +7,7 @@
 #include "migration/EditionRegistration.h"
 #include "migration/windows/ConnectionScreens.h"
 #include "migration/windows/DesktopOperations.h"
+#include "migration/windows/ErrorViewerScreens.h"
 #include "platform/windows/RadioGroup.h"
 #include "shell/RunParam.h"
 #include "shell/Startup.h"
@@ -152,6 +153,7 @@ void pictures(const QString& language)
         save(&dialog, language, QStringLiteral("dialog-command-file"));
     }
     connectionScreens([&language](QWidget* widget, const QString& name) { save(widget, language, name); });
+    errorViewerPictures(language, [&language](QWidget* widget, const QString& name) { save(widget, language, name); });
 }
 
 } // namespace

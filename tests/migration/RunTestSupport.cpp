@@ -75,3 +75,37 @@ QStringList fileLines(const QString& path)
         return {};
     return QString::fromUtf8(file.readAll()).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
 }
+
+// The statements of a demo script, without psql's meta-commands and the
+// database set-up that the test server does not need.
+QStringList scriptStatements(const QString& file)
+{
+    QStringList lines;
+    for (const QString& line : fileLines(file))
+        if (!line.startsWith(u'\\') && !line.startsWith(QLatin1String("--")))
+            lines << line;
+    QStringList statements;
+    for (const QString& statement : lines.join(u'\n').split(u';')) {
+        const QString s = statement.trimmed();
+        if (s.isEmpty() || s.startsWith(QLatin1String("DROP DATABASE")) || s.startsWith(QLatin1String("CREATE DATABASE"))
+            || s.startsWith(QLatin1String("USE ")))
+            continue;
+        statements << s;
+    }
+    return statements;
+}
+
+QString demoJobText()
+{
+    const QString data = QStringLiteral(QUENLOR_SOURCE_DIR "/scripts/demo-data/");
+    oracleExec(scriptStatements(data + QStringLiteral("10-demo-schema.sql")));
+    oracleExec(scriptStatements(data + QStringLiteral("20-demo-rows.sql")));
+    mysqlExec(QStringList{QStringLiteral("drop table if exists demo_departments, demo_employees, demo_orders, "
+                                         "demo_customers, demo_payments, demo_dept_summary")}
+              + scriptStatements(data + QStringLiteral("destination.sql")));
+    QFile tables(data + QStringLiteral("tables.txt"));
+    tables.open(QIODevice::ReadOnly);
+    TJobOptions options;
+    options.dropDestTable = false;
+    return jobText(QString::fromUtf8(tables.readAll()), options);
+}

@@ -41,3 +41,9 @@ bool mysqlTableExists(const QString& table);
 
 // The lines of a text file, CR LF or LF.
 QStringList fileLines(const QString& path);
+
+// The statements of a demo script, without psql's meta-commands and the
+// database set-up that the test server does not need.
+QStringList scriptStatements(const QString& file);
+// Loads the demo's tables into both servers as the demo does; the text of its job.
+QString demoJobText();

@@ -82,38 +82,12 @@ protected:
     QProcessEnvironment environment;
 };
 
-// The statements of a demo script, without psql's meta-commands and the
-// database set-up that the test server does not need.
-QStringList scriptStatements(const QString& file)
-{
-    QStringList lines;
-    for (const QString& line : fileLines(file))
-        if (!line.startsWith(u'\\') && !line.startsWith(QLatin1String("--")))
-            lines << line;
-    QStringList statements;
-    for (const QString& statement : lines.join(u'\n').split(u';')) {
-        const QString s = statement.trimmed();
-        if (s.isEmpty() || s.startsWith(QLatin1String("DROP DATABASE")) || s.startsWith(QLatin1String("CREATE DATABASE"))
-            || s.startsWith(QLatin1String("USE ")))
-            continue;
-        statements << s;
-    }
-    return statements;
-}
 
 TEST_F(QuenlorVerify, DemoJobIsProvedExceptTheFiveRecordedRefusals)
 {
     REQUIRE_MYSQL();
     REQUIRE_ORACLE();
-    const QString data = QStringLiteral(QUENLOR_SOURCE_DIR "/scripts/demo-data/");
-    oracleExec(scriptStatements(data + QStringLiteral("10-demo-schema.sql")));
-    oracleExec(scriptStatements(data + QStringLiteral("20-demo-rows.sql")));
-    mysqlExec(QStringList{QStringLiteral("drop table if exists demo_departments, demo_employees, demo_orders, "
-                                         "demo_customers, demo_payments, demo_dept_summary")}
-              + scriptStatements(data + QStringLiteral("destination.sql")));
-    TJobOptions options;
-    options.dropDestTable = false;
-    const QString config = writeJob(jobText(fileText(data + QStringLiteral("tables.txt")), options));
+    const QString config = writeJob(demoJobText());
 
     // The run refuses five payments (exit 1); the verification proves the rest: the worse status.
     const TRun run = quenlorRun({config, QStringLiteral("--then-verify"), QStringLiteral("--report"),

@@ -319,7 +319,7 @@ TEST_F(ErrTrackTest, AFailedWriteIsReportedAndNothingMoreIsWritten)
         EXPECT_EQ(track.totalErrors(), c.errors);
         addErrors(track, 600);
         EXPECT_EQ(QDir(dir.filePath(QStringLiteral("error"))).entryList(QDir::Files),
-                  QStringList{QStringLiteral("error.errlist")})
+                  (QStringList{QStringLiteral("error.errexact"), QStringLiteral("error.errlist")}))
             << "no further files after the failure";
         EXPECT_EQ(track.failureMessage(), QStringLiteral("Cannot write file \"%1\": File too large").arg(listPath));
     }
@@ -333,7 +333,7 @@ TEST_F(ErrTrackTest, AFailedWriteIsReportedAndNothingMoreIsWritten)
     EXPECT_EQ(list.tracker().failureMessage(),
               QStringLiteral("Cannot write file \"%1/error/error.errinfo\": Is a directory").arg(dir.path()));
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("error"))).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("error.errlist")})
+              (QStringList{QStringLiteral("error.errexact"), QStringLiteral("error.errlist")}))
         << "the temporary index is gone";
 }
 

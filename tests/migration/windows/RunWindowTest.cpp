@@ -9,6 +9,7 @@
 #include "foundation/CommonUtils.h"
 #include "foundation/StringResource.h"
 #include "migration/windows/DesktopOperations.h"
+#include "migration/windows/ErrorListViewForm.h"
 #include "platform/windows/RadioGroup.h"
 #include "shell/GlobalOptions.h"
 #include "shell/RunParam.h"
@@ -199,15 +200,24 @@ TEST_F(WizardRun, RunSwitchClosesAfterACleanRunAndStaysWithTheOfferAfterRefusedR
         arguments({QStringLiteral("/operation:move"), QStringLiteral("/config:") + job, QStringLiteral("/run")});
         TScriptedSeam seam;
         seam.answer = true; // view the errors
+        QStringList viewed;
+        seam.onDialog = [&](QDialog* dialog) {
+            if (auto* viewer = qobject_cast<TErrorListView_Form*>(dialog)) {
+                viewer->openSelected(); // the table's errors, the first one shown
+                viewed << dialog->findChild<QLabel*>(QStringLiteral("Label_NowFileInfo"))->text();
+                viewed << QString::number(dialog->findChild<QToolButton*>(QStringLiteral("SpeedButton_reExecute"))->isEnabled());
+            }
+            return 0;
+        };
         TMainForm form;
         form.show();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(seam.questions, QStringList{QStringLiteral("Found 4 errors,view details now?")});
-        ASSERT_EQ(seam.messages.size(), 1);
-        EXPECT_TRUE(seam.messages.at(0).contains(QStringLiteral("quenlor-errors show"))) << seam.messages.at(0).toStdString();
-        EXPECT_TRUE(seam.messages.at(0).contains(QStringLiteral("/error/")));
+        EXPECT_TRUE(seam.messages.isEmpty());
+        // The viewer opens on the run's errors with the run's job: the tools are ready.
+        EXPECT_EQ(viewed, (QStringList{QStringLiteral("Viewing errors (1-4)"), QStringLiteral("1")}));
         EXPECT_EQ(progressFrame(form)->bottom()->text(), QStringLiteral("Found 4 errors"));
         EXPECT_EQ(desktopExitStatus(form), 1);
         EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_refuse")), QStringList{QStringLiteral("36")});

@@ -1,0 +1,105 @@
+#pragma once
+// The error list viewer: the errors of one run, one error list file at a
+// time, the tables with errors and each table's errors, an error's message,
+// statement, kind, code and failed row; with a loaded job, the row can be
+// run again, its statement edited and run, and its values checked against
+// the destination table.
+
+#include <QDialog>
+
+#include <memory>
+
+class IDBConnection;
+class IDBConvert;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class TErrGroup;
+class TErrInfo;
+class TErrInfoList;
+class TErrorRecordEditors;
+
+class TErrorListView_Form : public QDialog {
+    Q_OBJECT
+public:
+    // list: not owned, outlives the window; job: not owned, may be none (the
+    // user may load one then).
+    TErrorListView_Form(TErrInfoList* list, IDBConvert* job, QWidget* parent = nullptr);
+    ~TErrorListView_Form() override;
+
+    void localize();
+    void refresh();
+
+    // File navigation, drill-down and the tools, as the buttons run them.
+    void firstFile();
+    void priorFile();
+    void nextFile();
+    void lastFile();
+    void openSelected(); // a table: its errors; an error: shows it
+    void leaveTable();
+    void loadConfiguration();
+    void reexecute();
+    void runSql();
+    void checkFields();
+
+    QListWidget* listBox() const { return m_listBox; }
+    TErrorRecordEditors& editors() const { return *m_editors; }
+    const TErrInfo* shownError() const { return m_error; }
+    bool hasJob() const { return job() != nullptr; }
+
+private:
+    IDBConvert* job() const;
+    void showSelected();
+    void showError(TErrInfo* error, int number);
+    void showGroup(TErrGroup* group);
+    void fillTableInfo(const TErrGroup* group);
+    void updateTools();
+    QString text(const QString& key) const;
+    // The destination of the job, connected once; raises with the reason.
+    IDBConnection& destination();
+    QString runOnDestination(const QString& statement, bool bindRecord);
+
+    TErrInfoList* m_list; // not owned
+    IDBConvert* m_givenJob; // not owned
+    std::unique_ptr<IDBConvert> m_ownJob;
+    std::unique_ptr<IDBConnection> m_destination;
+    std::unique_ptr<TErrorRecordEditors> m_editors;
+    TErrInfo* m_error = nullptr; // not owned
+    int m_errorNumber = 0;
+    bool m_drilled = false;
+    QString m_table;
+
+    QLabel* m_fileInfo;
+    QLabel* m_errorCount;
+    QListWidget* m_listBox;
+    QToolButton* m_up;
+    QToolButton* m_open;
+    QTabWidget* m_pages;
+    QWidget* m_tablePage;
+    QWidget* m_errorPage;
+    QLabel* m_groupName;
+    QLabel* m_groupErrors;
+    QLabel* m_destName;
+    QPlainTextEdit* m_mapping;
+    QPlainTextEdit* m_metadata;
+    QPlainTextEdit* m_message;
+    QWidget* m_kindPanel;
+    QLabel* m_kind;
+    QLabel* m_code;
+    QPlainTextEdit* m_sql;
+    QToolButton* m_reexecute;
+    QToolButton* m_runSql;
+    QToolButton* m_checkField;
+    QLabel* m_state;
+    QPushButton* m_config;
+};
+
+// The viewer over a run's errors, modal through the seam; the time suffix of
+// table names is off while it is open.
+void showErrorList(TErrInfoList* list, IDBConvert* job);

@@ -1,0 +1,269 @@
+// quenlor-errors retry end to end: a real run refuses rows, the cause is
+// removed on the real MariaDB, and the refused rows are written again.
+
+#include "RunTestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+struct TTool {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class ErrorRetry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), tmp.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    }
+
+    QString writeJob(const QString& text, const QString& name)
+    {
+        const QString textFile = tmp.filePath(name + QStringLiteral(".txt"));
+        QFile file(textFile);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        const QString config = tmp.filePath(name + QStringLiteral(".Tvcfg"));
+        EXPECT_EQ(QProcess::execute(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("pack"), textFile, config}), 0);
+        return config;
+    }
+
+    TTool tool(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        process.waitForFinished(180000);
+        TTool result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    // Runs the job of the table; returns its work folder.
+    QString run(const QString& source, const QString& dest, const QString& fields, const TJobOptions& options = {})
+    {
+        TJobOptions keep = options;
+        keep.dropDestTable = false;
+        job = writeJob(jobText(QStringLiteral("[Config/Tables]\n%1=%2\n[Config/FieldMatch/%1]\n%3").arg(source, dest, fields),
+                               keep),
+                       dest);
+        const TTool result = tool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang"), QStringLiteral("EN")});
+        EXPECT_EQ(result.exitCode, 1) << result.out.toStdString() << result.err.toStdString();
+        return QRegularExpression(QStringLiteral("quenlor-errors show \"([^\"]+)\"")).match(result.out).captured(1);
+    }
+
+    TTool retry(const QString& folder, const QStringList& more = {})
+    {
+        return tool(QStringLiteral(QUENLOR_ERRORS_EXE),
+                    QStringList{QStringLiteral("retry"), folder, QStringLiteral("--config"), job} + more);
+    }
+    TTool show(const QString& folder)
+    {
+        return tool(QStringLiteral(QUENLOR_ERRORS_EXE), {QStringLiteral("show"), folder});
+    }
+
+    QTemporaryDir tmp;
+    QProcessEnvironment environment;
+    QString job;
+};
+
+// Ten payments the destination's check refuses, like the demo's negative ones.
+QString refusedPayments(const QString& table)
+{
+    oracleExec({QStringLiteral("drop table if exists \"%1\"").arg(table.toUpper()),
+                QStringLiteral("create table \"%1\" (\"ID\" numeric(9,0) not null primary key, \"AMOUNT\" numeric(12,2))")
+                    .arg(table.toUpper()),
+                QStringLiteral("insert into \"%1\" select g, case when g > 20 then -g else g end "
+                               "from generate_series(1, 30) g")
+                    .arg(table.toUpper())});
+    mysqlExec({QStringLiteral("drop table if exists %1").arg(table),
+               QStringLiteral("create table %1 (ID int primary key, AMOUNT decimal(12,2), "
+                              "constraint %1_positive check (AMOUNT >= 0))")
+                   .arg(table)});
+    return QStringLiteral("ID=ID\nAMOUNT=AMOUNT\n");
+}
+
+TEST_F(ErrorRetry, RefusedRowsArriveOnceTheCauseIsGoneAndTheirStatesAreKept)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString folder = run(QStringLiteral("RETRY_PAY"), QStringLiteral("retry_pay"), refusedPayments(QStringLiteral("retry_pay")));
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from retry_pay")), QStringList{QStringLiteral("20")});
+
+    // Still refused: nothing arrives, every state stays 0 and the server's text is named.
+    TTool again = retry(folder);
+    EXPECT_EQ(again.exitCode, 1) << again.out.toStdString() << again.err.toStdString();
+    EXPECT_EQ(again.out.count(QStringLiteral("retry_pay: ")), 10);
+    EXPECT_TRUE(again.out.contains(QStringLiteral("0001 retry_pay: ")) && again.out.contains(QStringLiteral("retry_pay_positive")))
+        << again.out.toStdString();
+    EXPECT_TRUE(again.out.endsWith(QStringLiteral("Retried 10 errors: 0 arrived, 10 failed\n")));
+
+    // The check dropped, one row still held by a duplicate key: nine arrive, the tenth is named.
+    mysqlExec({QStringLiteral("alter table retry_pay drop constraint retry_pay_positive"),
+               QStringLiteral("insert into retry_pay values (25, 0)")});
+    again = retry(folder);
+    EXPECT_EQ(again.exitCode, 1) << again.out.toStdString() << again.err.toStdString();
+    EXPECT_EQ(again.out.count(QStringLiteral(": ok\n")), 9) << again.out.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\n0005 retry_pay: .*Duplicate entry '25'")).match(again.out).hasMatch())
+        << again.out.toStdString();
+    EXPECT_TRUE(again.out.endsWith(QStringLiteral("Retried 10 errors: 9 arrived, 1 failed\n")));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select group_concat(concat(ID, ':', AMOUNT) order by ID) from retry_pay where ID > 20")),
+              QStringList{QStringLiteral("21:-21.00,22:-22.00,23:-23.00,24:-24.00,25:0.00,26:-26.00,27:-27.00,28:-28.00,"
+                                         "29:-29.00,30:-30.00")});
+
+    // Only the waiting one is tried next; then nothing is left.
+    mysqlExec({QStringLiteral("delete from retry_pay where ID = 25")});
+    again = retry(folder);
+    EXPECT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
+    EXPECT_EQ(again.out, QStringLiteral("0005 retry_pay: ok\nRetried 1 errors: 1 arrived, 0 failed\n"));
+    again = retry(folder);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.out.startsWith(QStringLiteral("Nothing to retry"))) << again.out.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from retry_pay")), QStringList{QStringLiteral("30")});
+
+    const TTool listed = show(folder);
+    EXPECT_EQ(listed.out.count(QStringLiteral("  State: Reexecuted\n")), 10) << listed.out.toStdString();
+}
+
+TEST_F(ErrorRetry, TheDemosRefusedPaymentsArriveOnceTheCheckIsGone)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    job = writeJob(demoJobText(), QStringLiteral("demo"));
+    const TTool ran = tool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang"), QStringLiteral("EN")});
+    ASSERT_EQ(ran.exitCode, 1) << ran.out.toStdString();
+    const QString folder = QRegularExpression(QStringLiteral("quenlor-errors show \"([^\"]+)\"")).match(ran.out).captured(1);
+
+    // The check belongs to the column: defining the column again without it drops it.
+    mysqlExec({QStringLiteral("alter table demo_payments modify AMOUNT decimal(12,2) not null")});
+    const TTool result = retry(folder);
+    EXPECT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
+    EXPECT_TRUE(result.out.endsWith(QStringLiteral("Retried 5 errors: 5 arrived, 0 failed\n"))) << result.out.toStdString();
+    EXPECT_EQ(show(folder).out.count(QStringLiteral("  State: Reexecuted\n")), 5);
+    // Every source row is in the destination now, value for value.
+    const TTool verified = tool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--verify")});
+    EXPECT_TRUE(verified.out.contains(QStringLiteral("DEMO_PAYMENTS -> demo_payments: source 3000, destination 3000, equal 3000,")))
+        << verified.out.toStdString();
+}
+
+TEST_F(ErrorRetry, AnotherJobIsRefusedUnlessForcedAndChosenErrorsOnly)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString folder = run(QStringLiteral("RETRY_GUID"), QStringLiteral("retry_guid"), refusedPayments(QStringLiteral("retry_guid")));
+    ASSERT_FALSE(folder.isEmpty());
+    const QString own = job;
+    mysqlExec({QStringLiteral("alter table retry_guid drop constraint retry_guid_positive")});
+    job = writeJob(jobText(QStringLiteral("[Config/Tables]\nRETRY_GUID=retry_guid\n"))
+                       .replace(QStringLiteral("{5E0D4C1A-7B2E-4F0A-9C3D-2A1B0C9D8E7F}"),
+                                QStringLiteral("{11111111-2222-3333-4444-555555555555}")),
+                   QStringLiteral("other"));
+    TTool result = retry(folder);
+    EXPECT_EQ(result.exitCode, 2) << result.out.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("is not the job that recorded the errors"))) << result.err.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from retry_guid")), QStringList{QStringLiteral("20")});
+
+    result = retry(folder, {QStringLiteral("--force"), QStringLiteral("--error"), QStringLiteral("3"),
+                            QStringLiteral("--error"), QStringLiteral("4")});
+    EXPECT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("0003 retry_guid: ok\n0004 retry_guid: ok\nRetried 2 errors: 2 arrived, 0 failed\n"));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select group_concat(ID order by ID) from retry_guid where ID > 20")),
+              QStringList{QStringLiteral("23,24")});
+
+    // A destination that would ask for a login fails without asking.
+    job = writeJob(jobText(QStringLiteral("[Config/Tables]\nRETRY_GUID=retry_guid\n"))
+                       .replace(QStringLiteral("[Config/DestConnect]\n"),
+                                QStringLiteral("[Config/DestConnect]\nMainProperty_LoginPrompt=True\n")),
+                   QStringLiteral("prompt"));
+    result = retry(folder);
+    EXPECT_EQ(result.exitCode, 2) << result.out.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("asks for a login"))) << result.err.toStdString();
+
+    job = own;
+    result = retry(folder, {QStringLiteral("--table"), QStringLiteral("no_such_table")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("Nothing to retry")));
+    result = retry(folder, {QStringLiteral("--table"), QStringLiteral("RETRY_GUID")});
+    EXPECT_EQ(result.exitCode, 0) << result.out.toStdString();
+    EXPECT_EQ(result.out.count(QStringLiteral(": ok\n")), 8);
+}
+
+TEST_F(ErrorRetry, TheRetriedRowEqualsTheSourceValueExactly)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    oracleExec({QStringLiteral("drop table if exists \"RETRY_EXACT\""),
+                QStringLiteral("create table \"RETRY_EXACT\" (\"ID\" numeric(9,0) not null primary key, "
+                               "\"STAMP\" timestamp(6), \"AMOUNT\" numeric(40,10), \"RATIO\" double precision)"),
+                QStringLiteral("insert into \"RETRY_EXACT\" values (1, timestamp '2100-01-01 12:34:56.123456', "
+                               "123456789012345678901234567890.1234567891, 0.1::float8 + 0.2::float8), "
+                               "(2, timestamp '2024-02-29 00:00:00.000001', -0.0000000001, 1e-300)")});
+    mysqlExec({QStringLiteral("drop table if exists retry_exact"),
+               QStringLiteral("create table retry_exact (ID int primary key, STAMP datetime(6), AMOUNT decimal(40,10), "
+                              "RATIO double, constraint retry_exact_none check (ID < 0))")});
+    const QString folder = run(QStringLiteral("RETRY_EXACT"), QStringLiteral("retry_exact"),
+                               QStringLiteral("ID=ID\nSTAMP=STAMP\nAMOUNT=AMOUNT\nRATIO=RATIO\n"));
+    ASSERT_FALSE(folder.isEmpty());
+    const TTool listed = show(folder);
+    EXPECT_TRUE(listed.out.contains(QStringLiteral("    STAMP=2100-01-01T12:34:56.123456\n"))) << listed.out.toStdString();
+    EXPECT_TRUE(listed.out.contains(QStringLiteral("    AMOUNT=123456789012345678901234567890.1234567891\n")));
+    EXPECT_TRUE(listed.out.contains(QStringLiteral("    RATIO=0.30000000000000004\n")));
+
+    mysqlExec({QStringLiteral("alter table retry_exact drop constraint retry_exact_none")});
+    const TTool result = retry(folder);
+    EXPECT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("Warning"))) << result.err.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', ID, date_format(STAMP, '%Y-%m-%d %H:%i:%s.%f'), "
+                                       "cast(AMOUNT as char), RATIO = 0.1e0 + 0.2e0, RATIO = 1e-300) "
+                                       "from retry_exact order by ID")),
+              (QStringList{QStringLiteral("1|2100-01-01 12:34:56.123456|123456789012345678901234567890.1234567891|1|0"),
+                           QStringLiteral("2|2024-02-29 00:00:00.000001|-0.0000000001|0|1")}));
+}
+
+TEST_F(ErrorRetry, ADryRunNamesEveryFieldTheTableWouldRefuseAndChangesNothing)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    oracleExec({QStringLiteral("drop table if exists \"RETRY_CHECK\""),
+                QStringLiteral("create table \"RETRY_CHECK\" (\"ID\" numeric(9,0) not null primary key, "
+                               "\"NAME\" varchar2(20), \"AMOUNT\" numeric(12,2), \"NOTE\" varchar2(10), "
+                               "\"GONE\" numeric(3,0), \"STAMP\" timestamp(0))"),
+                QStringLiteral("insert into \"RETRY_CHECK\" values (1, 'twelve chars', 12345.67, null, 1, "
+                               "timestamp '2100-01-01 00:00:00')")});
+    mysqlExec({QStringLiteral("drop table if exists retry_check"),
+               QStringLiteral("create table retry_check (ID int primary key, NAME varchar(20), AMOUNT decimal(12,2), "
+                              "NOTE varchar(10), GONE int, STAMP datetime, constraint retry_check_none check (ID < 0))")});
+    const QString folder = run(QStringLiteral("RETRY_CHECK"), QStringLiteral("retry_check"),
+                               QStringLiteral("ID=ID\nNAME=NAME\nAMOUNT=AMOUNT\nNOTE=NOTE\nGONE=GONE\nSTAMP=STAMP\n"));
+    ASSERT_FALSE(folder.isEmpty());
+    mysqlExec({QStringLiteral("alter table retry_check drop constraint retry_check_none"),
+               QStringLiteral("alter table retry_check modify NAME varchar(5), modify AMOUNT decimal(5,2), "
+                              "modify NOTE varchar(10) not null, drop column GONE, modify STAMP timestamp null")});
+    const TTool checked = retry(folder, {QStringLiteral("--dry-run")});
+    EXPECT_EQ(checked.exitCode, 1) << checked.out.toStdString() << checked.err.toStdString();
+    for (const QString& reason : {QStringLiteral("NAME: 12 characters, the column holds 5"),
+                                  QStringLiteral("AMOUNT: 5 integer digits, DECIMAL(5,2) holds 3"),
+                                  QStringLiteral("NOTE: NULL into a NOT NULL column"),
+                                  QStringLiteral("GONE: the column \"GONE\" no longer exists in \"retry_check\""),
+                                  QStringLiteral("STAMP: 2100-01-01 00:00:00 is outside TIMESTAMP")})
+        EXPECT_TRUE(checked.out.contains(reason)) << reason.toStdString() << "\n" << checked.out.toStdString();
+    EXPECT_TRUE(checked.out.endsWith(QStringLiteral("Checked 1 errors: 0 valid, 1 invalid\n")));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from retry_check")), QStringList{QStringLiteral("0")});
+    EXPECT_FALSE(show(folder).out.contains(QStringLiteral("Reexecuted")));
+}
+
+} // namespace
