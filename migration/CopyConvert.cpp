@@ -120,10 +120,19 @@ TCopyMapping::TCopyMapping(TCopyConvert* job) : TAbsConvertMapping(job), m_copyJ
 
 TCopyMapping::~TCopyMapping() { releaseConnections(); }
 
+namespace {
+TMappingPagesMaker g_mappingPagesMaker = nullptr;
+} // namespace
+
+void setMappingPagesMaker(TMappingPagesMaker maker) { g_mappingPagesMaker = maker; }
+
 TUIFrameList* TCopyMapping::getPages()
 {
-    if (!TAbsConvertMapping::getPages())
+    if (!TAbsConvertMapping::getPages()) {
         setPages(std::make_unique<TUIFrameList>(this));
+        if (g_mappingPagesMaker)
+            g_mappingPagesMaker(*this, *TAbsConvertMapping::getPages());
+    }
     return TAbsConvertMapping::getPages();
 }
 
