@@ -5,6 +5,7 @@
 #include "foundation/TextFormat.h"
 #include "migration/ExecuteConvert.h"
 #include "migration/windows/DoExportConvert.h"
+#include "migration/windows/MappingPages.h"
 #include "records/ErrInfoList.h"
 #include "shell/RunParam.h"
 #include "shell/Startup.h"
@@ -61,6 +62,7 @@ void registerDesktop(const QString& language)
     registerResourceDataModule(resourceDataModule(QStringLiteral("EN")));
     stringResourceManager().setLanguage(language);
     registerRunPageMaker();
+    registerMappingPages();
     setErrorViewerHook(&offerErrorFiles);
 }
 
