@@ -248,7 +248,8 @@ void TMatchField_Form::switchToTable(const QString& table)
 
 void TMatchField_Form::saveRows()
 {
-    if (m_current.isEmpty())
+    // A statement's entry gets no section: an empty one would copy no column.
+    if (m_current.isEmpty() || m_current.startsWith(kCustomEntryPrefix, Qt::CaseSensitive))
         return;
     TStringList& section = m_working.sectionLines(kFieldMatchPrefix + m_current);
     section.clear();

@@ -1,0 +1,250 @@
+// The job's mapping pages in the wizard against the real servers: a job's
+// tables, a custom statement, destination names and field matches chosen on
+// the pages, saved and run; the saved job reopened; the pages' checks.
+
+#include "../../shell/windows/ScriptedSeam.h"
+#include "migration/RunTestSupport.h"
+
+#include "foundation/CommonUtils.h"
+#include "foundation/StringResource.h"
+#include "migration/CopyConvert.h"
+#include "migration/windows/CopyConvertOptionFrame.h"
+#include "migration/windows/DesktopOperations.h"
+#include "migration/windows/MatchDestTablesFrame.h"
+#include "migration/windows/MatchFieldForm.h"
+#include "migration/windows/SQLResultModel.h"
+#include "migration/windows/SelectSQLForm.h"
+#include "migration/windows/SelectSourceTablesFrame.h"
+#include "shell/GlobalOptions.h"
+#include "shell/IDBConnectConfig.h"
+#include "shell/RunParam.h"
+#include "shell/StopFlag.h"
+#include "shell/windows/MainForm.h"
+#include "shell/windows/TestExportFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString kStatement = QStringLiteral("select \"DEPT_ID\", count(*) as \"STAFF\" from \"MAP_EMP\" group by \"DEPT_ID\"");
+
+class MappingPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        ensureWidgetApp();
+        qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toUtf8());
+        setDataFolderSetting(QString());
+        startEngine();
+        static bool desktop = false;
+        if (!desktop) {
+            registerDesktop(QStringLiteral("EN"));
+            desktop = true;
+        }
+        stringResourceManager().setLanguage(QStringLiteral("EN"));
+        clearStopForTests();
+        setOptionBool(QStringLiteral("MatchTableNames"), true);
+    }
+    void TearDown() override
+    {
+        clearStopForTests();
+        destroyRunParam();
+    }
+
+    static void makeTables()
+    {
+        oracleExec({QStringLiteral("drop table if exists \"MAP_DEPT\", \"MAP_EMP\""),
+                    QStringLiteral("create table \"MAP_DEPT\" (\"DEPT_ID\" numeric(4,0) not null primary key, "
+                                   "\"DNAME\" varchar2(30))"),
+                    QStringLiteral("create table \"MAP_EMP\" (\"EMP_ID\" numeric(9,0) not null primary key, "
+                                   "\"DEPT_ID\" numeric(4,0), \"ENAME\" varchar2(40))"),
+                    QStringLiteral("insert into \"MAP_DEPT\" values (1, 'Sales'), (2, 'Research')"),
+                    QStringLiteral("insert into \"MAP_EMP\" values (10, 1, 'Ann'), (11, 1, 'Bo'), (12, 2, 'Cy')")});
+        mysqlExec({QStringLiteral("drop table if exists MAP_DEPT, MAP_EMP, map_staff, DEPT_SIZES")});
+    }
+
+    QString writeFile(const QString& name, const QString& text)
+    {
+        QFile file(tmp.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return file.fileName();
+    }
+
+    QString pack(const QString& text, const QString& name)
+    {
+        const QString config = tmp.filePath(name + QStringLiteral(".Tvcfg"));
+        EXPECT_EQ(QProcess::execute(QStringLiteral(QUENLOR_CONFIG_EXE),
+                                    {QStringLiteral("pack"), writeFile(name + QStringLiteral(".txt"), text), config}),
+                  0);
+        return config;
+    }
+
+    static QString tool(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral(QUENLOR_CONFIG_EXE), arguments);
+        process.waitForFinished(60000);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    void openModify(const QString& config)
+    {
+        destroyRunParam();
+        createRunParam().parseCommandLine(
+            {QStringLiteral("quenlor"), QStringLiteral("/config:") + config, QStringLiteral("/operation:modify")});
+    }
+
+    static void click(QWidget* parent, const char* name)
+    {
+        auto* button = parent->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    static void selectAll(QListWidget* list, const QStringList& names)
+    {
+        list->clearSelection();
+        for (int row = 0; row < list->count(); ++row)
+            if (names.isEmpty() || names.contains(list->item(row)->text()))
+                list->item(row)->setSelected(true);
+    }
+
+    static QStringList texts(const QListWidget* list)
+    {
+        QStringList out;
+        for (int row = 0; row < list->count(); ++row)
+            out << list->item(row)->text();
+        return out;
+    }
+
+    QTemporaryDir tmp;
+};
+
+// The mapping the walk chooses, before (fill's proposal) and after its rename
+// and field change.
+QString mappingSections(bool changed)
+{
+    return QStringLiteral("[Config/Tables]\nMAP_DEPT=MAP_DEPT\nMAP_EMP=%1\nSQL@DEPT_SIZES=DEPT_SIZES\n"
+                          "[Config/SQL/SQL@DEPT_SIZES]\n%2\n"
+                          "[Config/FieldMatch/MAP_DEPT]\nDEPT_ID=DEPT_ID\nDNAME=DNAME\n"
+                          "[Config/FieldMatch/MAP_EMP]\nEMP_ID=EMP_ID\nDEPT_ID=DEPT_ID\nENAME=%3\n")
+        .arg(changed ? QStringLiteral("map_staff") : QStringLiteral("MAP_EMP"), kStatement,
+             changed ? QStringLiteral("EMP_NAME") : QStringLiteral("ENAME"));
+}
+
+TEST_F(MappingPages, AJobChosenOnThePagesIsSavedRunsAndMatchesAHandWrittenOne)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    makeTables();
+    const QString empty = jobText(QString());
+    const QString config = pack(empty, QStringLiteral("walk"));
+
+    // The same choices without the pages.
+    const QString filled =
+        tool({QStringLiteral("fill"), tmp.filePath(QStringLiteral("walk.txt")), QStringLiteral("--table"),
+              QStringLiteral("map_d*"), QStringLiteral("--table"), QStringLiteral("MAP_E*"), QStringLiteral("--sql"),
+              QStringLiteral("DEPT_SIZES=") + kStatement});
+    EXPECT_EQ(filled.mid(filled.indexOf(QStringLiteral("[Config/Tables]"))).toStdString(),
+              mappingSections(false).toStdString());
+
+    openModify(config);
+    TScriptedSeam seam;
+    int gridRows = -1;
+    seam.onDialog = [&](QDialog* dialog) {
+        if (auto* sql = qobject_cast<TSelectSQL_Form*>(dialog)) {
+            sql->nameEdit()->setText(QStringLiteral("DEPT_SIZES"));
+            sql->memo()->setPlainText(kStatement);
+            click(sql, "Button_OK"); // not tested yet: refused
+            click(sql, "ToolButton4");
+            gridRows = sql->grid()->model() ? sql->grid()->model()->rowCount() : -1;
+            click(sql, "Button_OK");
+        } else if (auto* match = qobject_cast<TMatchField_Form*>(dialog)) {
+            selectAll(match->sourceList(), {});
+            click(match, "SpeedButton_select");
+            QTest::mouseClick(match->tableList()->viewport(), Qt::LeftButton, {},
+                              match->tableList()->visualItemRect(match->tableList()->item(1)).center());
+            selectAll(match->sourceList(), {});
+            click(match, "SpeedButton_select");
+            for (const TMatchFieldInfo& row : match->rows())
+                if (row.source->text() == QLatin1String("ENAME"))
+                    row.destination->setEditText(QStringLiteral("EMP_NAME"));
+            click(match, "Button_Apply");
+        }
+        return dialog->result();
+    };
+    TMainForm form;
+    form.show();
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton); // the welcome page
+    auto* source = form.findChild<TSelectSourceTables_Frame*>();
+    ASSERT_NE(source, nullptr) << seam.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(source->isVisible());
+    EXPECT_TRUE(texts(source->sourceList()).contains(QStringLiteral("MAP_DEPT")));
+    EXPECT_TRUE(source->matchList()->count() == 0);
+    selectAll(source->sourceList(), {QStringLiteral("MAP_EMP"), QStringLiteral("MAP_DEPT")});
+    click(source, "SpeedButton_select");
+    click(source, "SpeedButton1");
+    EXPECT_EQ(texts(source->matchList()),
+              (QStringList{QStringLiteral("MAP_DEPT"), QStringLiteral("MAP_EMP"), QStringLiteral("SQL@DEPT_SIZES")}));
+    EXPECT_EQ(gridRows, 2);
+    EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Not executing SQL query test")});
+
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    auto* dest = form.findChild<TmatchDestTables_Frame*>();
+    ASSERT_NE(dest, nullptr);
+    ASSERT_TRUE(dest->isVisible());
+    EXPECT_EQ(dest->destNames(),
+              (QStringList{QStringLiteral("MAP_DEPT"), QStringLiteral("MAP_EMP"), QStringLiteral("DEPT_SIZES")}));
+    dest->rows().at(1).destination->setEditText(QStringLiteral("map_staff"));
+    dest->selectFields()->setChecked(true);
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+
+    auto* options = form.findChild<TCopyConvertOption_Frame*>();
+    ASSERT_NE(options, nullptr) << seam.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(options->isVisible());
+    EXPECT_EQ(options->runType()->currentIndex(), 1); // RunNow
+    options->dropDest()->setChecked(true);
+    click(options, "Button_saveConfig");
+    EXPECT_TRUE(seam.messages.last().startsWith(QStringLiteral("Configuration saved,")));
+    EXPECT_TRUE(seam.messages.last().contains(QStringLiteral("file name = ") + config))
+        << seam.messages.last().toStdString();
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    auto* progress = form.findChild<TTestExport_Frame*>(QStringLiteral("TestExport_Frame"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->progressBar()->value(), 100) << progress->memo()->toPlainText().toStdString();
+    EXPECT_EQ(desktopExitStatus(form), 0) << progress->memo()->toPlainText().toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select concat(EMP_ID, ':', EMP_NAME) from map_staff order by EMP_ID")),
+              (QStringList{QStringLiteral("10:Ann"), QStringLiteral("11:Bo"), QStringLiteral("12:Cy")}));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select concat(DEPT_ID, ':', STAFF) from DEPT_SIZES order by DEPT_ID")),
+              (QStringList{QStringLiteral("1:2"), QStringLiteral("2:1")}));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from MAP_DEPT")), QStringList{QStringLiteral("2")});
+
+    // The saved job is the hand-written one of the same choices.
+    TJobOptions handOptions;
+    handOptions.dropDestTable = true;
+    QString hand = jobText(mappingSections(true), handOptions);
+    hand.replace(QStringLiteral("SelectFields=False"), QStringLiteral("SelectFields=True"));
+    const QString handConfig = pack(hand, QStringLiteral("hand"));
+    EXPECT_EQ(tool({QStringLiteral("show"), config}).toStdString(),
+              tool({QStringLiteral("show"), handConfig}).toStdString());
+}
+
+} // namespace
