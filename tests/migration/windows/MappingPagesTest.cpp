@@ -5,6 +5,7 @@
 #include "../../shell/windows/ScriptedSeam.h"
 #include "migration/RunTestSupport.h"
 
+#include "dbaccess/DBConnection.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/StringResource.h"
 #include "migration/CopyConvert.h"
@@ -245,6 +246,195 @@ TEST_F(MappingPages, AJobChosenOnThePagesIsSavedRunsAndMatchesAHandWrittenOne)
     const QString handConfig = pack(hand, QStringLiteral("hand"));
     EXPECT_EQ(tool({QStringLiteral("show"), config}).toStdString(),
               tool({QStringLiteral("show"), handConfig}).toStdString());
+}
+
+TEST_F(MappingPages, AReopenedJobShowsItsChoicesAndForgetsThemWhenTheSettingsChange)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    makeTables();
+    QString text = jobText(mappingSections(true));
+    text.replace(QStringLiteral("SelectFields=False"), QStringLiteral("SelectFields=True"));
+    openModify(pack(text, QStringLiteral("saved")));
+    TScriptedSeam seam;
+    QStringList shownMatches;
+    seam.onDialog = [&](QDialog* dialog) {
+        if (auto* match = qobject_cast<TMatchField_Form*>(dialog)) {
+            QTest::mouseClick(match->tableList()->viewport(), Qt::LeftButton, {},
+                              match->tableList()->visualItemRect(match->tableList()->item(1)).center());
+            for (const TMatchFieldInfo& row : match->rows())
+                shownMatches << row.source->text() + u'=' + row.destination->currentText();
+            click(match, "Button_Cancel");
+        }
+        return dialog->result();
+    };
+    TMainForm form;
+    form.show();
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    auto* source = form.findChild<TSelectSourceTables_Frame*>();
+    ASSERT_NE(source, nullptr) << seam.messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(source->matchList()),
+              (QStringList{QStringLiteral("MAP_DEPT"), QStringLiteral("MAP_EMP"), QStringLiteral("SQL@DEPT_SIZES")}));
+    EXPECT_FALSE(texts(source->sourceList()).contains(QStringLiteral("MAP_EMP")));
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    auto* dest = form.findChild<TmatchDestTables_Frame*>();
+    ASSERT_NE(dest, nullptr);
+    EXPECT_EQ(dest->destNames(),
+              (QStringList{QStringLiteral("MAP_DEPT"), QStringLiteral("map_staff"), QStringLiteral("DEPT_SIZES")}));
+    EXPECT_TRUE(dest->selectFields()->isChecked());
+    // The matching dialog shows the saved matches; its Cancel keeps the page.
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(shownMatches, (QStringList{QStringLiteral("EMP_ID=EMP_ID"), QStringLiteral("DEPT_ID=DEPT_ID"),
+                                         QStringLiteral("ENAME=EMP_NAME")}));
+    EXPECT_TRUE(dest->isVisible());
+
+    // Other destination settings: the names are proposed anew.
+    IDBConvert* job = form.currentJob();
+    job->getDestConfig()->getSettings()->setValue(QStringLiteral("UseUnicode"), QStringLiteral("True"));
+    QTest::mouseClick(form.backButton(), Qt::LeftButton);
+    ASSERT_TRUE(source->isVisible());
+    EXPECT_EQ(source->matchList()->count(), 3);
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(dest->destNames(),
+              (QStringList{QStringLiteral("MAP_DEPT"), QStringLiteral("MAP_EMP"), QStringLiteral("DEPT_SIZES")}));
+    // Other source settings: the chosen tables are forgotten.
+    job->getSourceConfig()->getSettings()->setValue(QStringLiteral("Schema"), testEnv("QUENLOR_ORACLE_SCHEMA"));
+    QTest::mouseClick(form.backButton(), Qt::LeftButton);
+    ASSERT_TRUE(source->isVisible());
+    EXPECT_EQ(source->matchList()->count(), 0);
+    EXPECT_TRUE(texts(source->sourceList()).contains(QStringLiteral("MAP_EMP")));
+    // Nothing chosen: Next is refused with the reason.
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(seam.messages.last(), QStringLiteral("No table selected for migration"));
+    EXPECT_TRUE(source->isVisible());
+}
+
+TEST_F(MappingPages, PageChecksPassingOverAndAnUnreachableSource)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    makeTables();
+    TScriptedSeam seam;
+    {
+        // An unreachable source: the load ends without success and Next says why.
+        TJobOptions wrong;
+        wrong.sourceSettings << QStringLiteral("MainProperty_Password=Not-The-Password-77");
+        openModify(pack(jobText(QString(), wrong), QStringLiteral("wrong")));
+        TMainForm form;
+        form.show();
+        QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        auto* source = form.findChild<TSelectSourceTables_Frame*>();
+        ASSERT_NE(source, nullptr);
+        EXPECT_TRUE(source->failureLabel()->isVisible());
+        EXPECT_EQ(source->sourceList()->count(), 0);
+        QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        ASSERT_FALSE(seam.messages.isEmpty());
+        EXPECT_TRUE(seam.messages.last().startsWith(QStringLiteral("The tables could not be listed: ")))
+            << seam.messages.last().toStdString();
+        EXPECT_FALSE(seam.messages.last().contains(QStringLiteral("Not-The-Password-77")));
+        EXPECT_TRUE(source->isVisible());
+    }
+    seam.messages.clear();
+    const QString long65(65, u'n');
+    const QString tables = QStringLiteral("[Config/Tables]\nMAP_DEPT=\nMAP_EMP=\n");
+    openModify(pack(jobText(tables), QStringLiteral("checks")));
+    TMainForm form;
+    form.show();
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    auto* dest = form.findChild<TmatchDestTables_Frame*>();
+    ASSERT_NE(dest, nullptr);
+    ASSERT_TRUE(dest->isVisible());
+    struct TCase {
+        QString first;
+        QString second;
+        QString message;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("MAP_DEPT"), QStringLiteral("  "), QStringLiteral("Destination Table Name is null")},
+        {QStringLiteral("Same"), QStringLiteral("SAME"),
+         QStringLiteral("Duplicate destination table name, table name=\"Same\"")},
+        {long65, QStringLiteral("b"),
+         QStringLiteral("Table name \"%1\" is too long, must be less than 64 characters").arg(long65)},
+    };
+    for (const TCase& c : cases) {
+        dest->rows().at(0).destination->setEditText(c.first);
+        dest->rows().at(1).destination->setEditText(c.second);
+        QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        ASSERT_FALSE(seam.messages.isEmpty());
+        EXPECT_EQ(seam.messages.takeLast(), c.message);
+        EXPECT_TRUE(dest->isVisible());
+    }
+    dest->rows().at(0).destination->setEditText(QStringLiteral("MAP_DEPT"));
+    dest->rows().at(1).destination->setEditText(QStringLiteral("MAP_EMP"));
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    auto* options = form.findChild<TCopyConvertOption_Frame*>();
+    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(options->isVisible());
+
+    // Emptying and dropping the destination exclude each other; each run type
+    // has its description.
+    options->clearDest()->setChecked(true);
+    options->dropDest()->setChecked(true);
+    EXPECT_FALSE(options->clearDest()->isChecked());
+    options->clearDest()->setChecked(true);
+    EXPECT_FALSE(options->dropDest()->isChecked());
+    const QStringList descriptions{
+        QStringLiteral("Only save the configuration files but not execute the data migrating operation, "),
+        QStringLiteral("Execute the data migration immediately"),
+        QStringLiteral("Only create the table struct but not migrate the data"),
+        QStringLiteral("Export Oracle data to Dump file, do not import to MySQL immediately"),
+        QStringLiteral("Import the data to MySQL from Dump file")};
+    for (int i = 0; i < descriptions.size(); ++i) {
+        options->runType()->setCurrentIndex(i);
+        EXPECT_EQ(options->description()->text(), descriptions.at(i));
+    }
+    // Save only: Next keeps the page, which is left with Finish.
+    options->runType()->setCurrentIndex(0);
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_FALSE(form.nextButton()->isEnabled());
+    EXPECT_FALSE(form.backButton()->isEnabled());
+    EXPECT_TRUE(form.lastButton()->isEnabled());
+    EXPECT_EQ(form.lastButton()->text(), QStringLiteral("Finish"));
+
+    // MatchTableNames off: the destination page is passed over both ways.
+    setOptionBool(QStringLiteral("MatchTableNames"), false);
+    TMainForm passing;
+    passing.show();
+    QTest::mouseClick(passing.nextButton(), Qt::LeftButton);
+    auto* source = passing.findChild<TSelectSourceTables_Frame*>();
+    ASSERT_NE(source, nullptr);
+    QTest::mouseClick(passing.nextButton(), Qt::LeftButton);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    auto* passedOptions = passing.findChild<TCopyConvertOption_Frame*>();
+    ASSERT_NE(passedOptions, nullptr);
+    EXPECT_TRUE(passedOptions->isVisible());
+    QTest::mouseClick(passing.backButton(), Qt::LeftButton);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(source->isVisible());
+}
+
+// A statement of a million rows: the grid's model holds only its first block.
+TEST_F(MappingPages, AStatementResultIsReadOnDemand)
+{
+    REQUIRE_ORACLE();
+    auto connection = openOracle();
+    TSelectSQL_Form form(connection.get(), {QStringLiteral("MAP_DEPT")});
+    form.show();
+    form.setStatement(QStringLiteral("MANY"),
+                      QStringLiteral("select g as \"N\", repeat('x', 20) as \"T\" from generate_series(1, 1000000) g"));
+    form.executeQuery();
+    ASSERT_NE(form.result(), nullptr);
+    EXPECT_EQ(form.result()->rowCount(), TSQLResultModel::kBlockRows);
+    EXPECT_EQ(form.result()->data(form.result()->index(0, 0)).toString(), QStringLiteral("1"));
+    form.grid()->scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_GT(form.result()->rowCount(), TSQLResultModel::kBlockRows);
+    EXPECT_LE(form.result()->rowCount(), 10 * TSQLResultModel::kBlockRows);
+    form.reject();
 }
 
 } // namespace
