@@ -6,6 +6,7 @@
 #include "foundation/StringResource.h"
 #include "migration/EditionRegistration.h"
 #include "migration/windows/DesktopOperations.h"
+#include "migration/windows/MappingScreens.h"
 #include "platform/windows/RadioGroup.h"
 #include "shell/RunParam.h"
 #include "shell/Startup.h"
@@ -124,6 +125,7 @@ void pictures(const QString& language)
         form.leftPanel()->setStepDetail(QStringLiteral("Oracle"));
         save(&form, language, QStringLiteral("main-step-panel-config-steps"));
     }
+    mappingPictures(language, &save);
     progressPicture(language, false);
     progressPicture(language, true);
     {

@@ -165,6 +165,8 @@ void TSelectSourceTables_Frame::fill(TCopyMapping& mapping, const QStringList& s
 void TSelectSourceTables_Frame::showLoadFailure(const QString& text)
 {
     m_source->clear();
+    const QSignalBlocker blocker(m_matchTableNames);
+    m_matchTableNames->setChecked(getOptionBool(QStringLiteral("MatchTableNames")));
     m_failure->setText(formatText(pageText(QStringLiteral("loadFailed")), {text}));
     m_failure->show();
 }
