@@ -45,14 +45,7 @@ TmatchDestTables_Frame::TmatchDestTables_Frame(QWidget* parent) : QWidget(parent
     m_scroll->setObjectName(QStringLiteral("ScrollBox_Match"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_rowsWidget = new QWidget;
-    m_rowsWidget->setObjectName(QStringLiteral("Panel_Rows"));
-    m_grid = new QGridLayout(m_rowsWidget);
-    m_grid->setVerticalSpacing(10); // with a 30-pixel box, a row every 40 pixels
-    m_grid->setColumnStretch(0, 1);
-    m_grid->setColumnStretch(2, 1);
-    m_grid->setAlignment(Qt::AlignTop);
-    m_scroll->setWidget(m_rowsWidget);
+    replaceRowsWidget();
     groupLayout->addWidget(m_scroll);
     layout->addWidget(m_group, 1);
     m_selectFields = new QCheckBox(this);
@@ -65,25 +58,31 @@ TmatchDestTables_Frame::TmatchDestTables_Frame(QWidget* parent) : QWidget(parent
 
 TmatchDestTables_Frame::~TmatchDestTables_Frame() = default;
 
+void TmatchDestTables_Frame::replaceRowsWidget()
+{
+    // The rows are built in a widget not yet shown and put in at once: adding
+    // them one by one to a shown layout lays it out again each time.
+    m_rowsWidget = new QWidget;
+    m_rowsWidget->setObjectName(QStringLiteral("Panel_Rows"));
+    m_grid = new QGridLayout(m_rowsWidget);
+    m_grid->setVerticalSpacing(10); // with a 30-pixel box, a row every 40 pixels
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnStretch(2, 1);
+    m_grid->setAlignment(Qt::AlignTop);
+}
+
 void TmatchDestTables_Frame::clearRows()
 {
-    for (const TCopyTableInfo& row : m_rows) {
-        delete row.source;
-        delete row.destination;
-    }
-    // The arrows are the remaining labels of the grid.
-    while (QLayoutItem* item = m_grid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     m_rows.clear();
+    replaceRowsWidget();
+    m_scroll->setWidget(m_rowsWidget); // the old rows go with the old widget
 }
 
 void TmatchDestTables_Frame::setRows(const QStringList& sources, const QStringList& names,
                                      const QStringList& destTables)
 {
-    m_rowsWidget->setUpdatesEnabled(false);
-    clearRows();
+    m_rows.clear();
+    replaceRowsWidget();
     m_destModel->setStringList(destTables);
     const QString arrow = QStringLiteral("->");
     for (int i = 0; i < sources.size(); ++i) {
@@ -98,6 +97,9 @@ void TmatchDestTables_Frame::setRows(const QStringList& sources, const QStringLi
         row.destination->setObjectName(QStringLiteral("ComboBox_Dest%1").arg(i));
         row.destination->setEditable(true);
         row.destination->setInsertPolicy(QComboBox::NoInsert);
+        // Sized by a text length, not by measuring every name of the list.
+        row.destination->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        row.destination->setMinimumContentsLength(16);
         row.destination->setModel(m_destModel);
         row.destination->setMinimumHeight(30);
         row.destination->setCurrentIndex(-1);
@@ -107,7 +109,7 @@ void TmatchDestTables_Frame::setRows(const QStringList& sources, const QStringLi
         m_grid->addWidget(row.destination, i, 2);
         m_rows.push_back(row);
     }
-    m_rowsWidget->setUpdatesEnabled(true);
+    m_scroll->setWidget(m_rowsWidget);
 }
 
 QStringList TmatchDestTables_Frame::destNames() const

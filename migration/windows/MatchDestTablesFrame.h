@@ -52,6 +52,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void replaceRowsWidget();
+
     QGroupBox* m_group;
     QScrollArea* m_scroll;
     QWidget* m_rowsWidget;

@@ -202,6 +202,8 @@ void TMatchField_Form::appendRows(const QStringList& names)
         info.destination->setObjectName(QStringLiteral("ComboBox_Field%1").arg(row));
         info.destination->setEditable(true);
         info.destination->setInsertPolicy(QComboBox::NoInsert);
+        info.destination->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        info.destination->setMinimumContentsLength(12);
         info.destination->setModel(m_destModel);
         info.destination->setCurrentIndex(-1);
         QString value = section ? section->value(name) : QString();

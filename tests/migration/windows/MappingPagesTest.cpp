@@ -16,6 +16,7 @@
 #include "migration/windows/SQLResultModel.h"
 #include "migration/windows/SelectSQLForm.h"
 #include "migration/windows/SelectSourceTablesFrame.h"
+#include "foundation/StringList.h"
 #include "shell/GlobalOptions.h"
 #include "shell/IDBConnectConfig.h"
 #include "shell/RunParam.h"
@@ -64,6 +65,8 @@ protected:
     }
     void TearDown() override
     {
+        // The pages' check boxes store global options; other tests expect none.
+        globalOptions().clear();
         clearStopForTests();
         destroyRunParam();
     }
