@@ -47,6 +47,12 @@ QGroupBox* group(const char* name, QWidget* parent)
     return box;
 }
 
+void optionLanguageChanged(QObject* object)
+{
+    if (auto* frame = qobject_cast<TCopyConvertOption_Frame*>(object))
+        frame->fillRunTypes();
+}
+
 // Operation started by each run type; -1 for "Save Configuration".
 constexpr int kOperations[] = {-1, opMove, opStruct, opExport, opImport};
 
@@ -101,17 +107,31 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
             m_clearDest->setChecked(false);
     });
     connect(m_runType, &QComboBox::currentIndexChanged, this, &TCopyConvertOption_Frame::refreshDescription);
+    stringResourceManager().addLanguageHandler(&optionLanguageChanged, this);
 }
 
-TCopyConvertOption_Frame::~TCopyConvertOption_Frame() = default;
-
-void TCopyConvertOption_Frame::showJob(const TCopyConvert& job, bool runNow)
+TCopyConvertOption_Frame::~TCopyConvertOption_Frame()
 {
+    stringResourceManager().removeLanguageHandler(&optionLanguageChanged, this);
+}
+
+void TCopyConvertOption_Frame::fillRunTypes()
+{
+    const int index = m_runType->currentIndex();
     const TStringList* items = resourceSection(kModule, QStringLiteral("ComboBox_RunType"));
     m_runType->blockSignals(true);
     m_runType->clear();
     if (items)
         m_runType->addItems(items->lines());
+    m_runType->setCurrentIndex(index);
+    m_runType->blockSignals(false);
+    refreshDescription();
+}
+
+void TCopyConvertOption_Frame::showJob(const TCopyConvert& job, bool runNow)
+{
+    fillRunTypes();
+    m_runType->blockSignals(true);
     m_runType->setCurrentIndex(runNow ? 1 : 0);
     m_runType->blockSignals(false);
     m_quote->setChecked(job.quoteFieldName);

@@ -22,6 +22,8 @@ public:
     void showJob(const TCopyConvert& job, bool runNow);
     void copyInto(TCopyConvert& job) const;
     void refreshDescription();
+    // The run types in the current language, the selection kept.
+    void fillRunTypes();
 
     QCheckBox* quoteNames() const { return m_quote; }
     QCheckBox* upperCaseNames() const { return m_upper; }

@@ -6,6 +6,7 @@
 #include "foundation/StringList.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
+#include "foundation/windows/ControlUtils.h"
 #include "foundation/windows/WidgetLocalization.h"
 #include "migration/CopyConvert.h"
 #include "migration/MappingProposal.h"
@@ -49,14 +50,6 @@ QStringList fieldNames(IDBConnection* connection, const QString& table)
         say(maskPasswords(exceptionMessage(e)));
     }
     return names;
-}
-
-int rowOf(const QListWidget* list, const QString& name)
-{
-    for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->text().compare(name, Qt::CaseInsensitive) == 0)
-            return row;
-    return -1;
 }
 
 QToolButton* toolButton(const char* name, const char* text, QWidget* parent)
@@ -173,14 +166,6 @@ int TMatchField_Form::destKind() const
     return dest ? dest->getDBType() : dbkind::MySQL;
 }
 
-QStringList TMatchField_Form::listNames(const QListWidget* list) const
-{
-    QStringList names;
-    for (int row = 0; row < list->count(); ++row)
-        names << list->item(row)->text();
-    return names;
-}
-
 void TMatchField_Form::clearRows()
 {
     while (QLayoutItem* item = m_grid->takeAt(0)) {
@@ -231,7 +216,7 @@ void TMatchField_Form::switchToTable(const QString& table)
         for (qsizetype i = 0; i < section->count(); ++i) {
             const QString name = TStringList::hasName(section->at(i)) ? section->name(i) : section->at(i);
             m_selectedFields->addItem(name);
-            const int row = rowOf(m_sourceFields, name);
+            const int row = listRowOf(m_sourceFields, name);
             if (row >= 0)
                 delete m_sourceFields->takeItem(row);
         }
@@ -240,7 +225,7 @@ void TMatchField_Form::switchToTable(const QString& table)
         custom ? QStringList() : fieldNames(m_mapping.destConnection(), m_mapping.tableLines().value(table));
     m_destModel->setStringList(m_destFields);
     clearRows();
-    appendRows(listNames(m_selectedFields));
+    appendRows(listItemTexts(m_selectedFields));
     // A statement's columns follow the statement.
     for (QWidget* w : {static_cast<QWidget*>(m_sourceFields), static_cast<QWidget*>(m_select),
                        static_cast<QWidget*>(m_remove), static_cast<QWidget*>(m_fieldEdit),
@@ -261,16 +246,7 @@ void TMatchField_Form::saveRows()
 
 void TMatchField_Form::selectFields()
 {
-    QStringList moved;
-    for (int row = 0; row < m_sourceFields->count();) {
-        if (m_sourceFields->item(row)->isSelected()) {
-            QListWidgetItem* item = m_sourceFields->takeItem(row);
-            moved << item->text();
-            delete item;
-        } else {
-            ++row;
-        }
-    }
+    const QStringList moved = takeSelectedListItems(m_sourceFields);
     appendRows(moved);
     m_selectedFields->addItems(moved);
 }
@@ -281,12 +257,12 @@ void TMatchField_Form::removeFields()
         if (!m_selectedFields->item(row)->isSelected())
             continue;
         const QString name = m_selectedFields->item(row)->text();
-        if (rowOf(m_sourceFields, name) < 0)
+        if (listRowOf(m_sourceFields, name) < 0)
             m_sourceFields->addItem(name);
         delete m_selectedFields->takeItem(row);
     }
     clearRows();
-    appendRows(listNames(m_selectedFields));
+    appendRows(listItemTexts(m_selectedFields));
 }
 
 void TMatchField_Form::addTypedField()
@@ -294,12 +270,12 @@ void TMatchField_Form::addTypedField()
     const QString name = m_fieldEdit->text().trimmed();
     if (name.isEmpty())
         return;
-    if (rowOf(m_selectedFields, name) >= 0) {
+    if (listRowOf(m_selectedFields, name) >= 0) {
         say(formatText(formText(QStringLiteral("Message_SourceFieldDuplication")), {name}));
         return;
     }
     appendRows({name});
-    const int row = rowOf(m_sourceFields, name);
+    const int row = listRowOf(m_sourceFields, name);
     if (row >= 0)
         delete m_sourceFields->takeItem(row);
     m_selectedFields->addItem(name);

@@ -50,7 +50,6 @@ public:
 private:
     void appendRows(const QStringList& names);
     void clearRows();
-    QStringList listNames(const QListWidget* list) const;
     // The first problem of a table's working section, or the empty text.
     QString tableProblem(const QString& table) const;
     int destKind() const;

@@ -3,6 +3,7 @@
 #include "foundation/ModalSeam.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
+#include "foundation/windows/ControlUtils.h"
 #include "foundation/windows/WidgetLocalization.h"
 
 #include <QCheckBox>
@@ -67,24 +68,10 @@ TSelectFields_Form::~TSelectFields_Form() = default;
 
 void TSelectFields_Form::moveSelected(QListWidget* from, QListWidget* to)
 {
-    for (int row = 0; row < from->count();) {
-        if (from->item(row)->isSelected()) {
-            QListWidgetItem* item = from->takeItem(row);
-            to->addItem(item->text());
-            delete item;
-        } else {
-            ++row;
-        }
-    }
+    to->addItems(takeSelectedListItems(from));
 }
 
-QStringList TSelectFields_Form::chosen() const
-{
-    QStringList names;
-    for (int row = 0; row < m_chosen->count(); ++row)
-        names << m_chosen->item(row)->text();
-    return names;
-}
+QStringList TSelectFields_Form::chosen() const { return listItemTexts(m_chosen); }
 
 void TSelectFields_Form::applyChoice()
 {

@@ -40,14 +40,6 @@ QToolButton* toolButton(const char* name, QWidget* parent)
     return button;
 }
 
-int rowOf(const QListWidget* list, const QString& name)
-{
-    for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->text().compare(name, Qt::CaseInsensitive) == 0)
-            return row;
-    return -1;
-}
-
 } // namespace
 
 TSelectSourceTables_Frame::TSelectSourceTables_Frame(QWidget* parent) : QWidget(parent)
@@ -154,7 +146,7 @@ void TSelectSourceTables_Frame::fill(TCopyMapping& mapping, const QStringList& s
     for (qsizetype i = 0; i < lines.count(); ++i) {
         const QString name = TStringList::hasName(lines.at(i)) ? lines.name(i) : lines.at(i);
         m_match->addItem(name);
-        const int row = rowOf(m_source, name);
+        const int row = listRowOf(m_source, name);
         if (row >= 0)
             delete m_source->takeItem(row);
     }
@@ -171,15 +163,9 @@ void TSelectSourceTables_Frame::showLoadFailure(const QString& text)
     m_failure->show();
 }
 
-QStringList TSelectSourceTables_Frame::chosenEntries() const
-{
-    QStringList entries;
-    for (int row = 0; row < m_match->count(); ++row)
-        entries << m_match->item(row)->text();
-    return entries;
-}
+QStringList TSelectSourceTables_Frame::chosenEntries() const { return listItemTexts(m_match); }
 
-bool TSelectSourceTables_Frame::inMatchList(const QString& name) const { return rowOf(m_match, name) >= 0; }
+bool TSelectSourceTables_Frame::inMatchList(const QString& name) const { return listRowOf(m_match, name) >= 0; }
 
 void TSelectSourceTables_Frame::addTypedName()
 {
@@ -193,7 +179,7 @@ void TSelectSourceTables_Frame::addTypedName()
         return;
     }
     name = name.trimmed();
-    const int row = rowOf(m_source, name);
+    const int row = listRowOf(m_source, name);
     if (row >= 0)
         delete m_source->takeItem(row);
     if (inMatchList(name)) {
@@ -208,26 +194,16 @@ void TSelectSourceTables_Frame::selectTables()
     for (QListWidgetItem* item : m_source->selectedItems())
         if (inMatchList(item->text()))
             item->setSelected(false);
-    for (int row = 0; row < m_source->count();) {
-        if (m_source->item(row)->isSelected()) {
-            QListWidgetItem* item = m_source->takeItem(row);
-            m_match->addItem(item->text());
-            delete item;
-        } else {
-            ++row;
-        }
-    }
+    m_match->addItems(takeSelectedListItems(m_source));
 }
 
 void TSelectSourceTables_Frame::removeTables()
 {
     const std::unique_ptr<TStringList> selected = selectedListItems(m_match);
     for (const QString& name : selected->lines())
-        if (!name.startsWith(kCustomEntryPrefix, Qt::CaseSensitive) && rowOf(m_source, name) < 0)
+        if (!name.startsWith(kCustomEntryPrefix, Qt::CaseSensitive) && listRowOf(m_source, name) < 0)
             m_source->addItem(name);
-    for (int row = m_match->count() - 1; row >= 0; --row)
-        if (m_match->item(row)->isSelected())
-            delete m_match->takeItem(row);
+    takeSelectedListItems(m_match);
 }
 
 bool TSelectSourceTables_Frame::runStatementDialog(QString& name, QString& text)
@@ -263,7 +239,7 @@ void TSelectSourceTables_Frame::editStatement(const QString& entry)
         m_statements.renameSection(section, renamed);
         m_statements.sectionAt(section)->lines.setText(text);
     }
-    const int row = rowOf(m_match, entry);
+    const int row = listRowOf(m_match, entry);
     if (row >= 0)
         m_match->item(row)->setText(renamed);
 }
