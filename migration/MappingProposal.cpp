@@ -101,19 +101,27 @@ int checkDestNames(const QStringList& names, int destKind, QString& message)
 {
     for (int row = 0; row < names.size(); ++row) {
         const QString& name = names.at(row);
-        message.clear();
-        if (name.trimmed().isEmpty())
+        // A later check's message replaces an earlier one's.
+        bool refused = false;
+        if (name.trimmed().isEmpty()) {
+            refused = true;
             message = pageText(QStringLiteral("Message_DestTableNameIsNull"));
+        }
         if (std::count_if(names.begin(), names.end(), [&](const QString& other) {
                 return other.compare(name, Qt::CaseInsensitive) == 0;
-            }) > 1)
+            }) > 1) {
+            refused = true;
             message = formatText(pageText(QStringLiteral("Message_DestTableNameDuplication")), {name});
-        if (tooLong(destKind, name))
+        }
+        if (tooLong(destKind, name)) {
+            refused = true;
             message = formatText(pageText(QStringLiteral("Message_DestTableisLong")),
                                  {name, nameLengthLimit(destKind)});
-        if (!message.isEmpty())
+        }
+        if (refused)
             return row;
     }
+    message.clear();
     return -1;
 }
 

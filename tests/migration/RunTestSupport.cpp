@@ -9,12 +9,11 @@
 
 void startEngine()
 {
-    static bool started = false;
-    if (!started) {
+    // Another test may have shut the process-wide objects down again.
+    if (!isStartedUp()) {
         setEditionRegistration(&registerEdition);
         startUp();
         selectLanguage(QStringLiteral("EN"));
-        started = true;
     }
     resetRunState();
 }
