@@ -52,12 +52,11 @@ QStringList fieldNames(IDBConnection* connection, const QString& table)
     return names;
 }
 
-QToolButton* toolButton(const char* name, const char* text, QWidget* parent)
+QToolButton* toolButton(const char* name, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setText(formText(QString::fromLatin1(name)).isEmpty() ? QString::fromLatin1(text)
-                                                                  : formText(QString::fromLatin1(name)));
+    button->setText(formText(button->objectName())); // symbols in every language
     button->setMinimumSize(32, 25);
     return button;
 }
@@ -84,9 +83,9 @@ TMatchField_Form::TMatchField_Form(TCopyMapping& mapping, QWidget* parent) : QDi
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_fieldEdit = new QLineEdit(this);
     m_fieldEdit->setObjectName(QStringLiteral("Edit_SourceField"));
-    m_add = toolButton("SpeedButton1", "+", this);
-    m_select = toolButton("SpeedButton_select", ">", this);
-    m_remove = toolButton("SpeedButton_remove", "<", this);
+    m_add = toolButton("SpeedButton1", this);
+    m_select = toolButton("SpeedButton_select", this);
+    m_remove = toolButton("SpeedButton_remove", this);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("ScrollBox_Match"));

@@ -36,6 +36,10 @@ TSelectFields_Form::TSelectFields_Form(const QStringList& fields, QWidget* paren
     add->setObjectName(QStringLiteral("SpeedButton1"));
     auto* remove = new QToolButton(this);
     remove->setObjectName(QStringLiteral("SpeedButton2"));
+    for (QToolButton* button : {add, remove}) {
+        button->setText(resourceText(kModule, kSection, button->objectName())); // symbols in every language
+        button->setMinimumSize(32, 25);
+    }
     moves->addStretch(1);
     moves->addWidget(add);
     moves->addWidget(remove);

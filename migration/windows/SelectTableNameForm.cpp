@@ -28,7 +28,6 @@ TFrm_SelectTableName::TFrm_SelectTableName(const QStringList& tables, const QStr
     m_list->setFlow(QListView::TopToBottom);
     m_list->setWrapping(true); // two columns and more, as many as fit
     m_list->setResizeMode(QListView::Adjust);
-    m_list->setUniformItemSizes(true);
     m_list->addItems(tables);
     layout->addWidget(m_list, 1);
     auto* label = new QLabel(this);
@@ -49,8 +48,9 @@ TFrm_SelectTableName::TFrm_SelectTableName(const QStringList& tables, const QStr
     setWindowTitle(resourceText(kModule, kSection, QStringLiteral("Caption")));
 
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { m_name->setText(item->text()); });
-    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (item)
+    // Arrow keys pick too; the first current item the list sets itself does not.
+    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item, QListWidgetItem* previous) {
+        if (item && previous)
             m_name->setText(item->text());
     });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
