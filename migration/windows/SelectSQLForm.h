@@ -36,7 +36,7 @@ public:
     QPlainTextEdit* memo() const { return m_memo; }
     QTabWidget* pages() const { return m_pages; }
     QTableView* grid() const { return m_grid; }
-    TSQLResultModel* result() const { return m_result.get(); }
+    TSQLResultModel* resultModel() const { return m_result.get(); }
 
 protected:
     void done(int result) override;

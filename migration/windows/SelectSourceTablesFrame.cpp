@@ -40,6 +40,18 @@ QToolButton* toolButton(const char* name, QWidget* parent)
     return button;
 }
 
+// Source tables sort as names do, without regard to letter case.
+class TNameItem : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem& other) const override
+    {
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
+
+void addSourceName(QListWidget* list, const QString& name) { new TNameItem(name, list); }
+
 } // namespace
 
 TSelectSourceTables_Frame::TSelectSourceTables_Frame(QWidget* parent) : QWidget(parent)
@@ -130,7 +142,8 @@ void TSelectSourceTables_Frame::fill(TCopyMapping& mapping, const QStringList& s
             m_statements.addSection(table.sectionName(i).mid(kSqlSectionPrefix.size()), table.sectionAt(i)->text());
 
     m_source->clear();
-    m_source->addItems(sourceTables);
+    for (const QString& name : sourceTables)
+        addSourceName(m_source, name);
     // Other source settings make the chosen tables meaningless; other
     // destination settings only the names proposed for it.
     if (mapping.sourceSettingsChanged())
@@ -202,7 +215,7 @@ void TSelectSourceTables_Frame::removeTables()
     const std::unique_ptr<TStringList> selected = selectedListItems(m_match);
     for (const QString& name : selected->lines())
         if (!name.startsWith(kCustomEntryPrefix, Qt::CaseSensitive) && listRowOf(m_source, name) < 0)
-            m_source->addItem(name);
+            addSourceName(m_source, name);
     takeSelectedListItems(m_match);
 }
 

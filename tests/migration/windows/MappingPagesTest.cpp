@@ -14,6 +14,7 @@
 #include "migration/windows/MatchDestTablesFrame.h"
 #include "migration/windows/MatchFieldForm.h"
 #include "migration/windows/SQLResultModel.h"
+#include "migration/windows/SelectFieldsForm.h"
 #include "migration/windows/SelectSQLForm.h"
 #include "migration/windows/SelectSourceTablesFrame.h"
 #include "foundation/StringList.h"
@@ -430,14 +431,107 @@ TEST_F(MappingPages, AStatementResultIsReadOnDemand)
     form.setStatement(QStringLiteral("MANY"),
                       QStringLiteral("select g as \"N\", repeat('x', 20) as \"T\" from generate_series(1, 1000000) g"));
     form.executeQuery();
-    ASSERT_NE(form.result(), nullptr);
-    EXPECT_EQ(form.result()->rowCount(), TSQLResultModel::kBlockRows);
-    EXPECT_EQ(form.result()->data(form.result()->index(0, 0)).toString(), QStringLiteral("1"));
+    ASSERT_NE(form.resultModel(), nullptr);
+    EXPECT_EQ(form.resultModel()->rowCount(), TSQLResultModel::kBlockRows);
+    EXPECT_EQ(form.resultModel()->data(form.resultModel()->index(0, 0)).toString(), QStringLiteral("1"));
     form.grid()->scrollToBottom();
     QCoreApplication::processEvents();
-    EXPECT_GT(form.result()->rowCount(), TSQLResultModel::kBlockRows);
-    EXPECT_LE(form.result()->rowCount(), 10 * TSQLResultModel::kBlockRows);
+    EXPECT_GT(form.resultModel()->rowCount(), TSQLResultModel::kBlockRows);
+    EXPECT_LE(form.resultModel()->rowCount(), 10 * TSQLResultModel::kBlockRows);
     form.reject();
+}
+
+// The page's buttons and the matching dialog's checks need no server.
+TEST_F(MappingPages, SourceButtonsAndFieldMatchChecks)
+{
+    TScriptedSeam seam;
+    TCopyConvert job;
+    TCopyMapping& mapping = *job.copyMapping();
+    mapping.rememberSettings();
+    TSelectSourceTables_Frame frame;
+    frame.show();
+    frame.fill(mapping, {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")});
+    EXPECT_EQ(texts(frame.sourceList()), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    // A typed "SQL@" entry is refused: statements come from their dialog.
+    QTest::keyClicks(frame.tableNameEdit(), QStringLiteral("SQL@X"));
+    click(&frame, "SpeedButton_add");
+    EXPECT_EQ(frame.tableNameEdit()->text(), QStringLiteral("X"));
+    EXPECT_EQ(frame.matchList()->count(), 0);
+    frame.tableNameEdit()->setText(QStringLiteral(" b "));
+    click(&frame, "SpeedButton_add");
+    frame.tableNameEdit()->setText(QStringLiteral("NOT_LISTED"));
+    click(&frame, "SpeedButton_add");
+    EXPECT_EQ(texts(frame.matchList()), (QStringList{QStringLiteral("b"), QStringLiteral("NOT_LISTED")}));
+    EXPECT_EQ(texts(frame.sourceList()), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+    frame.tableNameEdit()->setText(QStringLiteral("B"));
+    click(&frame, "SpeedButton_add");
+    EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Table \"B\" is duplication")});
+    // Back to the sorted source list, a typed name too.
+    selectAll(frame.matchList(), {});
+    click(&frame, "SpeedButton_remove");
+    EXPECT_EQ(texts(frame.sourceList()),
+              (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("C"), QStringLiteral("NOT_LISTED")}));
+
+    seam.messages.clear();
+    mapping.tableLines().setLines(
+        {QStringLiteral("T1=t1"), QStringLiteral("T2=t2"), QStringLiteral("SQL@S=s")});
+    TMatchField_Form form(mapping);
+    form.show();
+    for (const char* name : {"A", "a", "B"}) {
+        form.fieldEdit()->setText(QString::fromLatin1(name));
+        click(&form, "SpeedButton1");
+    }
+    EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Duplicate source field, field name=\"a\"")});
+    ASSERT_EQ(form.rows().size(), 2u);
+    form.rows().at(0).destination->setEditText(QStringLiteral("x"));
+    form.rows().at(1).destination->setEditText(QStringLiteral("X"));
+    click(&form, "Button_Apply");
+    EXPECT_EQ(seam.messages.last(), QStringLiteral("Duplicate destination field, field name=\"T1.A\""));
+    form.rows().at(1).destination->setEditText(QStringLiteral("y"));
+    click(&form, "Button_Apply");
+    EXPECT_EQ(seam.messages.last(), QStringLiteral("Table \"T2\" configuration information is not found.  "));
+    EXPECT_EQ(form.tableList()->currentItem()->text(), QStringLiteral("T2")); // the dialog shows the table
+    EXPECT_FALSE(form.isHidden());
+    EXPECT_EQ(mapping.fieldMatchLines(QStringLiteral("T1")), nullptr); // nothing written yet
+    form.fieldEdit()->setText(QStringLiteral("C"));
+    click(&form, "SpeedButton1");
+    // A statement's columns follow the statement: its field controls are off.
+    QTest::mouseClick(form.tableList()->viewport(), Qt::LeftButton, {},
+                      form.tableList()->visualItemRect(form.tableList()->item(2)).center());
+    EXPECT_FALSE(form.sourceList()->isEnabled());
+    EXPECT_FALSE(form.fieldEdit()->isEnabled());
+    click(&form, "Button_Apply");
+    EXPECT_EQ(form.result(), QDialog::Accepted) << seam.messages.last().toStdString();
+    ASSERT_NE(mapping.fieldMatchLines(QStringLiteral("T1")), nullptr);
+    EXPECT_EQ(mapping.fieldMatchLines(QStringLiteral("T1"))->lines(),
+              (QStringList{QStringLiteral("A=x"), QStringLiteral("B=y")}));
+    EXPECT_EQ(mapping.fieldMatchLines(QStringLiteral("T2"))->lines(), QStringList{QStringLiteral("C=C")});
+    EXPECT_EQ(mapping.fieldMatchLines(QStringLiteral("SQL@S")), nullptr);
+}
+
+TEST_F(MappingPages, AStatementAppliesOnlyAsItWasExecuted)
+{
+    REQUIRE_ORACLE();
+    TScriptedSeam seam;
+    auto connection = openOracle();
+    TSelectSQL_Form form(connection.get(), {});
+    form.show();
+    form.setStatement(QString(), QStringLiteral("select 1 as \"ONE\" from dual"));
+    form.executeQuery();
+    click(&form, "Button_OK");
+    EXPECT_EQ(seam.messages.takeLast(), QStringLiteral("SQL name is null"));
+    form.nameEdit()->setText(QStringLiteral("ONE"));
+    form.memo()->setPlainText(QStringLiteral("SELECT 1 as \"ONE\" from dual")); // only the letter case differs
+    click(&form, "Button_OK");
+    EXPECT_EQ(seam.messages.takeLast(), QStringLiteral("Not executing SQL query test"));
+    EXPECT_FALSE(form.isHidden());
+    form.executeQuery();
+    click(&form, "Button_OK");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(seam.messages.isEmpty());
+    EXPECT_EQ(TSelectFields_Form::joinFields({QStringLiteral("A"), QStringLiteral("B")}, true),
+              QStringLiteral("A=  and B= "));
+    EXPECT_EQ(TSelectFields_Form::joinFields({QStringLiteral("A"), QStringLiteral("B")}, false), QStringLiteral("A,B"));
 }
 
 } // namespace
