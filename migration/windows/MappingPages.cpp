@@ -1,7 +1,6 @@
 #include "migration/windows/MappingPages.h"
 
 #include "foundation/ModalSeam.h"
-#include "foundation/StringResource.h"
 #include "migration/CopyConvert.h"
 #include "migration/windows/CopyConvertOptionFrame.h"
 #include "migration/windows/MatchDestTablesFrame.h"
@@ -33,9 +32,9 @@ TFrameModuleUIFrame* addPage(TCopyMapping& mapping, TUIFrameList& pages, std::un
 void makeMappingPages(TCopyMapping& mapping, TUIFrameList& pages)
 {
     const QString sourceSection = QStringLiteral("SelectSourceTables_Frame");
-    auto source = std::make_unique<TMatchTable_Module>(&mapping);
-    source->waitText = resourceText(kModule, sourceSection, QStringLiteral("loadTablesInfo"));
-    addPage(mapping, pages, std::move(source), new TSelectSourceTables_Frame, sourceSection)->loadInWorker = true;
+    addPage(mapping, pages, std::make_unique<TMatchTable_Module>(&mapping), new TSelectSourceTables_Frame,
+            sourceSection)
+        ->loadInWorker = true;
 
     addPage(mapping, pages, std::make_unique<TMatchDescTable_Module>(&mapping), new TmatchDestTables_Frame,
             QStringLiteral("matchDestTablesFrame"));

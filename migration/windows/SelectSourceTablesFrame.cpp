@@ -259,9 +259,24 @@ void TSelectSourceTables_Frame::editStatement(const QString& entry)
 
 // ---------------------------------------------------------------- module
 
-TMatchTable_Module::TMatchTable_Module(TCopyMapping* mapping) : m_mapping(mapping) {}
+namespace {
+void waitTextLanguageChanged(QObject* object)
+{
+    if (auto* module = qobject_cast<TMatchTable_Module*>(object))
+        module->waitText = pageText(QStringLiteral("loadTablesInfo"));
+}
+} // namespace
 
-TMatchTable_Module::~TMatchTable_Module() = default;
+TMatchTable_Module::TMatchTable_Module(TCopyMapping* mapping) : m_mapping(mapping)
+{
+    waitText = pageText(QStringLiteral("loadTablesInfo"));
+    stringResourceManager().addLanguageHandler(&waitTextLanguageChanged, this);
+}
+
+TMatchTable_Module::~TMatchTable_Module()
+{
+    stringResourceManager().removeLanguageHandler(&waitTextLanguageChanged, this);
+}
 
 TSelectSourceTables_Frame* TMatchTable_Module::tablesFrame() const
 {
