@@ -8,52 +8,20 @@
 #include "migration/CopyConvert.h"
 #include "migration/MappingProposal.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
 
-struct TToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 class ConfigFill : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
+    QString writeFile(const QString& name, const QString& text) { return writeTextFile(tmp.path(), name, text); }
+    TProgramRun run(const QString& program, const QStringList& arguments)
     {
-        ASSERT_TRUE(tmp.isValid());
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), tmp.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    }
-
-    QString writeFile(const QString& name, const QString& text)
-    {
-        QFile file(tmp.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        return file.fileName();
-    }
-
-    TToolRun run(const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        process.waitForFinished(120000);
-        TToolRun result;
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return runProgram(program, arguments, tmp.path());
     }
 
     QTemporaryDir tmp;
-    QProcessEnvironment environment;
 };
 
 // The text from the first section of the mapping on: what fill adds.
@@ -77,7 +45,7 @@ TEST_F(ConfigFill, ChosenTablesAndStatementMakeARunnableJob)
     const QString job = writeFile(QStringLiteral("job.txt"), jobText(QString()));
 
     // Patterns in the order given, each table once; the statement after the tables.
-    const TToolRun filled = run(QStringLiteral(QUENLOR_CONFIG_EXE),
+    const TProgramRun filled = run(QStringLiteral(QUENLOR_CONFIG_EXE),
                                 {QStringLiteral("fill"), job, QStringLiteral("--table"), QStringLiteral("fill_o*"),
                                  QStringLiteral("--table"), QStringLiteral("FILL_*S"), QStringLiteral("--sql"),
                                  QStringLiteral("ORDER_COUNT=select count(*) as N from \"FILL_ORDERS\"")});
@@ -93,7 +61,7 @@ TEST_F(ConfigFill, ChosenTablesAndStatementMakeARunnableJob)
     const QString text = writeFile(QStringLiteral("filled.txt"), filled.out);
     const QString config = tmp.filePath(QStringLiteral("filled.Tvcfg"));
     ASSERT_EQ(run(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("pack"), text, config}).exitCode, 0);
-    const TToolRun copied = run(QStringLiteral(QUENLOR_RUN_EXE), {config});
+    const TProgramRun copied = run(QStringLiteral(QUENLOR_RUN_EXE), {config});
     EXPECT_EQ(copied.exitCode, 0) << copied.out.toStdString() << copied.err.toStdString();
     EXPECT_EQ(mysqlRows(QStringLiteral("select concat(ID, ':', NOTE) from FILL_ORDERS order by ID")),
               (QStringList{QStringLiteral("1:one"), QStringLiteral("2:two")}));
@@ -124,7 +92,7 @@ TEST_F(ConfigFill, RefusalsAndTheirExitStatus)
         {{QStringLiteral("fill"), badJob}, 2, QStringLiteral("Access denied")},
     };
     for (const TCase& c : cases) {
-        const TToolRun result = run(QStringLiteral(QUENLOR_CONFIG_EXE), c.arguments);
+        const TProgramRun result = run(QStringLiteral(QUENLOR_CONFIG_EXE), c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.join(u' ').toStdString();
         EXPECT_TRUE(result.err.contains(c.errorPart)) << result.err.toStdString();
         EXPECT_FALSE(result.err.contains(secret));

@@ -41,3 +41,15 @@ bool mysqlTableExists(const QString& table);
 
 // The lines of a text file, CR LF or LF.
 QStringList fileLines(const QString& path);
+// Writes UTF-8 text into folder/name; the file's path.
+QString writeTextFile(const QString& folder, const QString& name, const QString& text);
+
+// A program run to its end (two minutes at most): exit code (-1 after a
+// crash or time-out) and both outputs.
+struct TProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+// With the data and configuration folders below home and the C.UTF-8 locale.
+TProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& home);

@@ -29,12 +29,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -84,30 +82,20 @@ protected:
         mysqlExec({QStringLiteral("drop table if exists MAP_DEPT, MAP_EMP, map_staff, DEPT_SIZES")});
     }
 
-    QString writeFile(const QString& name, const QString& text)
-    {
-        QFile file(tmp.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        return file.fileName();
-    }
+    QString writeFile(const QString& name, const QString& text) { return writeTextFile(tmp.path(), name, text); }
 
     QString pack(const QString& text, const QString& name)
     {
         const QString config = tmp.filePath(name + QStringLiteral(".Tvcfg"));
-        EXPECT_EQ(QProcess::execute(QStringLiteral(QUENLOR_CONFIG_EXE),
-                                    {QStringLiteral("pack"), writeFile(name + QStringLiteral(".txt"), text), config}),
-                  0);
+        tool({QStringLiteral("pack"), writeFile(name + QStringLiteral(".txt"), text), config});
         return config;
     }
 
-    static QString tool(const QStringList& arguments)
+    QString tool(const QStringList& arguments)
     {
-        QProcess process;
-        process.start(QStringLiteral(QUENLOR_CONFIG_EXE), arguments);
-        process.waitForFinished(60000);
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput());
+        const TProgramRun run = runProgram(QStringLiteral(QUENLOR_CONFIG_EXE), arguments, tmp.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return run.out;
     }
 
     void openModify(const QString& config)
