@@ -135,8 +135,11 @@ int fill(const TFillArguments& arguments, QIODevice& out, QIODevice& err)
     mapping.releaseConnections();
 
     TKwStringsComponent result;
-    if (const TKwStringList* mainInfo = input.findSection(QStringLiteral("MainInfo")))
-        result.addSection(QStringLiteral("MainInfo"), mainInfo->text());
+    // A text without its head still becomes a job that pack and the programs take.
+    const TKwStringList* mainInfo = input.findSection(QStringLiteral("MainInfo"));
+    result.addSection(QStringLiteral("MainInfo"),
+                      mainInfo ? mainInfo->text()
+                               : QStringLiteral("ConvertName=CopyConvert\nConvertVersion=1\nGUID=") + newGuidText());
     job.saveConfig(result, false);
     writeText(out, kwTableToText(result));
     return 0;

@@ -55,7 +55,14 @@ TEST_F(ConfigFill, ChosenTablesAndStatementMakeARunnableJob)
               "[Config/SQL/SQL@ORDER_COUNT]\nselect count(*) as N from \"FILL_ORDERS\"\n"
               "[Config/FieldMatch/FILL_ORDERS]\nID=ID\nNOTE=NOTE\n"
               "[Config/FieldMatch/FILL_ITEMS]\nITEM_ID=ITEM_ID\nORDER_ID=ORDER_ID\n");
-    EXPECT_TRUE(filled.out.startsWith(QStringLiteral("[MainInfo]\n")));
+    EXPECT_TRUE(filled.out.startsWith(QStringLiteral("[MainInfo]\nConvertName=CopyConvert\nConvertVersion=1\nGUID={5E0D")));
+    // A text without its head gets one.
+    const QString headless = writeFile(QStringLiteral("headless.txt"), jobText(QString()).section(u'[', 2).prepend(u'['));
+    const TProgramRun withHead = run(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("fill"), headless,
+                                                                         QStringLiteral("--table"), QStringLiteral("FILL_ITEMS")});
+    EXPECT_EQ(withHead.exitCode, 0) << withHead.err.toStdString();
+    EXPECT_TRUE(withHead.out.startsWith(QStringLiteral("[MainInfo]\nConvertName=CopyConvert\nConvertVersion=1\nGUID={")))
+        << withHead.out.left(120).toStdString();
 
     // The output is a job as it stands.
     const QString text = writeFile(QStringLiteral("filled.txt"), filled.out);
