@@ -93,7 +93,8 @@ QStringList proposedDestNames(TCopyMapping& mapping, const QStringList& destTabl
     QStringList names;
     const TStringList& tables = mapping.tableLines();
     for (qsizetype i = 0; i < tables.count(); ++i)
-        names << proposedDestName(tables.name(i), tables.valueFromIndex(i), destTables, sameTableName);
+        if (TStringList::hasName(tables.at(i)))
+            names << proposedDestName(tables.name(i), tables.valueFromIndex(i), destTables, sameTableName);
     return names;
 }
 
@@ -128,8 +129,10 @@ int checkDestNames(const QStringList& names, int destKind, QString& message)
 void setDestNames(TCopyMapping& mapping, const QStringList& names)
 {
     TStringList& tables = mapping.tableLines();
-    for (qsizetype i = 0; i < tables.count() && i < names.size(); ++i)
-        tables.set(i, tables.name(i) + u'=' + names.at(i));
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < tables.count() && next < names.size(); ++i)
+        if (TStringList::hasName(tables.at(i)))
+            tables.set(i, tables.name(i) + u'=' + names.at(next++));
 }
 
 QString writeDefaultFieldMatches(TCopyMapping& mapping, int destKind)

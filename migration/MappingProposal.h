@@ -35,7 +35,7 @@ void applyChosenTables(TCopyMapping& mapping, const QStringList& chosen, const T
 QString proposedDestName(const QString& source, const QString& current, const QStringList& destTables,
                          bool sameTableName);
 
-// The destination names of every "Config/Tables" line as proposed.
+// The destination names of the "Config/Tables" lines that hold "=", as proposed.
 QStringList proposedDestNames(TCopyMapping& mapping, const QStringList& destTables, bool sameTableName);
 
 // Index of the row whose name is refused (blank, used twice ignoring letter
@@ -43,7 +43,7 @@ QStringList proposedDestNames(TCopyMapping& mapping, const QStringList& destTabl
 // A later check's message replaces an earlier one of the same row.
 int checkDestNames(const QStringList& names, int destKind, QString& message);
 
-// Sets the destination name of every "Config/Tables" line in order.
+// Sets the destination names of the "Config/Tables" lines that hold "=", in order.
 void setDestNames(TCopyMapping& mapping, const QStringList& names);
 
 // Writes "Config/FieldMatch/<source>" for every table line: every source

@@ -152,16 +152,12 @@ void TMatchDescTable_Module::show(TFrameModuleUIFrame*)
     const QStringList destTables = connectionTableNames(m_mapping->destConnection());
     const bool sameTableName = getOptionBool(QStringLiteral("SameTableName"));
     QStringList sources;
-    QStringList names;
     const TStringList& lines = m_mapping->tableLines();
-    for (qsizetype i = 0; i < lines.count(); ++i) {
-        if (!TStringList::hasName(lines.at(i)))
-            continue;
-        sources << lines.name(i);
-        names << proposedDestName(lines.name(i), lines.valueFromIndex(i), destTables, sameTableName);
-    }
+    for (qsizetype i = 0; i < lines.count(); ++i)
+        if (TStringList::hasName(lines.at(i)))
+            sources << lines.name(i);
     TmatchDestTables_Frame* page = destFrame();
-    page->setRows(sources, names, destTables);
+    page->setRows(sources, proposedDestNames(*m_mapping, destTables, sameTableName), destTables);
     {
         const QSignalBlocker blocker(page->selectFields());
         page->selectFields()->setChecked(m_mapping->job()->selectFields);
