@@ -64,6 +64,9 @@ void TmatchDestTables_Frame::replaceRowsWidget()
     // them one by one to a shown layout lays it out again each time.
     m_rowsWidget = new QWidget;
     m_rowsWidget->setObjectName(QStringLiteral("Panel_Rows"));
+    // In the page's font from the start: a font arriving with the parent
+    // would be handed to every row control again (seconds for 500 rows).
+    m_rowsWidget->setFont(font());
     m_grid = new QGridLayout(m_rowsWidget);
     m_grid->setVerticalSpacing(10); // with a 30-pixel box, a row every 40 pixels
     m_grid->setColumnStretch(0, 1);
