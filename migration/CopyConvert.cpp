@@ -120,10 +120,19 @@ TCopyMapping::TCopyMapping(TCopyConvert* job) : TAbsConvertMapping(job), m_copyJ
 
 TCopyMapping::~TCopyMapping() { releaseConnections(); }
 
+namespace {
+TMappingPagesMaker g_mappingPagesMaker = nullptr;
+} // namespace
+
+void setMappingPagesMaker(TMappingPagesMaker maker) { g_mappingPagesMaker = maker; }
+
 TUIFrameList* TCopyMapping::getPages()
 {
-    if (!TAbsConvertMapping::getPages())
+    if (!TAbsConvertMapping::getPages()) {
         setPages(std::make_unique<TUIFrameList>(this));
+        if (g_mappingPagesMaker)
+            g_mappingPagesMaker(*this, *TAbsConvertMapping::getPages());
+    }
     return TAbsConvertMapping::getPages();
 }
 
@@ -169,14 +178,38 @@ void TCopyMapping::releaseConnections()
     closeAndFree(m_destConnection);
 }
 
+// What decides which tables a connection reaches: its settings in any order,
+// without the password and the login prompt, the provider name (fixed by the
+// side) and the default client mode. Typing a password, or the connection
+// pages writing out those defaults for a hand-written job, changes none of it.
+QString reachOf(const QString& settingsText)
+{
+    TStringList settings;
+    settings.setText(settingsText);
+    QStringList kept;
+    for (qsizetype i = 0; i < settings.count(); ++i) {
+        const QString key = settings.name(i).trimmed().toLower();
+        const QString value = settings.valueFromIndex(i);
+        if (settings.at(i).trimmed().isEmpty() || key == QLatin1String("mainproperty_password")
+            || key == QLatin1String("mainproperty_loginprompt") || key == QLatin1String("mainproperty_providername")
+            || (key == QLatin1String("direct") && value.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0))
+            continue;
+        kept << key + u'=' + value;
+    }
+    kept.sort();
+    return kept.join(u'\n');
+}
+
 bool TCopyMapping::sourceSettingsChanged() const
 {
-    return settingsTextOf(m_copyJob->getSourceConfig()).compare(m_sourceSettingsText, Qt::CaseInsensitive) != 0;
+    return reachOf(settingsTextOf(m_copyJob->getSourceConfig()))
+               .compare(reachOf(m_sourceSettingsText), Qt::CaseInsensitive) != 0;
 }
 
 bool TCopyMapping::destSettingsChanged() const
 {
-    return settingsTextOf(m_copyJob->getDestConfig()).compare(m_destSettingsText, Qt::CaseInsensitive) != 0;
+    return reachOf(settingsTextOf(m_copyJob->getDestConfig()))
+               .compare(reachOf(m_destSettingsText), Qt::CaseInsensitive) != 0;
 }
 
 void TCopyMapping::rememberSettings()

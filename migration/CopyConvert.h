@@ -21,8 +21,9 @@ public:
     explicit TCopyMapping(TCopyConvert* job); // not owned
     ~TCopyMapping() override;                 // releases the connections
 
-    // The pages of table selection, destination names and options come with
-    // the wizard; until then the list is empty, owned by the mapping.
+    // The pages of table selection, destination names and options, made on
+    // the first call by the pages maker the windows install; without one the
+    // list stays empty. Owned by the mapping.
     TUIFrameList* getPages() override;
 
     TCopyConvert* job() const { return m_copyJob; }
@@ -123,6 +124,11 @@ private:
 using TRunPageMaker = std::unique_ptr<IUIFrame> (*)(TCopyConvert& job, ITitled* owner, int operation,
                                                     const QString& dumpFileName);
 void setRunPageMaker(TRunPageMaker maker);
+
+// The desktop program's maker of the mapping's pages (the windows sit above
+// this layer): appends the pages, owned by the mapping, to its list.
+using TMappingPagesMaker = void (*)(TCopyMapping& mapping, TUIFrameList& pages);
+void setMappingPagesMaker(TMappingPagesMaker maker);
 
 class TCopyConvertCreator : public TAbsConvertCreator {
 public:

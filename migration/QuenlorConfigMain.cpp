@@ -1,5 +1,6 @@
 // Entry point of quenlor-config.
 
+#include "migration/ConfigFill.h"
 #include "migration/EditionRegistration.h"
 #include "shell/ConfigTool.h"
 #include "shell/JobLoading.h"
@@ -29,7 +30,10 @@ int main(int argc, char* argv[])
     QFile err;
     out.open(stdout, QIODevice::WriteOnly);
     err.open(stderr, QIODevice::WriteOnly);
-    const int status = runConfigTool(QCoreApplication::arguments().mid(1), out, err);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    // fill connects the databases: it lives with the job, above the tool.
+    const int status = arguments.value(0) == QLatin1String("fill") ? runConfigFill(arguments, out, err)
+                                                                   : runConfigTool(arguments, out, err);
     out.flush();
     err.flush();
     shutDown();

@@ -15,6 +15,7 @@ TPackCheck g_packCheck = nullptr;
 const char kUsage[] =
     "Usage: quenlor-config show FILE\n"
     "       quenlor-config pack TEXTFILE OUTFILE\n"
+    "       quenlor-config fill JOBTEXT [--table PATTERN]... [--sql NAME=STATEMENT]...\n"
     "       quenlor-config --help\n"
     "\n"
     "show   prints the table of a configuration file (enciphered or plain) in text form:\n"
@@ -24,6 +25,11 @@ const char kUsage[] =
     "       form (CR LF accepted), replacing OUTFILE with mode 0600. A table with a\n"
     "       [MainInfo] section must be a job the program can load; a missing GUID\n"
     "       is added.\n"
+    "fill   connects both databases of a job text (connections and options) and prints\n"
+    "       it with the tables whose names match a PATTERN (shell-style, any letter\n"
+    "       case; default every table), each --sql statement as entry SQL@NAME, the\n"
+    "       destination names and field matches the wizard proposes. Exit status 1\n"
+    "       when a pattern matches no table, 2 when a connection fails.\n"
     "\n"
     "Exit status: 0 on success, 1 on any error (the message goes to standard error).\n";
 

@@ -79,6 +79,36 @@ std::unique_ptr<TStringList> selectedListItems(const QListWidget* listBox)
     return out;
 }
 
+QStringList listItemTexts(const QListWidget* listBox)
+{
+    QStringList texts;
+    for (int row = 0; listBox && row < listBox->count(); ++row)
+        texts << listBox->item(row)->text();
+    return texts;
+}
+
+int listRowOf(const QListWidget* listBox, const QString& name)
+{
+    for (int row = 0; listBox && row < listBox->count(); ++row)
+        if (listBox->item(row)->text().compare(name, Qt::CaseInsensitive) == 0)
+            return row;
+    return -1;
+}
+
+QStringList takeSelectedListItems(QListWidget* listBox)
+{
+    QStringList texts;
+    for (int row = 0; listBox && row < listBox->count();) {
+        if (listBox->item(row)->isSelected()) {
+            const std::unique_ptr<QListWidgetItem> item(listBox->takeItem(row));
+            texts << item->text();
+        } else {
+            ++row;
+        }
+    }
+    return texts;
+}
+
 void pumpMessages(QWidget* panel)
 {
     if (panel)

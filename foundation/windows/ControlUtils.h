@@ -23,6 +23,12 @@ void applyControlValues(const QWidget* formOrFrame, const TStringList* map, cons
 
 // Texts of the selected items, in row order.
 std::unique_ptr<TStringList> selectedListItems(const QListWidget* listBox);
+// Texts of all items, in row order.
+QStringList listItemTexts(const QListWidget* listBox);
+// Row of the first item whose text equals name ignoring letter case, or -1.
+int listRowOf(const QListWidget* listBox, const QString& name);
+// Removes the selected items; their texts in row order.
+QStringList takeSelectedListItems(QListWidget* listBox);
 
 // Repaints the panel, then processes pending UI events 101 times, so that a
 // progress text shows during a long step on the UI thread.

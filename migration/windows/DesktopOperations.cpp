@@ -8,6 +8,7 @@
 #include "migration/JobForErrors.h"
 #include "migration/windows/DoExportConvert.h"
 #include "migration/windows/ErrorListViewForm.h"
+#include "migration/windows/MappingPages.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
 #include "records/PlainFolderData.h"
@@ -65,6 +66,7 @@ void registerDesktop(const QString& language)
     registerResourceDataModule(resourceDataModule(QStringLiteral("EN")));
     stringResourceManager().setLanguage(language);
     registerRunPageMaker();
+    registerMappingPages();
     setErrorViewerHook(&showErrorList);
     registerConnectionWindows();
 }

@@ -116,7 +116,7 @@ QStringList sampleCheckReasons(const TErrInfo& error)
     return lines;
 }
 
-void messagePicture(const QString& text, const QString& name, const TScreenSaver& save)
+void messagePicture(const QString& text, const QString& name, const TSaveScreen& save)
 {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Varnoke"), text);
     box.show();
@@ -125,7 +125,7 @@ void messagePicture(const QString& text, const QString& name, const TScreenSaver
 
 } // namespace
 
-void errorViewerPictures(const QString&, const TScreenSaver& save)
+void errorViewerPictures(const QString&, const TSaveScreen& save)
 {
     QTemporaryDir scratch;
     TPlainFolderData folder(scratch.path());

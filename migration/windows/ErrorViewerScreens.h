@@ -3,12 +3,7 @@
 // shown as tables, as a table's errors with a row of every field kind, as a
 // table's information; the edit-and-run dialog and the tools' messages.
 
-#include <QString>
+#include "migration/windows/SaveScreen.h"
 
-#include <functional>
 
-class QWidget;
-
-using TScreenSaver = std::function<void(QWidget* widget, const QString& name)>;
-
-void errorViewerPictures(const QString& language, const TScreenSaver& save);
+void errorViewerPictures(const QString& language, const TSaveScreen& save);

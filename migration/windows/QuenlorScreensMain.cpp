@@ -8,6 +8,7 @@
 #include "migration/windows/ConnectionScreens.h"
 #include "migration/windows/DesktopOperations.h"
 #include "migration/windows/ErrorViewerScreens.h"
+#include "migration/windows/MappingScreens.h"
 #include "platform/windows/RadioGroup.h"
 #include "shell/RunParam.h"
 #include "shell/Startup.h"
@@ -103,6 +104,7 @@ void progressPicture(const QString& language, bool finished)
 
 void pictures(const QString& language)
 {
+    const TSaveScreen inLanguage = [&language](QWidget* widget, const QString& name) { save(widget, language, name); };
     stringResourceManager().setLanguage(language);
     {
         arguments({});
@@ -126,6 +128,7 @@ void pictures(const QString& language)
         form.leftPanel()->setStepDetail(QStringLiteral("Oracle"));
         save(&form, language, QStringLiteral("main-step-panel-config-steps"));
     }
+    mappingPictures(language, inLanguage);
     progressPicture(language, false);
     progressPicture(language, true);
     {
@@ -152,8 +155,8 @@ void pictures(const QString& language)
         dialog.show();
         save(&dialog, language, QStringLiteral("dialog-command-file"));
     }
-    connectionScreens([&language](QWidget* widget, const QString& name) { save(widget, language, name); });
-    errorViewerPictures(language, [&language](QWidget* widget, const QString& name) { save(widget, language, name); });
+    connectionScreens(inLanguage);
+    errorViewerPictures(language, inLanguage);
 }
 
 } // namespace

@@ -439,6 +439,15 @@ TEST_F(JobTest, SettingsChangesAreTrackedIgnoringCase)
 
     job->getDestConfig()->getSettings()->setValue("MainProperty_Server", "DB1");
     EXPECT_FALSE(mapping.destSettingsChanged());
+    // A password, the provider name, the default client mode and the order of
+    // the lines do not change which tables the connection reaches.
+    job->getSourceConfig()->getSettings()->setValue("MainProperty_Password", "typed now");
+    job->getSourceConfig()->getSettings()->setValue("Direct", "False");
+    job->getSourceConfig()->getSettings()->setValue("MainProperty_ProviderName", "Oracle");
+    EXPECT_FALSE(mapping.sourceSettingsChanged());
+    job->getSourceConfig()->getSettings()->setValue("Direct", "True");
+    EXPECT_TRUE(mapping.sourceSettingsChanged());
+    job->getSourceConfig()->getSettings()->setValue("Direct", "False");
     job->getDestConfig()->getSettings()->setValue("MainProperty_Server", "db2");
     EXPECT_TRUE(mapping.destSettingsChanged());
     EXPECT_FALSE(mapping.sourceSettingsChanged());
@@ -573,9 +582,10 @@ TEST_F(JobTest, ConnectBothOpensTheDestinationFirst)
     EXPECT_GT(code, 0) << failure.toStdString();
     EXPECT_EQ(mapping.sourceConnection(), nullptr);
 
-    // Settings changed: the page reconnects with new connections.
+    // The right password: the page reconnects with new connections, and the
+    // destination names stay, since the same tables are reached.
     job->getDestConfig()->getSettings()->setLines(mysqlSettings().lines());
-    ASSERT_TRUE(mapping.destSettingsChanged());
+    EXPECT_FALSE(mapping.destSettingsChanged());
     mapping.releaseConnections();
     ASSERT_TRUE(mapping.connectBoth(failure, failedKind, code, true)) << failure.toStdString();
     EXPECT_EQ(failedKind, -1);

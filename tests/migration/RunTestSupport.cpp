@@ -5,16 +5,17 @@
 #include "migration/EditionRegistration.h"
 #include "shell/Startup.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 void startEngine()
 {
-    static bool started = false;
-    if (!started) {
+    // Another test may have shut the process-wide objects down again.
+    if (!isStartedUp()) {
         setEditionRegistration(&registerEdition);
         startUp();
         selectLanguage(QStringLiteral("EN"));
-        started = true;
     }
     resetRunState();
 }
@@ -108,4 +109,29 @@ QString demoJobText()
     TJobOptions options;
     options.dropDestTable = false;
     return jobText(QString::fromUtf8(tables.readAll()), options);
+}
+
+QString writeTextFile(const QString& folder, const QString& name, const QString& text)
+{
+    QFile file(QDir(folder).filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.fileName().toStdString();
+    file.write(text.toUtf8());
+    return file.fileName();
+}
+
+TProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    TProgramRun result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
 }

@@ -47,3 +47,16 @@ QStringList fileLines(const QString& path);
 QStringList scriptStatements(const QString& file);
 // Loads the demo's tables into both servers as the demo does; the text of its job.
 QString demoJobText();
+
+// Writes UTF-8 text into folder/name; the file's path.
+QString writeTextFile(const QString& folder, const QString& name, const QString& text);
+
+// A program run to its end (two minutes at most): exit code (-1 after a
+// crash or time-out) and both outputs.
+struct TProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+// With the data and configuration folders below home and the C.UTF-8 locale.
+TProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& home);

@@ -68,11 +68,13 @@ TEST_F(ConnectionPages, ANewJobShowsTheOraclePagesThenTheMySqlPagesWithTheKindIn
     form.show();
     form.startOperation(opModify, QString(), QString());
     TUIFrameList* pages = form.context()->getPageList();
-    ASSERT_EQ(pages->count(), 5);
+    // The welcome page, two pages a side, then the three pages of the mapping.
+    ASSERT_EQ(pages->count(), 8);
     EXPECT_EQ(pages->item(1)->getDisplayTitle(), QStringLiteral("Oracle configuration"));
     EXPECT_EQ(pages->item(2)->getDisplayTitle(), QStringLiteral("Oracle configuration"));
     EXPECT_EQ(pages->item(3)->getDisplayTitle(), QStringLiteral("MySQL configuration"));
     EXPECT_EQ(pages->item(4)->stepIndex, 2);
+    EXPECT_EQ(pages->item(5)->stepIndex, 3);
 
     TDBConnectConfig mysql(dbkind::MySQL);
     TUIFrameList* first = mysql.getPages();

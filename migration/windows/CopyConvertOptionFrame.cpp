@@ -1,0 +1,250 @@
+#include "migration/windows/CopyConvertOptionFrame.h"
+
+#include "foundation/DbKind.h"
+#include "foundation/ModalSeam.h"
+#include "foundation/StringResource.h"
+#include "foundation/TextFormat.h"
+#include "foundation/ZipUtils.h"
+#include "migration/CopyConvert.h"
+#include "migration/windows/CopyConvertDataModule.h"
+#include "shell/GlobalOptions.h"
+#include "shell/IDBConnectConfig.h"
+#include "shell/JobLoading.h"
+#include "shell/MainConfigInfo.h"
+#include "shell/RunParam.h"
+#include "shell/UIContext.h"
+#include "shell/UIFrameList.h"
+#include "shell/windows/LeftPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kModule = QStringLiteral("CopyConvertUIResource");
+
+QString frameText(const QString& key) { return resourceText(kModule, QStringLiteral("CopyConvertOptionFrame"), key); }
+
+QCheckBox* checkBox(const char* name, QWidget* parent, QLayout* layout)
+{
+    auto* box = new QCheckBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    layout->addWidget(box);
+    return box;
+}
+
+QGroupBox* group(const char* name, QWidget* parent)
+{
+    auto* box = new QGroupBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    new QVBoxLayout(box);
+    return box;
+}
+
+void optionLanguageChanged(QObject* object)
+{
+    if (auto* frame = qobject_cast<TCopyConvertOption_Frame*>(object))
+        frame->fillRunTypes();
+}
+
+// Operation started by each run type; -1 for "Save Configuration".
+constexpr int kOperations[] = {-1, opMove, opStruct, opExport, opImport};
+
+} // namespace
+
+TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("CopyConvertOption_Frame"));
+    setMinimumSize(451, 304);
+    auto* layout = new QVBoxLayout(this);
+    QGroupBox* copy = group("GroupBox_CopyOption", this);
+    m_quote = checkBox("CheckBox_QuoteFieldName", copy, copy->layout());
+    m_upper = checkBox("CheckBox_UppercaseFieldName", copy, copy->layout());
+    QGroupBox* dest = group("GroupBox_DestTable", this);
+    m_clearDest = checkBox("CheckBox_ClearDestTable", dest, dest->layout());
+    m_dropDest = checkBox("CheckBox_DropDestTable", dest, dest->layout());
+    m_timeSuffix = checkBox("CheckBox_TimeSuffix", dest, dest->layout());
+    QGroupBox* source = group("GroupBox_SourceTable", this);
+    m_clearSource = checkBox("CheckBox_ClearSourceTable", source, source->layout());
+    layout->addWidget(copy);
+    layout->addWidget(dest);
+    layout->addWidget(source);
+
+    auto* run = new QHBoxLayout;
+    auto* runLabel = new QLabel(this);
+    runLabel->setObjectName(QStringLiteral("Label_RunType"));
+    m_runType = new QComboBox(this);
+    m_runType->setObjectName(QStringLiteral("ComboBox_RunType"));
+    runLabel->setBuddy(m_runType);
+    m_save = new QPushButton(this);
+    m_save->setObjectName(QStringLiteral("Button_saveConfig"));
+    m_save->setMinimumSize(100, 25);
+    run->addWidget(runLabel);
+    run->addWidget(m_runType, 1);
+    run->addWidget(m_save);
+    layout->addLayout(run);
+    m_description = new QLabel(this);
+    m_description->setObjectName(QStringLiteral("Label_Description"));
+    m_description->setWordWrap(true);
+    m_description->setMinimumHeight(36);
+    m_description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_description);
+    layout->addStretch(1);
+
+    // Emptying the destination's rows and dropping the table exclude each other.
+    connect(m_clearDest, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            m_dropDest->setChecked(false);
+    });
+    connect(m_dropDest, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            m_clearDest->setChecked(false);
+    });
+    connect(m_runType, &QComboBox::currentIndexChanged, this, &TCopyConvertOption_Frame::refreshDescription);
+    stringResourceManager().addLanguageHandler(&optionLanguageChanged, this);
+}
+
+TCopyConvertOption_Frame::~TCopyConvertOption_Frame()
+{
+    stringResourceManager().removeLanguageHandler(&optionLanguageChanged, this);
+}
+
+void TCopyConvertOption_Frame::fillRunTypes()
+{
+    const int index = m_runType->currentIndex();
+    const TStringList* items = resourceSection(kModule, QStringLiteral("ComboBox_RunType"));
+    m_runType->blockSignals(true);
+    m_runType->clear();
+    if (items)
+        m_runType->addItems(items->lines());
+    m_runType->setCurrentIndex(index);
+    m_runType->blockSignals(false);
+    refreshDescription();
+}
+
+void TCopyConvertOption_Frame::showJob(const TCopyConvert& job, bool runNow)
+{
+    fillRunTypes();
+    m_runType->blockSignals(true);
+    m_runType->setCurrentIndex(runNow ? 1 : 0);
+    m_runType->blockSignals(false);
+    m_quote->setChecked(job.quoteFieldName);
+    m_upper->setChecked(job.upperCaseFieldName);
+    m_clearDest->setChecked(job.clearDestTable);
+    m_dropDest->setChecked(job.dropDestTable);
+    m_timeSuffix->setChecked(job.timeSuffix);
+    m_clearSource->setChecked(job.clearSourceTable);
+    refreshDescription();
+    const bool excel = (job.getSourceConfig() && job.getSourceConfig()->getDBType() == dbkind::Excel)
+        || (job.getDestConfig() && job.getDestConfig()->getDBType() == dbkind::Excel);
+    if (excel)
+        m_quote->setChecked(true);
+    m_quote->setEnabled(!excel);
+}
+
+void TCopyConvertOption_Frame::copyInto(TCopyConvert& job) const
+{
+    job.quoteFieldName = m_quote->isChecked();
+    job.upperCaseFieldName = m_upper->isChecked();
+    job.clearSourceTable = m_clearSource->isChecked();
+    job.clearDestTable = m_clearDest->isChecked();
+    job.dropDestTable = m_dropDest->isChecked();
+    job.timeSuffix = m_timeSuffix->isChecked();
+}
+
+void TCopyConvertOption_Frame::refreshDescription()
+{
+    const TStringList* lines = resourceSection(kModule, QStringLiteral("ComboBox_RunType_Description"));
+    const int index = m_runType->currentIndex();
+    if (!lines || index < 0 || index >= lines->count()) {
+        m_description->clear();
+        return;
+    }
+    QString text = lines->at(index);
+    if (index == 3)
+        text = formatText(text, {QStringLiteral("Oracle"), QStringLiteral("MySQL")});
+    else if (index == 4)
+        text = formatText(text, {QStringLiteral("MySQL")});
+    m_description->setText(text);
+}
+
+// ---------------------------------------------------------------- module
+
+TCopyOption_Module::TCopyOption_Module(TCopyMapping* mapping) : m_mapping(mapping) {}
+
+TCopyOption_Module::~TCopyOption_Module() = default;
+
+TCopyConvertOption_Frame* TCopyOption_Module::optionFrame() const
+{
+    return static_cast<TCopyConvertOption_Frame*>(frame);
+}
+
+void TCopyOption_Module::show(TFrameModuleUIFrame*)
+{
+    optionFrame()->showJob(*m_mapping->job(), getOptionBool(QStringLiteral("RunNow")));
+}
+
+bool TCopyOption_Module::saveConfig()
+{
+    TCopyConvert& job = *m_mapping->job();
+    optionFrame()->copyInto(job);
+    IUIContext* context = getContext();
+    if (!context)
+        return false;
+    if (context->getConfigFileName().trimmed().isEmpty()) {
+        const QString name = TCopyConvert_DataModule().saveConfigName();
+        if (name.isEmpty())
+            return false;
+        context->setConfigFileName(name);
+    }
+    context->getConfigInfo()->writeConfigFile(context->getConfigFileName(), &job, false);
+    context->showMessage(formatText(replaceEscapes(frameText(QStringLiteral("Message_Save"))),
+                                    {context->getConfigFileName()}));
+    return true;
+}
+
+bool TCopyOption_Module::apply()
+{
+    TCopyConvert& job = *m_mapping->job();
+    const int runType = optionFrame()->runType()->currentIndex();
+    const int operation = runType >= 0 && runType < 5 ? kOperations[runType] : -1;
+    optionFrame()->copyInto(job);
+    IUIContext* context = getContext();
+    if (!context)
+        return false;
+    if (operation < 0) {
+        // Save only: the page becomes the last one, left with Finish.
+        if (page) {
+            page->setCanPrior(false);
+            page->setCanNext(false);
+            page->setFinishPage(true);
+            page->setCanFinish(true);
+        }
+        context->refreshButtons();
+        return false;
+    }
+    if (operation == opImport && context->getDumpFileName().trimmed().isEmpty()) {
+        const QString name = TCopyConvert_DataModule().openDumpName();
+        if (name.isEmpty())
+            return false;
+        if (!zipContains(name, kDumpHeadEntry)) {
+            context->showMessage(formatStringResource(6000, {name, kDumpHeadEntry}));
+            return false;
+        }
+        context->setDumpFileName(name);
+    }
+    if (ILeftPanel* panel = context->getLeftPanel())
+        panel->showAllSteps();
+    TUIFrameList* pages = context->getPageList();
+    const int saved = pages->stepForNew;
+    pages->stepForNew = 4;
+    job.addRunPage(m_mapping, operation, context->getDumpFileName(), pages);
+    pages->stepForNew = saved;
+    return true;
+}

@@ -1,0 +1,555 @@
+// The job's mapping pages in the wizard against the real servers: a job's
+// tables, a custom statement, destination names and field matches chosen on
+// the pages, saved and run; the saved job reopened; the pages' checks.
+
+#include "../../shell/windows/ScriptedSeam.h"
+#include "migration/RunTestSupport.h"
+
+#include "dbaccess/DBConnection.h"
+#include "foundation/CommonUtils.h"
+#include "foundation/StringResource.h"
+#include "migration/CopyConvert.h"
+#include "foundation/windows/ErrorDialog.h"
+#include "migration/windows/CopyConvertOptionFrame.h"
+#include "migration/windows/DesktopOperations.h"
+#include "migration/windows/MatchDestTablesFrame.h"
+#include "migration/windows/MatchFieldForm.h"
+#include "migration/windows/SQLResultModel.h"
+#include "migration/windows/SelectFieldsForm.h"
+#include "migration/windows/SelectSQLForm.h"
+#include "migration/windows/SelectSourceTablesFrame.h"
+#include "foundation/StringList.h"
+#include "shell/GlobalOptions.h"
+#include "shell/IDBConnectConfig.h"
+#include "shell/RunParam.h"
+#include "shell/StopFlag.h"
+#include "shell/windows/MainForm.h"
+#include "shell/windows/TestExportFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString kStatement = QStringLiteral("select \"DEPT_ID\", count(*) as \"STAFF\" from \"MAP_EMP\" group by \"DEPT_ID\"");
+
+class MappingPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        ensureWidgetApp();
+        qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toUtf8());
+        setDataFolderSetting(QString());
+        startEngine();
+        static bool desktop = false;
+        if (!desktop) {
+            registerDesktop(QStringLiteral("EN"));
+            desktop = true;
+        }
+        stringResourceManager().setLanguage(QStringLiteral("EN"));
+        clearStopForTests();
+        setOptionBool(QStringLiteral("MatchTableNames"), true);
+    }
+    void TearDown() override
+    {
+        // The pages' check boxes store global options; other tests expect none.
+        globalOptions().clear();
+        clearStopForTests();
+        destroyRunParam();
+    }
+
+    // A job the connection pages accept as it stands: they ask for a service
+    // name even where the connection string names the stand-in.
+    static QString pagesJobText(const QString& sections, TJobOptions options = {})
+    {
+        options.sourceSettings << QStringLiteral("MainProperty_Server=standin");
+        return jobText(sections, options);
+    }
+
+    static void makeTables()
+    {
+        oracleExec({QStringLiteral("drop table if exists \"MAP_DEPT\", \"MAP_EMP\""),
+                    QStringLiteral("create table \"MAP_DEPT\" (\"DEPT_ID\" numeric(4,0) not null primary key, "
+                                   "\"DNAME\" varchar2(30))"),
+                    QStringLiteral("create table \"MAP_EMP\" (\"EMP_ID\" numeric(9,0) not null primary key, "
+                                   "\"DEPT_ID\" numeric(4,0), \"ENAME\" varchar2(40))"),
+                    QStringLiteral("insert into \"MAP_DEPT\" values (1, 'Sales'), (2, 'Research')"),
+                    QStringLiteral("insert into \"MAP_EMP\" values (10, 1, 'Ann'), (11, 1, 'Bo'), (12, 2, 'Cy')")});
+        mysqlExec({QStringLiteral("drop table if exists MAP_DEPT, MAP_EMP, map_staff, DEPT_SIZES")});
+    }
+
+    QString writeFile(const QString& name, const QString& text) { return writeTextFile(tmp.path(), name, text); }
+
+    QString pack(const QString& text, const QString& name)
+    {
+        const QString config = tmp.filePath(name + QStringLiteral(".Tvcfg"));
+        tool({QStringLiteral("pack"), writeFile(name + QStringLiteral(".txt"), text), config});
+        return config;
+    }
+
+    QString tool(const QStringList& arguments)
+    {
+        const TProgramRun run = runProgram(QStringLiteral(QUENLOR_CONFIG_EXE), arguments, tmp.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return run.out;
+    }
+
+    void openModify(const QString& config)
+    {
+        destroyRunParam();
+        createRunParam().parseCommandLine(
+            {QStringLiteral("quenlor"), QStringLiteral("/config:") + config, QStringLiteral("/operation:modify")});
+    }
+
+    // From the welcome page through the two connection pages of each side
+    // (each Next tests its connection) to the source table page.
+    static void toSourcePage(TMainForm& form)
+    {
+        QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        for (int page = 0; page < 4; ++page) {
+            auto* source = form.findChild<TSelectSourceTables_Frame*>();
+            if (source && source->isVisible())
+                return;
+            QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        }
+    }
+
+    static void click(QWidget* parent, const char* name)
+    {
+        auto* button = parent->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    static void selectAll(QListWidget* list, const QStringList& names)
+    {
+        list->clearSelection();
+        for (int row = 0; row < list->count(); ++row)
+            if (names.isEmpty() || names.contains(list->item(row)->text()))
+                list->item(row)->setSelected(true);
+    }
+
+    static QStringList texts(const QListWidget* list)
+    {
+        QStringList out;
+        for (int row = 0; row < list->count(); ++row)
+            out << list->item(row)->text();
+        return out;
+    }
+
+    QTemporaryDir tmp;
+};
+
+// The mapping the walk chooses, before (fill's proposal) and after its rename
+// and field change.
+QString mappingSections(bool changed)
+{
+    return QStringLiteral("[Config/Tables]\nMAP_DEPT=MAP_DEPT\nMAP_EMP=%1\nSQL@DEPT_SIZES=DEPT_SIZES\n"
+                          "[Config/SQL/SQL@DEPT_SIZES]\n%2\n"
+                          "[Config/FieldMatch/MAP_DEPT]\nDEPT_ID=DEPT_ID\nDNAME=DNAME\n"
+                          "[Config/FieldMatch/MAP_EMP]\nEMP_ID=EMP_ID\nDEPT_ID=DEPT_ID\nENAME=%3\n")
+        .arg(changed ? QStringLiteral("map_staff") : QStringLiteral("MAP_EMP"), kStatement,
+             changed ? QStringLiteral("EMP_NAME") : QStringLiteral("ENAME"));
+}
+
+TEST_F(MappingPages, AJobChosenOnThePagesIsSavedRunsAndMatchesAHandWrittenOne)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    makeTables();
+    const QString empty = pagesJobText(QString());
+    const QString config = pack(empty, QStringLiteral("walk"));
+
+    // The same choices without the pages.
+    const QString filled =
+        tool({QStringLiteral("fill"), tmp.filePath(QStringLiteral("walk.txt")), QStringLiteral("--table"),
+              QStringLiteral("map_d*"), QStringLiteral("--table"), QStringLiteral("MAP_E*"), QStringLiteral("--sql"),
+              QStringLiteral("DEPT_SIZES=") + kStatement});
+    EXPECT_EQ(filled.mid(filled.indexOf(QStringLiteral("[Config/Tables]"))).toStdString(),
+              mappingSections(false).toStdString());
+
+    openModify(config);
+    TScriptedSeam seam;
+    int gridRows = -1;
+    seam.onDialog = [&](QDialog* dialog) {
+        if (auto* sql = qobject_cast<TSelectSQL_Form*>(dialog)) {
+            sql->nameEdit()->setText(QStringLiteral("DEPT_SIZES"));
+            sql->memo()->setPlainText(kStatement);
+            click(sql, "Button_OK"); // not tested yet: refused
+            click(sql, "ToolButton4");
+            gridRows = sql->grid()->model() ? sql->grid()->model()->rowCount() : -1;
+            click(sql, "Button_OK");
+        } else if (auto* match = qobject_cast<TMatchField_Form*>(dialog)) {
+            selectAll(match->sourceList(), {});
+            click(match, "SpeedButton_select");
+            QTest::mouseClick(match->tableList()->viewport(), Qt::LeftButton, {},
+                              match->tableList()->visualItemRect(match->tableList()->item(1)).center());
+            selectAll(match->sourceList(), {});
+            click(match, "SpeedButton_select");
+            for (const TMatchFieldInfo& row : match->rows())
+                if (row.source->text() == QLatin1String("ENAME"))
+                    row.destination->setEditText(QStringLiteral("EMP_NAME"));
+            click(match, "Button_Apply");
+        }
+        return dialog->result();
+    };
+    TMainForm form;
+    form.show();
+    toSourcePage(form);
+    auto* source = form.findChild<TSelectSourceTables_Frame*>();
+    ASSERT_NE(source, nullptr) << seam.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(source->isVisible());
+    EXPECT_TRUE(texts(source->sourceList()).contains(QStringLiteral("MAP_DEPT")));
+    EXPECT_TRUE(source->matchList()->count() == 0);
+    selectAll(source->sourceList(), {QStringLiteral("MAP_EMP"), QStringLiteral("MAP_DEPT")});
+    click(source, "SpeedButton_select");
+    click(source, "SpeedButton1");
+    EXPECT_EQ(texts(source->matchList()),
+              (QStringList{QStringLiteral("MAP_DEPT"), QStringLiteral("MAP_EMP"), QStringLiteral("SQL@DEPT_SIZES")}));
+    EXPECT_EQ(gridRows, 2);
+    EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Not executing SQL query test")});
+
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    auto* dest = form.findChild<TmatchDestTables_Frame*>();
+    ASSERT_NE(dest, nullptr);
+    ASSERT_TRUE(dest->isVisible());
+    EXPECT_EQ(dest->destNames(),
+              (QStringList{QStringLiteral("MAP_DEPT"), QStringLiteral("MAP_EMP"), QStringLiteral("DEPT_SIZES")}));
+    dest->rows().at(1).destination->setEditText(QStringLiteral("map_staff"));
+    dest->selectFields()->setChecked(true);
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+
+    auto* options = form.findChild<TCopyConvertOption_Frame*>();
+    ASSERT_NE(options, nullptr) << seam.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(options->isVisible());
+    EXPECT_EQ(options->runType()->currentIndex(), 1); // RunNow
+    options->dropDest()->setChecked(true);
+    click(options, "Button_saveConfig");
+    EXPECT_TRUE(seam.messages.last().startsWith(QStringLiteral("Configuration saved,")));
+    EXPECT_TRUE(seam.messages.last().contains(QStringLiteral("file name = ") + config))
+        << seam.messages.last().toStdString();
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    auto* progress = form.findChild<TTestExport_Frame*>(QStringLiteral("TestExport_Frame"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->progressBar()->value(), 100) << progress->memo()->toPlainText().toStdString();
+    EXPECT_EQ(desktopExitStatus(form), 0) << progress->memo()->toPlainText().toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select concat(EMP_ID, ':', EMP_NAME) from map_staff order by EMP_ID")),
+              (QStringList{QStringLiteral("10:Ann"), QStringLiteral("11:Bo"), QStringLiteral("12:Cy")}));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select concat(DEPT_ID, ':', STAFF) from DEPT_SIZES order by DEPT_ID")),
+              (QStringList{QStringLiteral("1:2"), QStringLiteral("2:1")}));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from MAP_DEPT")), QStringList{QStringLiteral("2")});
+
+    // The saved job is the hand-written one of the same choices.
+    TJobOptions handOptions;
+    handOptions.dropDestTable = true;
+    QString hand = pagesJobText(mappingSections(true), handOptions);
+    hand.replace(QStringLiteral("SelectFields=False"), QStringLiteral("SelectFields=True"));
+    // The connection page writes the client mode it shows.
+    hand.replace(QStringLiteral("MainProperty_Server=standin\n"), QStringLiteral("MainProperty_Server=standin\nDirect=False\n"));
+    const QString handConfig = pack(hand, QStringLiteral("hand"));
+    EXPECT_EQ(tool({QStringLiteral("show"), config}).toStdString(),
+              tool({QStringLiteral("show"), handConfig}).toStdString());
+}
+
+TEST_F(MappingPages, AReopenedJobShowsItsChoicesAndForgetsThemWhenTheSettingsChange)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    makeTables();
+    QString text = pagesJobText(mappingSections(true));
+    text.replace(QStringLiteral("SelectFields=False"), QStringLiteral("SelectFields=True"));
+    openModify(pack(text, QStringLiteral("saved")));
+    TScriptedSeam seam;
+    QStringList shownMatches;
+    seam.onDialog = [&](QDialog* dialog) {
+        if (auto* match = qobject_cast<TMatchField_Form*>(dialog)) {
+            QTest::mouseClick(match->tableList()->viewport(), Qt::LeftButton, {},
+                              match->tableList()->visualItemRect(match->tableList()->item(1)).center());
+            for (const TMatchFieldInfo& row : match->rows())
+                shownMatches << row.source->text() + u'=' + row.destination->currentText();
+            click(match, "Button_Cancel");
+        }
+        return dialog->result();
+    };
+    TMainForm form;
+    form.show();
+    toSourcePage(form);
+    auto* source = form.findChild<TSelectSourceTables_Frame*>();
+    ASSERT_NE(source, nullptr) << seam.messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(source->matchList()),
+              (QStringList{QStringLiteral("MAP_DEPT"), QStringLiteral("MAP_EMP"), QStringLiteral("SQL@DEPT_SIZES")}));
+    EXPECT_FALSE(texts(source->sourceList()).contains(QStringLiteral("MAP_EMP")));
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    auto* dest = form.findChild<TmatchDestTables_Frame*>();
+    ASSERT_NE(dest, nullptr);
+    EXPECT_EQ(dest->destNames(),
+              (QStringList{QStringLiteral("MAP_DEPT"), QStringLiteral("map_staff"), QStringLiteral("DEPT_SIZES")}));
+    EXPECT_TRUE(dest->selectFields()->isChecked());
+    // The matching dialog shows the saved matches; its Cancel keeps the page.
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(shownMatches, (QStringList{QStringLiteral("EMP_ID=EMP_ID"), QStringLiteral("DEPT_ID=DEPT_ID"),
+                                         QStringLiteral("ENAME=EMP_NAME")}));
+    EXPECT_TRUE(dest->isVisible());
+
+    // Other destination settings: the names are proposed anew.
+    IDBConvert* job = form.currentJob();
+    job->getDestConfig()->getSettings()->setValue(QStringLiteral("UseUnicode"), QStringLiteral("True"));
+    QTest::mouseClick(form.backButton(), Qt::LeftButton);
+    ASSERT_TRUE(source->isVisible());
+    EXPECT_EQ(source->matchList()->count(), 3);
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(dest->destNames(),
+              (QStringList{QStringLiteral("MAP_DEPT"), QStringLiteral("MAP_EMP"), QStringLiteral("DEPT_SIZES")}));
+    // Other source settings: the chosen tables are forgotten.
+    job->getSourceConfig()->getSettings()->setValue(QStringLiteral("Schema"), testEnv("QUENLOR_ORACLE_SCHEMA"));
+    QTest::mouseClick(form.backButton(), Qt::LeftButton);
+    ASSERT_TRUE(source->isVisible());
+    EXPECT_EQ(source->matchList()->count(), 0);
+    EXPECT_TRUE(texts(source->sourceList()).contains(QStringLiteral("MAP_EMP")));
+    // Nothing chosen: Next is refused with the reason.
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(seam.messages.last(), QStringLiteral("No table selected for migration"));
+    EXPECT_TRUE(source->isVisible());
+}
+
+TEST_F(MappingPages, PageChecksPassingOverAndAnUnreachableSource)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    makeTables();
+    TScriptedSeam seam;
+    {
+        // An unreachable source: the load ends without success and Next says why.
+        TJobOptions wrong;
+        wrong.sourceSettings << QStringLiteral("MainProperty_Password=Not-The-Password-77");
+        openModify(pack(pagesJobText(QString(), wrong), QStringLiteral("wrong")));
+        // The connection page's test fails too; Yes keeps the settings.
+        seam.onDialog = [](QDialog* dialog) {
+            if (qobject_cast<TForm_ErrorDialog*>(dialog))
+                click(dialog, "Button_Yes");
+            return dialog->result();
+        };
+        TMainForm form;
+        form.show();
+        toSourcePage(form);
+        auto* source = form.findChild<TSelectSourceTables_Frame*>();
+        ASSERT_NE(source, nullptr);
+        EXPECT_TRUE(source->failureLabel()->isVisible());
+        EXPECT_EQ(source->sourceList()->count(), 0);
+        QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        ASSERT_FALSE(seam.messages.isEmpty());
+        EXPECT_TRUE(seam.messages.last().startsWith(QStringLiteral("The tables could not be listed: ")))
+            << seam.messages.last().toStdString();
+        EXPECT_FALSE(seam.messages.last().contains(QStringLiteral("Not-The-Password-77")));
+        EXPECT_TRUE(source->isVisible());
+    }
+    seam.messages.clear();
+    const QString long65(65, u'n');
+    const QString tables = QStringLiteral("[Config/Tables]\nMAP_DEPT=\nMAP_EMP=\n");
+    openModify(pack(pagesJobText(tables), QStringLiteral("checks")));
+    TMainForm form;
+    form.show();
+    toSourcePage(form);
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    auto* dest = form.findChild<TmatchDestTables_Frame*>();
+    ASSERT_NE(dest, nullptr);
+    ASSERT_TRUE(dest->isVisible());
+    struct TCase {
+        QString first;
+        QString second;
+        QString message;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("MAP_DEPT"), QStringLiteral("  "), QStringLiteral("Destination Table Name is null")},
+        {QStringLiteral("Same"), QStringLiteral("SAME"),
+         QStringLiteral("Duplicate destination table name, table name=\"Same\"")},
+        {long65, QStringLiteral("b"),
+         QStringLiteral("Table name \"%1\" is too long, must be less than 64 characters").arg(long65)},
+    };
+    for (const TCase& c : cases) {
+        dest->rows().at(0).destination->setEditText(c.first);
+        dest->rows().at(1).destination->setEditText(c.second);
+        QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        ASSERT_FALSE(seam.messages.isEmpty());
+        EXPECT_EQ(seam.messages.takeLast(), c.message);
+        EXPECT_TRUE(dest->isVisible());
+    }
+    dest->rows().at(0).destination->setEditText(QStringLiteral("MAP_DEPT"));
+    dest->rows().at(1).destination->setEditText(QStringLiteral("MAP_EMP"));
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    auto* options = form.findChild<TCopyConvertOption_Frame*>();
+    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(options->isVisible());
+
+    // Emptying and dropping the destination exclude each other; each run type
+    // has its description.
+    options->clearDest()->setChecked(true);
+    options->dropDest()->setChecked(true);
+    EXPECT_FALSE(options->clearDest()->isChecked());
+    options->clearDest()->setChecked(true);
+    EXPECT_FALSE(options->dropDest()->isChecked());
+    const QStringList descriptions{
+        QStringLiteral("Only save the configuration files but not execute the data migrating operation, "),
+        QStringLiteral("Execute the data migration immediately"),
+        QStringLiteral("Only create the table struct but not migrate the data"),
+        QStringLiteral("Export Oracle data to Dump file, do not import to MySQL immediately"),
+        QStringLiteral("Import the data to MySQL from Dump file")};
+    for (int i = 0; i < descriptions.size(); ++i) {
+        options->runType()->setCurrentIndex(i);
+        EXPECT_EQ(options->description()->text(), descriptions.at(i));
+    }
+    // Save only: Next keeps the page, which is left with Finish.
+    options->runType()->setCurrentIndex(0);
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_FALSE(form.nextButton()->isEnabled());
+    EXPECT_FALSE(form.backButton()->isEnabled());
+    EXPECT_TRUE(form.lastButton()->isEnabled());
+    EXPECT_EQ(form.lastButton()->text(), QStringLiteral("Finish"));
+
+    // MatchTableNames off: the destination page is passed over both ways.
+    setOptionBool(QStringLiteral("MatchTableNames"), false);
+    TMainForm passing;
+    passing.show();
+    toSourcePage(passing);
+    auto* source = passing.findChild<TSelectSourceTables_Frame*>();
+    ASSERT_NE(source, nullptr);
+    QTest::mouseClick(passing.nextButton(), Qt::LeftButton);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    auto* passedOptions = passing.findChild<TCopyConvertOption_Frame*>();
+    ASSERT_NE(passedOptions, nullptr);
+    EXPECT_TRUE(passedOptions->isVisible());
+    QTest::mouseClick(passing.backButton(), Qt::LeftButton);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(source->isVisible());
+}
+
+// A statement of a million rows: the grid's model holds only its first block.
+TEST_F(MappingPages, AStatementResultIsReadOnDemand)
+{
+    REQUIRE_ORACLE();
+    auto connection = openOracle();
+    TSelectSQL_Form form(connection.get(), {QStringLiteral("MAP_DEPT")});
+    form.show();
+    form.setStatement(QStringLiteral("MANY"),
+                      QStringLiteral("select g as \"N\", repeat('x', 20) as \"T\" from generate_series(1, 1000000) g"));
+    form.executeQuery();
+    ASSERT_NE(form.resultModel(), nullptr);
+    EXPECT_EQ(form.resultModel()->rowCount(), TSQLResultModel::kBlockRows);
+    EXPECT_EQ(form.resultModel()->data(form.resultModel()->index(0, 0)).toString(), QStringLiteral("1"));
+    form.grid()->scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_GT(form.resultModel()->rowCount(), TSQLResultModel::kBlockRows);
+    EXPECT_LE(form.resultModel()->rowCount(), 10 * TSQLResultModel::kBlockRows);
+    form.reject();
+}
+
+// The page's buttons and the matching dialog's checks need no server.
+TEST_F(MappingPages, SourceButtonsAndFieldMatchChecks)
+{
+    TScriptedSeam seam;
+    TCopyConvert job;
+    TCopyMapping& mapping = *job.copyMapping();
+    mapping.rememberSettings();
+    TSelectSourceTables_Frame frame;
+    frame.show();
+    frame.fill(mapping, {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")});
+    EXPECT_EQ(texts(frame.sourceList()), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    // A typed "SQL@" entry is refused: statements come from their dialog.
+    QTest::keyClicks(frame.tableNameEdit(), QStringLiteral("SQL@X"));
+    click(&frame, "SpeedButton_add");
+    EXPECT_EQ(frame.tableNameEdit()->text(), QStringLiteral("X"));
+    EXPECT_EQ(frame.matchList()->count(), 0);
+    frame.tableNameEdit()->setText(QStringLiteral(" b "));
+    click(&frame, "SpeedButton_add");
+    frame.tableNameEdit()->setText(QStringLiteral("NOT_LISTED"));
+    click(&frame, "SpeedButton_add");
+    EXPECT_EQ(texts(frame.matchList()), (QStringList{QStringLiteral("b"), QStringLiteral("NOT_LISTED")}));
+    EXPECT_EQ(texts(frame.sourceList()), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+    frame.tableNameEdit()->setText(QStringLiteral("B"));
+    click(&frame, "SpeedButton_add");
+    EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Table \"B\" is duplication")});
+    // Back to the sorted source list, a typed name too.
+    selectAll(frame.matchList(), {});
+    click(&frame, "SpeedButton_remove");
+    EXPECT_EQ(texts(frame.sourceList()),
+              (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("C"), QStringLiteral("NOT_LISTED")}));
+
+    seam.messages.clear();
+    mapping.tableLines().setLines(
+        {QStringLiteral("T1=t1"), QStringLiteral("T2=t2"), QStringLiteral("SQL@S=s")});
+    TMatchField_Form form(mapping);
+    form.show();
+    for (const char* name : {"A", "a", "B"}) {
+        form.fieldEdit()->setText(QString::fromLatin1(name));
+        click(&form, "SpeedButton1");
+    }
+    EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Duplicate source field, field name=\"a\"")});
+    ASSERT_EQ(form.rows().size(), 2u);
+    form.rows().at(0).destination->setEditText(QStringLiteral("x"));
+    form.rows().at(1).destination->setEditText(QStringLiteral("X"));
+    click(&form, "Button_Apply");
+    EXPECT_EQ(seam.messages.last(), QStringLiteral("Duplicate destination field, field name=\"T1.A\""));
+    form.rows().at(1).destination->setEditText(QStringLiteral("y"));
+    click(&form, "Button_Apply");
+    EXPECT_EQ(seam.messages.last(), QStringLiteral("Table \"T2\" configuration information is not found.  "));
+    EXPECT_EQ(form.tableList()->currentItem()->text(), QStringLiteral("T2")); // the dialog shows the table
+    EXPECT_FALSE(form.isHidden());
+    EXPECT_EQ(mapping.fieldMatchLines(QStringLiteral("T1")), nullptr); // nothing written yet
+    form.fieldEdit()->setText(QStringLiteral("C"));
+    click(&form, "SpeedButton1");
+    // A statement's columns follow the statement: its field controls are off.
+    QTest::mouseClick(form.tableList()->viewport(), Qt::LeftButton, {},
+                      form.tableList()->visualItemRect(form.tableList()->item(2)).center());
+    EXPECT_FALSE(form.sourceList()->isEnabled());
+    EXPECT_FALSE(form.fieldEdit()->isEnabled());
+    click(&form, "Button_Apply");
+    EXPECT_EQ(form.result(), QDialog::Accepted) << seam.messages.last().toStdString();
+    ASSERT_NE(mapping.fieldMatchLines(QStringLiteral("T1")), nullptr);
+    EXPECT_EQ(mapping.fieldMatchLines(QStringLiteral("T1"))->lines(),
+              (QStringList{QStringLiteral("A=x"), QStringLiteral("B=y")}));
+    EXPECT_EQ(mapping.fieldMatchLines(QStringLiteral("T2"))->lines(), QStringList{QStringLiteral("C=C")});
+    EXPECT_EQ(mapping.fieldMatchLines(QStringLiteral("SQL@S")), nullptr);
+}
+
+TEST_F(MappingPages, AStatementAppliesOnlyAsItWasExecuted)
+{
+    REQUIRE_ORACLE();
+    TScriptedSeam seam;
+    auto connection = openOracle();
+    TSelectSQL_Form form(connection.get(), {});
+    form.show();
+    form.setStatement(QString(), QStringLiteral("select 1 as \"ONE\" from dual"));
+    form.executeQuery();
+    click(&form, "Button_OK");
+    EXPECT_EQ(seam.messages.takeLast(), QStringLiteral("SQL name is null"));
+    form.nameEdit()->setText(QStringLiteral("ONE"));
+    form.memo()->setPlainText(QStringLiteral("SELECT 1 as \"ONE\" from dual")); // only the letter case differs
+    click(&form, "Button_OK");
+    EXPECT_EQ(seam.messages.takeLast(), QStringLiteral("Not executing SQL query test"));
+    EXPECT_FALSE(form.isHidden());
+    form.executeQuery();
+    click(&form, "Button_OK");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(seam.messages.isEmpty());
+    EXPECT_EQ(TSelectFields_Form::joinFields({QStringLiteral("A"), QStringLiteral("B")}, true),
+              QStringLiteral("A=  and B= "));
+    EXPECT_EQ(TSelectFields_Form::joinFields({QStringLiteral("A"), QStringLiteral("B")}, false), QStringLiteral("A,B"));
+}
+
+} // namespace
