@@ -23,6 +23,8 @@
 #include "shell/IDBConvert.h"
 #include "shell/MainConfigInfo.h"
 
+#include <QRegularExpression>
+#include <QFontMetricsF>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,6 +39,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const QString kModule = QStringLiteral("MainDataResource");
@@ -354,7 +358,14 @@ void TErrorListView_Form::showSelected()
 void TErrorListView_Form::fillTableInfo(const TErrGroup* group)
 {
     m_mapping->setPlainText(group ? group->fieldMapping.text() : QString());
-    m_metadata->setPlainText(group && group->metadata() ? group->metadata()->ToString() : QString());
+    const QString metadata = group && group->metadata() ? group->metadata()->ToString() : QString();
+    // Tab-separated columns: a stop past the widest cell keeps them apart.
+    const QFontMetricsF metrics(m_metadata->font());
+    qreal widest = 0;
+    for (const QString& cell : metadata.split(QRegularExpression(QStringLiteral("[\t\r\n]+"))))
+        widest = std::max(widest, metrics.horizontalAdvance(cell));
+    m_metadata->setTabStopDistance(widest + metrics.horizontalAdvance(QStringLiteral("  ")));
+    m_metadata->setPlainText(metadata);
     m_groupName->setText(group ? group->name : QString());
     m_destName->setText(group ? group->displayName() : QString());
     m_groupErrors->setText(group ? QString::number(group->errorCount()) : QString());

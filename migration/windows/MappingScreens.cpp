@@ -16,7 +16,10 @@
 #include "shell/GlobalOptions.h"
 #include "shell/JobLoading.h"
 #include "shell/RunParam.h"
+#include "shell/IUIFrame.h"
+#include "shell/UIFrameList.h"
 #include "shell/windows/MainForm.h"
+#include "shell/windows/MyUIContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,6 +68,21 @@ void openModify(const QString& file)
         {QStringLiteral("quenlor"), QStringLiteral("/config:") + file, QStringLiteral("/operation:modify")});
 }
 
+// Past the welcome page and the connection pages (their connection tests are
+// not what these pictures show) to the source table page.
+void toSourcePage(TMainForm& form)
+{
+    form.next();
+    const TUIFrameList* pages = form.context()->getPageList();
+    for (qsizetype i = 0; i < pages->count(); ++i) {
+        QWidget* control = pages->item(i)->getControl();
+        if (control && qobject_cast<TSelectSourceTables_Frame*>(control)) {
+            form.goTo(int(i));
+            return;
+        }
+    }
+}
+
 void selectNames(QListWidget* list, const QStringList& names)
 {
     for (int row = 0; row < list->count(); ++row)
@@ -86,7 +104,7 @@ void pagesFromServers(const QString& language, const TSaveScreen& save)
     TMainForm form;
     form.resize(760, 520);
     form.show();
-    form.next();
+    toSourcePage(form);
     auto* source = form.findChild<TSelectSourceTables_Frame*>();
     if (!source)
         return;
@@ -164,7 +182,7 @@ void mappingPictures(const QString& language, const TSaveScreen& save)
         TMainForm form;
         form.resize(760, 520);
         form.show();
-        form.next();
+        toSourcePage(form);
         save(&form, QStringLiteral("main-source-tables-unreachable"));
     }
     {
