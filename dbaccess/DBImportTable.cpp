@@ -158,6 +158,7 @@ bool TDBImportTable::prepare(const QString& destTable, const TImportTableSource&
     m_resolvedFor = nullptr;
 
     m_rowsHeldBefore = 0;
+    m_rowsBeforeKnown = false;
     if (!options.keepTable && dbOption().timeSuffix)
         takeFreeTimeSuffix(destTable);
     const QString fullName = fullDestinationName(destTable);
@@ -169,8 +170,9 @@ bool TDBImportTable::prepare(const QString& destTable, const TImportTableSource&
                 m_connection->tryExecFormat(QStringLiteral("drop table %s"), {generator.tableNameForm(destTable)},
                                             errors, TErrorType::DropTable);
             else if (options.clearDestTable)
-                m_connection->tryExecFormat(QStringLiteral("delete from %s"), {generator.tableNameForm(destTable)},
-                                            errors, TErrorType::DeleteRows);
+                m_rowsBeforeKnown = m_connection->tryExecFormat(QStringLiteral("delete from %s"),
+                                                                {generator.tableNameForm(destTable)}, errors,
+                                                                TErrorType::DeleteRows);
             else
                 countRowsHeldBefore(fullName);
         }
@@ -179,6 +181,7 @@ bool TDBImportTable::prepare(const QString& destTable, const TImportTableSource&
                 return false;
             m_tableCreated = true;
             tableCreated = true;
+            m_rowsBeforeKnown = true;
         }
     }
 
@@ -231,6 +234,7 @@ void TDBImportTable::countRowsHeldBefore(const QString& fullName)
         const std::unique_ptr<TStringList> count = m_connection->getSQLList(
             formatText(QStringLiteral("select count(*) from %s"), {m_connection->generator().tableNameForm(fullName)}));
         m_rowsHeldBefore = count && count->count() > 0 ? count->at(0).trimmed().toLongLong() : 0;
+        m_rowsBeforeKnown = count && count->count() > 0;
     } catch (const std::exception& e) {
         // Only a warning is lost; the table itself is checked by what follows.
         appLog().logWarning(QStringLiteral("Cannot count the rows of %1: %2").arg(fullName, exceptionMessage(e)));
@@ -926,7 +930,7 @@ bool TDBImportTable::commitOpenTransaction(TErrInfoList* errors)
             return true;
         } catch (const std::exception& e) {
             // A lost link costs the transaction: write it again and commit once more.
-            if (attempt == 0 && linkLost() && restoreLink(errors))
+            if (attempt == 0 && linkLost() && restoreLink(errors, true))
                 continue;
             if (!m_connectionLost && errors) {
                 const QString message = linkLost() ? linkLostText() : exceptionMessage(e);
@@ -953,7 +957,7 @@ bool TDBImportTable::linkLost() const { return !m_connection->packConnection().c
 // Reconnects (five tries over about half a minute, each logged), then writes
 // the rows of the lost transaction again in a new one. False when the link
 // cannot be restored: that is recorded once and the table takes no more rows.
-bool TDBImportTable::restoreLink(TErrInfoList* errors)
+bool TDBImportTable::restoreLink(TErrInfoList* errors, bool commitInDoubt)
 {
     static constexpr int kDelaysMs[] = {1000, 2000, 4000, 8000, 15000};
     constexpr int kTries = int(std::size(kDelaysMs));
@@ -971,6 +975,37 @@ bool TDBImportTable::restoreLink(TErrInfoList* errors)
         waitKeepingEventsFlowing(kDelaysMs[attempt - 1]);
         try {
             pack.open();
+            if (commitInDoubt) {
+                QString counted;
+                const TCommitOutcome outcome = lostCommitOutcome(counted);
+                if (outcome == TCommitOutcome::Committed) {
+                    appLog().logWarning(QStringLiteral("Reconnected to the destination (try %1 of %2); the lost commit "
+                                                       "had reached it (%3): its %4 rows are not written again")
+                                            .arg(attempt)
+                                            .arg(kTries)
+                                            .arg(counted)
+                                            .arg(m_pending.size()));
+                    m_committedRows += int(m_pending.size());
+                    m_pending.clear();
+                    pack.startTransaction(); // the commit that follows finds it empty
+                    return true;
+                }
+                if (outcome == TCommitOutcome::Unknown) {
+                    // Writing the rows again might store them twice; not writing them might lose them.
+                    m_connectionLost = true;
+                    recordError(errors,
+                                QStringLiteral("The connection to the destination was lost during a commit of table "
+                                               "\"%1\" and whether its %2 rows were stored cannot be told (%3); "
+                                               "the rest of the table was not written")
+                                    .arg(m_tableName)
+                                    .arg(m_pending.size())
+                                    .arg(counted),
+                                QString(), -1, destKind(), nullptr, TErrorType::Insert);
+                    m_pending.clear();
+                    return false;
+                }
+                commitInDoubt = false; // once replayed, a later lost link is a plain one
+            }
             appLog().logWarning(QStringLiteral("Reconnected to the destination (try %1 of %2); writing %3 rows again")
                                     .arg(attempt)
                                     .arg(kTries)
@@ -988,6 +1023,35 @@ bool TDBImportTable::restoreLink(TErrInfoList* errors)
     recordError(errors, linkLostText(), QString(), -1, destKind(), nullptr, TErrorType::Insert);
     m_pending.clear();
     return false;
+}
+
+// A commit whose reply was lost may have reached the destination all the
+// same, and writing its rows again would store them twice. The table's row
+// count tells: the rows it held before the run and those committed since, with
+// or without the lost transaction's. Rows of updates, or a count that is
+// neither (another writer), cannot be told apart. Raises when counting fails.
+TDBImportTable::TCommitOutcome TDBImportTable::lostCommitOutcome(QString& counted)
+{
+    for (const TPendingRow& row : m_pending)
+        if (row.statement != kInsert)
+            return TCommitOutcome::NotCommitted; // an update written twice changes nothing
+    if (!m_rowsBeforeKnown) {
+        counted = QStringLiteral("the rows the table held before the run are not known");
+        return TCommitOutcome::Unknown;
+    }
+    const QString sql = formatText(QStringLiteral("select count(*) from %s"),
+                                   {m_connection->generator().tableNameForm(fullDestinationName(m_tableName))});
+    const std::unique_ptr<TStringList> count = m_connection->getSQLList(sql);
+    if (!count || count->count() == 0)
+        throw Exception(QStringLiteral("The rows of \"%1\" cannot be counted").arg(m_tableName));
+    const qint64 now = count->at(0).trimmed().toLongLong();
+    const qint64 before = m_rowsHeldBefore + m_committedRows;
+    counted = QStringLiteral("the table holds %1 rows, %2 before the transaction").arg(now).arg(before);
+    if (now == before)
+        return TCommitOutcome::NotCommitted;
+    if (now == before + qint64(m_pending.size()))
+        return TCommitOutcome::Committed;
+    return TCommitOutcome::Unknown;
 }
 
 // False (nothing recorded) when the link goes again; a row that fails for

@@ -112,7 +112,10 @@ private:
     void restartTransaction();
     void commitPending(DbConnection& pack);
     bool linkLost() const;
-    bool restoreLink(TErrInfoList* errors);
+    // commitInDoubt: the link went during a commit, which may have landed.
+    bool restoreLink(TErrInfoList* errors, bool commitInDoubt = false);
+    enum class TCommitOutcome { NotCommitted, Committed, Unknown };
+    TCommitOutcome lostCommitOutcome(QString& counted);
     bool replayPending(TErrInfoList* errors);
     QString linkLostText() const;
     [[noreturn]] void raiseNoPrimaryKey() const;
@@ -176,6 +179,7 @@ private:
     bool m_autoChangeNotNull = false;
     bool m_tableCreated = false;
     qint64 m_rowsHeldBefore = 0;
+    bool m_rowsBeforeKnown = false; // created, emptied or counted: a lost commit can be checked
     TLengthErrorCodeCache m_lengthCodes;
     TValueFitCheck m_fitCheck; // per m_columns, as the destination columns are now
 };

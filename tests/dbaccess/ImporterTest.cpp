@@ -294,9 +294,10 @@ TEST_F(ImporterTest, DropClearAndTimeSuffixDecideWhatHappensToAnExistingTable)
                       QStringLiteral("1,2,3,4,5,6"));
             EXPECT_EQ(run.importer->insertStatement().left(40),
                       QStringLiteral("insert into `%1` (").arg(suffixed).left(40));
-            if (c.suffixTaken) // the earlier run's table is not touched
+            if (c.suffixTaken) { // the earlier run's table is not touched
                 EXPECT_EQ(mysqlColumn(*dest, QStringLiteral("select ID from `%1`").arg(taken)),
                           QStringList{QStringLiteral("998")});
+            }
         }
         dbOption().timeSuffix = false;
         dbOption().computeSuffix();

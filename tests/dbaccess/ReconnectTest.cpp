@@ -9,11 +9,84 @@
 #include "dbaccess/DBImportTable.h"
 #include "foundation/LogUtils.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbProviderRegistry.h"
+#include "platform/db/MySqlProvider.h"
 #include "records/ErrInfo.h"
 #include "records/ErrInfoList.h"
 #include "shell/GlobalOptions.h"
 
+#include <functional>
+
 namespace {
+
+// A commit whose reply is lost: the link counts as gone after the server
+// committed (or rolled back) commit number `at`; `meanwhile` runs before the
+// importer reconnects.
+struct TCommitFault {
+    int at = 0;
+    bool committed = true;
+    std::function<void()> meanwhile;
+    int commits = 0;
+};
+
+// A real MariaDB session that loses the reply of one commit.
+class TLossySession : public DbSession {
+public:
+    TLossySession(std::unique_ptr<DbSession> inner, TCommitFault& fault) : m_inner(std::move(inner)), m_fault(fault) {}
+    std::unique_ptr<DbStatement> prepare(const QString& sql, const DbQueryOptions& options) override
+    {
+        return m_inner->prepare(sql, options);
+    }
+    bool backslashEscapes() const override { return m_inner->backslashEscapes(); }
+    bool isAlive() const override { return !m_lost && m_inner->isAlive(); }
+    bool arrayExecution() const override { return m_inner->arrayExecution(); }
+    int64_t maxPacketBytes() const override { return m_inner->maxPacketBytes(); }
+    void startTransaction() override { m_inner->startTransaction(); }
+    void commit() override
+    {
+        if (++m_fault.commits != m_fault.at) {
+            m_inner->commit();
+            return;
+        }
+        if (m_fault.committed)
+            m_inner->commit();
+        else
+            m_inner->rollback();
+        m_lost = true;
+        if (m_fault.meanwhile)
+            m_fault.meanwhile();
+        throw DbError(QStringLiteral("Lost connection to server during query"));
+    }
+    void rollback() override
+    {
+        if (!m_lost)
+            m_inner->rollback();
+    }
+    QStringList tableNames() override { return m_inner->tableNames(); }
+    QStringList databaseNames() override { return m_inner->databaseNames(); }
+    std::unique_ptr<DbCursor> metadata(const QString& kind, const DbRestrictions& restrictions) override
+    {
+        return m_inner->metadata(kind, restrictions);
+    }
+
+private:
+    std::unique_ptr<DbSession> m_inner;
+    TCommitFault& m_fault;
+    bool m_lost = false;
+};
+
+class TLossyProvider : public MySqlProvider {
+public:
+    explicit TLossyProvider(TCommitFault& fault) : m_fault(fault) {}
+    std::unique_ptr<DbSession> connect(const DbConnectSettings& settings) override
+    {
+        return std::make_unique<TLossySession>(MySqlProvider::connect(settings), m_fault);
+    }
+
+private:
+    TCommitFault& m_fault;
+};
 
 class ReconnectTest : public ::testing::Test {
 protected:
@@ -94,6 +167,54 @@ TEST_F(ReconnectTest, LinkThatCannotBeRestoredIsRecordedOnceAndCountsOnlyCommitt
     EXPECT_TRUE(run.errors->errorAt(0)->message.contains(
         QStringLiteral("could not be restored while writing table \"%1\": 300 rows committed").arg(table)));
     EXPECT_TRUE(logHas(QStringLiteral("Reconnecting to the destination failed (try 5 of 5)")));
+}
+
+// A commit whose reply is lost may have landed: the table's count tells, so
+// its rows are never stored twice, nor lost; another writer meanwhile makes it
+// undecidable, which is recorded once and stops the table.
+TEST_F(ReconnectTest, ACommitWhoseReplyIsLostIsCheckedBeforeItsRowsAreWrittenAgain)
+{
+    struct TCase {
+        const char* name;
+        bool committed;
+        bool otherWriter;
+        int rows;      // in the destination at the end
+        int committedRows;
+        int errors;
+        const char* logged;
+    };
+    const TCase cases[] = {
+        {"the commit landed", true, false, 603, 603, 0, "the lost commit had reached it"},
+        {"the commit did not land", false, false, 603, 603, 0, "writing 300 rows again"},
+        {"another writer meanwhile", true, true, 601, 300, 1, "are not committed; reconnecting"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dropMySqlTable(*observer, table);
+        appLog().clearLog();
+        TCommitFault fault;
+        fault.at = 2; // rows 301 to 600
+        fault.committed = c.committed;
+        if (c.otherWriter)
+            fault.meanwhile = [this] {
+                observer->execSQL(QStringLiteral("insert into ") + table + QStringLiteral(" (ID) values (99999999)"));
+            };
+        DbProviderRegistry::instance().registerProvider(std::make_unique<TLossyProvider>(fault));
+        dest = openMySql();
+        TImportRun run;
+        const bool copied = copyTable(*source, QStringLiteral("STREAM_ROWS"), *dest, table, run);
+        DbProviderRegistry::instance().registerProvider(std::make_unique<MySqlProvider>());
+        EXPECT_EQ(copied, c.errors == 0) << run.errorReport().toStdString();
+        EXPECT_EQ(visible(), c.rows);
+        EXPECT_EQ(mysqlValue(*observer, QStringLiteral("select count(distinct ID) from ") + table).toInt(), c.rows);
+        EXPECT_EQ(run.importer->committedRows(), c.committedRows);
+        ASSERT_EQ(run.errors->errorCount(), c.errors) << run.errorReport().toStdString();
+        if (c.errors) {
+            EXPECT_TRUE(run.errors->errorAt(0)->message.contains(QStringLiteral("cannot be told")))
+                << run.errorReport().toStdString();
+        }
+        EXPECT_TRUE(logHas(QString::fromLatin1(c.logged)));
+    }
 }
 
 } // namespace

@@ -165,8 +165,9 @@ TEST_F(WizardRun, ExportThenImportOnTheProgressPageGivesTheDestinationEveryRow)
         QTest::mouseClick(form.nextButton(), Qt::LeftButton);
         TTestExport_Frame* frame = progressFrame(form);
         EXPECT_NE(frame, nullptr) << operation.toStdString() << seam.messages.join(u'\n').toStdString();
-        if (frame)
+        if (frame) {
             EXPECT_EQ(frame->progressBar()->value(), 100) << frame->memo()->toPlainText().toStdString();
+        }
         EXPECT_TRUE(form.lastButton()->isEnabled());
         return desktopExitStatus(form);
     };
