@@ -44,8 +44,8 @@ protected:
         TDatasetFieldDefList defs;
         defs.fillFromQuery(*row.query());
         TStringList mapping;
-        for (const QString& name : {"ID", "STAMP", "BORN", "AMOUNT", "RATIO", "NOTE"})
-            mapping.add(name + u'=' + name);
+        for (const char* name : {"ID", "STAMP", "BORN", "AMOUNT", "RATIO", "NOTE"})
+            mapping.add(QString::fromLatin1(name) + u'=' + QString::fromLatin1(name));
         TErrInfoList list(&folder);
         TErrTrack& track = list.tracker();
         track.beginTable(QStringLiteral("T"), QStringLiteral("t"));
