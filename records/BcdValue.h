@@ -37,7 +37,7 @@ public:
     bool operator==(const TBcd& other) const { return m_bytes == other.m_bytes; }
 
 private:
-    static bool fromDigits(bool negative, const QString& intDigits, const QString& fracDigits, TBcd* out);
+    static bool fromDigits(bool negative, QStringView intDigits, QStringView fracDigits, TBcd* out);
     int digitAt(int index) const;
     std::array<uint8_t, kSize> m_bytes{};
 };
