@@ -86,6 +86,25 @@ bool TBcd::fromPlainText(const QString& text, QChar decimalSeparator, TBcd* out)
     return fromDigits(negative, intDigits, fracDigits, out);
 }
 
+bool TBcd::fitsPlainText(QStringView text)
+{
+    const auto digit = [&](qsizetype i) { return i < text.size() && text[i] >= u'0' && text[i] <= u'9'; };
+    qsizetype i = !text.isEmpty() && (text[0] == u'-' || text[0] == u'+') ? 1 : 0;
+    const qsizetype start = i;
+    while (i < text.size() && text[i] == u'0')
+        ++i;
+    const bool zeros = i > start;
+    qsizetype digits = 0;
+    for (; digit(i); ++i)
+        ++digits;
+    qsizetype fraction = 0;
+    if (i < text.size() && text[i] == u'.')
+        for (++i; digit(i); ++i)
+            ++fraction;
+    return i == text.size() && (zeros || digits + fraction > 0) && digits + fraction <= kMaxDigits
+        && fraction <= 0x3F;
+}
+
 bool TBcd::fromDouble(double value, TBcd* out)
 {
     if (!std::isfinite(value))

@@ -125,6 +125,8 @@ const DbField& TReadDataField_DataSet::field() const
     return m_query->field(m_index);
 }
 
+const DbValue& TReadDataField_DataSet::value() const { return field().value(); }
+
 int TReadDataField_DataSet::fieldType() const
 {
     return field().dataType();

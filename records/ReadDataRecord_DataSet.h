@@ -39,6 +39,8 @@ public:
 
     const TFieldMetadata* metadata() const { return m_metadata; }
     int index() const { return m_index; }
+    // The current row's value as the query holds it.
+    const DbValue& value() const;
     int fieldType() const;
 
 private:

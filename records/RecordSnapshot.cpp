@@ -11,27 +11,6 @@
 #include <limits>
 
 namespace {
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-// An exact number's text that TBcd::fromPlainText takes: ASCII digits, at
-// most 64 of them without the leading zeros, at most 63 after the point.
-bool fitsBcd(QStringView text)
-{
-    qsizetype i = !text.isEmpty() && (text[0] == u'-' || text[0] == u'+') ? 1 : 0;
-    const qsizetype start = i;
-    while (i < text.size() && text[i] == u'0')
-        ++i;
-    const bool zeros = i > start;
-    qsizetype digits = 0;
-    for (; i < text.size() && isAsciiDigit(text[i]); ++i)
-        ++digits;
-    qsizetype fraction = 0;
-    if (i < text.size() && text[i] == u'.')
-        for (++i; i < text.size() && isAsciiDigit(text[i]); ++i)
-            ++fraction;
-    return i == text.size() && (zeros || digits + fraction > 0) && digits + fraction <= TBcd::kMaxDigits
-        && fraction <= 0x3F;
-}
 // Small buffers: this may run for every row, and the stored form of a row is short.
 template <typename Write> QByteArray storedBytes(const Write& write)
 {
@@ -89,7 +68,7 @@ bool TRecordSnapshot::keepsAsValue(const TStoredRowLayout::Field& field, const D
     case rftBoolean: return kind == Kind::Boolean || kind == Kind::Integer || kind == Kind::Float;
     case rftFloat: case rftExtended: return kind == Kind::Integer || kind == Kind::Float || kind == Kind::Boolean;
     case rftBCD:
-        return kind == Kind::Integer || kind == Kind::Boolean || (kind == Kind::Decimal && fitsBcd(value.toString()));
+        return kind == Kind::Integer || kind == Kind::Boolean || (kind == Kind::Decimal && TBcd::fitsPlainText(value.toString()));
     case rttTimeStamp: case rftDate: case rftTime: case rftDateTime:
         return kind == Kind::Date || kind == Kind::Time || kind == Kind::DateTime;
     }
