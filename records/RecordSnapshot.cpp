@@ -5,28 +5,19 @@
 #include "records/BcdValue.h"
 #include "records/ReadDataField.h"
 #include "records/ReadDataRecord_DataSet.h"
-
-#include <QBuffer>
+#include "records/StoredPayload.h"
 
 #include <limits>
 
 namespace {
 // Small buffers: this may run for every row, and the stored form of a row is short.
-template <typename Write> QByteArray storedBytes(const Write& write)
-{
-    QByteArray out;
-    QBuffer device(&out);
-    device.open(QIODevice::WriteOnly);
-    TWriter writer(&device, 1024);
-    write(writer);
-    writer.flush();
-    return out;
-}
+constexpr int kRowBufferBytes = 1024;
 } // namespace
 
 TRecordSnapshot IReadDataRecord::snapshot() const
 {
-    return TRecordSnapshot::ofStoredForm(storedBytes([this](TWriter& writer) { saveToStream(writer); }));
+    return TRecordSnapshot::ofStoredForm(
+        bytesWrittenBy([this](TWriter& writer) { saveToStream(writer); }, kRowBufferBytes));
 }
 
 TRecordSnapshot TRecordSnapshot::ofStoredForm(QByteArray storedForm)
@@ -79,7 +70,7 @@ QByteArray TRecordSnapshot::storedForm() const
 {
     if (!m_layout)
         return m_storedForm;
-    return storedBytes([this](TWriter& writer) { writeDataSetRow(writer, *m_layout, m_values); });
+    return bytesWrittenBy([this](TWriter& writer) { writeDataSetRow(writer, *m_layout, m_values); }, kRowBufferBytes);
 }
 
 int64_t TRecordSnapshot::memoryBytes() const
