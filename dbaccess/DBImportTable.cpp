@@ -692,16 +692,10 @@ bool TDBImportTable::bindIntoBatch(IReadDataRecord& record, TErrInfoList* errors
             return false;
         return writeOneRow(row.params, record, errors);
     }
-    {
-        // Small buffers: this runs for every row, and the stored form of a row is short.
-        QBuffer device(&row.record);
-        device.open(QIODevice::WriteOnly);
-        TWriter writer(&device, 1024);
-        record.saveToStream(writer);
-        writer.flush();
-    }
+    // The values only: the stored form is written for the few rows that fail.
+    row.record = record.snapshot();
     row.exact = fragileValuesOf(record);
-    const int64_t memory = row.packetBytes + row.record.size();
+    const int64_t memory = row.packetBytes + row.record.memoryBytes();
     if (!m_batch.empty()
         && (m_batchPacketBytes + row.packetBytes > m_batchPacketLimit
             || m_batchMemoryBytes + memory > kBatchMemoryBytes))
@@ -804,7 +798,7 @@ TDBImportTable::TBatchResult TDBImportTable::executeBatch(std::vector<TBatchRow>
 }
 
 // Each row through the single-row path, with its source record read back
-// from its stored form for the repairs and the error file.
+// from its stored form (written from its snapshot now) for the repairs and the error file.
 void TDBImportTable::writeRowByRow(TErrInfoList* errors)
 {
     std::vector<TBatchRow> rows;
@@ -817,7 +811,8 @@ void TDBImportTable::writeRowByRow(TErrInfoList* errors)
         TExactRecord record(m_sourceDefs);
         record.setExactValues(std::move(row.exact));
         try {
-            QBuffer buffer(&row.record);
+            QByteArray stored = row.record.storedForm();
+            QBuffer buffer(&stored);
             buffer.open(QIODevice::ReadOnly);
             TReader reader(&buffer, 65536);
             record.loadFromStream(reader, false);

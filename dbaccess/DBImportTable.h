@@ -5,8 +5,8 @@
 // NULL for a NOT NULL column, a value too long for its column) before it
 // records the row as failed.
 //
-// Inserted rows into MySQL go in batches: bound and kept with the stored form
-// of their source record, then written in one execute (an array execute where
+// Inserted rows into MySQL go in batches: bound and kept with a snapshot of
+// their source record, then written in one execute (an array execute where
 // the server has it, else one statement of many rows). A batch that fails or
 // draws warnings writes nothing and is written again row by row through the
 // single-row path, so that repairs and error records are those of one row.
@@ -16,6 +16,7 @@
 #include "platform/db/DbParamList.h"
 #include "records/ExactValue.h"
 #include "records/ReadDataFieldType.h"
+#include "records/RecordSnapshot.h"
 #include "shell/IImportTable.h"
 
 #include <QString>
@@ -123,8 +124,8 @@ private:
     // ---- batches ----
     struct TBatchRow {
         DbParamList params;
-        QByteArray record;      // stored form of the source record
-        TExactValues exact;     // source values that form may not hold, for the error file
+        TRecordSnapshot record;  // the source record, for its stored form when the row fails
+        TExactValues exact;      // source values that form may not hold, for the error file
         int64_t packetBytes = 0; // what the values take in a statement at most
     };
     enum class TBatchResult { Written, Refused, LinkLost };

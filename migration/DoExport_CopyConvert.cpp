@@ -118,10 +118,12 @@ bool TDoExport_CopyConvert::onRecord(IReadDataRecord& record, TErrInfoList* erro
         written = m_importer && m_importer->writeRecord(TWriteMode::Insert, record, errors);
         TCacheCurrentShowProcess& progress = currentShowProcess();
         const int n = ++m_rowsSeen;
-        const QString count = progress.stepUnits < 1
-            ? QString::number(n)
-            : u'(' + QString::number(n) + u'/' + QString::number(progress.stepUnits) + u')';
-        progress.reportUnits(n, formatText(m_copyDataFormat, {m_destName, count}));
+        progress.reportUnitsWith(n, [&] {
+            const QString count = progress.stepUnits < 1
+                ? QString::number(n)
+                : u'(' + QString::number(n) + u'/' + QString::number(progress.stepUnits) + u')';
+            return formatText(m_copyDataFormat, {m_destName, count});
+        });
     } catch (const std::exception& e) {
         if (errors)
             errors->tracker().addErrorFromException(e, QString(), destKind(), &record, TErrorType::Insert);

@@ -163,10 +163,12 @@ bool TExecProcess_Export::onRecord(IReadDataRecord& record)
     const int n = int(m_writer->rows());
     driver()->copiedRecords = n;
     TCacheCurrentShowProcess& progress = currentShowProcess();
-    const QString count = progress.stepUnits < 1
-        ? QString::number(n)
-        : u'(' + QString::number(n) + u'/' + QString::number(progress.stepUnits) + u')';
-    progress.reportUnits(n, formatText(m_copyDataFormat, {driver()->destName(), count}));
+    progress.reportUnitsWith(n, [&] {
+        const QString count = progress.stepUnits < 1
+            ? QString::number(n)
+            : u'(' + QString::number(n) + u'/' + QString::number(progress.stepUnits) + u')';
+        return formatText(m_copyDataFormat, {driver()->destName(), count});
+    });
     return true;
 }
 

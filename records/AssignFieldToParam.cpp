@@ -5,6 +5,7 @@
 #include "platform/db/DbParam.h"
 #include "platform/db/DbTimeStamp.h"
 #include "records/ReadDataField_Hash.h"
+#include "records/ReadDataRecord_DataSet.h"
 #include "records/StoredPayload.h"
 
 namespace {
@@ -16,6 +17,18 @@ DbTimeStamp timeStampOf(double value)
     if (!dateTimeToDbTimeStamp(value, &out))
         throw Exception(QStringLiteral("'%1' is not a valid date and time").arg(floatText(value)));
     return out;
+}
+
+// The digits of an exact number as the query gave them, where the BCD record
+// would give them back unchanged: a decimal value's text is in normal form
+// ("-0.50", never "+00.50" or "-0"), so only whether the record takes it counts.
+bool queryDecimalDigits(const IReadDataField& source, QString& digits)
+{
+    const auto* field = dynamic_cast<const TReadDataField_DataSet*>(&source);
+    if (!field || field->value().kind() != DbValue::Kind::Decimal)
+        return false;
+    digits = field->value().toString();
+    return TBcd::fitsPlainText(digits);
 }
 
 void setNullParam(DbParam& param, TReadDataFieldType destType, int subtype)
@@ -87,7 +100,11 @@ void assignFieldToParam(DbParam& param, TReadDataFieldType destType, bool blankI
         case rftInteger: param.setAsInteger(source.asInteger()); break;
         case rftInt64: param.setAsInt64(source.asInt64()); break;
         case rftBoolean: param.setAsBoolean(source.asBoolean()); break;
-        case rftBCD: param.setAsDecimalText(source.asBCD().toPlainText(u'.')); break;
+        case rftBCD: {
+            QString digits;
+            param.setAsDecimalText(queryDecimalDigits(source, digits) ? digits : source.asBCD().toPlainText(u'.'));
+            break;
+        }
         case rftDate: param.setAsDate(timeStampOf(source.asDateTime())); break;
         case rftTime: param.setAsTime(timeStampOf(source.asDateTime())); break;
         case rftDateTime: param.setAsDateTime(timeStampOf(source.asDateTime())); break;

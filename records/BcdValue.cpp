@@ -1,5 +1,6 @@
 #include "records/BcdValue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -27,21 +28,22 @@ bool TBcd::isValid() const
     return true;
 }
 
-bool TBcd::fromDigits(bool negative, const QString& intDigits, const QString& fracDigits, TBcd* out)
+bool TBcd::fromDigits(bool negative, QStringView intDigits, QStringView fracDigits, TBcd* out)
 {
-    QString whole = intDigits;
-    while (whole.size() > 0 && whole.front() == u'0')
-        whole.remove(0, 1);
-    QString digits = whole + fracDigits;
-    if (digits.isEmpty())
-        digits = QStringLiteral("0");
-    if (digits.size() > kMaxDigits || fracDigits.size() > 0x3F)
+    qsizetype skip = 0;
+    while (skip < intDigits.size() && intDigits[skip] == u'0')
+        ++skip;
+    const QStringView whole = intDigits.mid(skip);
+    const qsizetype count = whole.size() + fracDigits.size();
+    if (count > kMaxDigits || fracDigits.size() > 0x3F)
         return false;
     TBcd bcd;
-    bcd.m_bytes[0] = uint8_t(digits.size());
+    // Nothing left is the one digit 0.
+    bcd.m_bytes[0] = uint8_t(count == 0 ? 1 : count);
     bool allZero = true;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        const int d = digits.at(i).unicode() - u'0';
+    for (qsizetype i = 0; i < count; ++i) {
+        const QChar c = i < whole.size() ? whole[i] : fracDigits[i - whole.size()];
+        const int d = c.unicode() - u'0';
         allZero = allZero && d == 0;
         uint8_t& byte = bcd.m_bytes[2 + i / 2];
         byte |= (i % 2 == 0) ? uint8_t(d << 4) : uint8_t(d);
@@ -61,23 +63,46 @@ TBcd TBcd::fromInt64(int64_t value)
 
 bool TBcd::fromPlainText(const QString& text, QChar decimalSeparator, TBcd* out)
 {
+    const auto digitAt = [&](qsizetype i) { return i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; };
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
         negative = text.at(i) == u'-';
         ++i;
     }
-    QString intDigits, fracDigits;
-    while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128)
-        intDigits += text.at(i++);
-    if (i < text.size() && text.at(i) == decimalSeparator) {
+    const qsizetype intStart = i;
+    while (digitAt(i))
         ++i;
-        while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128)
-            fracDigits += text.at(i++);
+    const QStringView intDigits = QStringView(text).mid(intStart, i - intStart);
+    QStringView fracDigits;
+    if (i < text.size() && text.at(i) == decimalSeparator) {
+        const qsizetype fracStart = ++i;
+        while (digitAt(i))
+            ++i;
+        fracDigits = QStringView(text).mid(fracStart, i - fracStart);
     }
     if (i != text.size() || (intDigits.isEmpty() && fracDigits.isEmpty()))
         return false;
     return fromDigits(negative, intDigits, fracDigits, out);
+}
+
+bool TBcd::fitsPlainText(QStringView text)
+{
+    const auto digit = [&](qsizetype i) { return i < text.size() && text[i] >= u'0' && text[i] <= u'9'; };
+    qsizetype i = !text.isEmpty() && (text[0] == u'-' || text[0] == u'+') ? 1 : 0;
+    const qsizetype start = i;
+    while (i < text.size() && text[i] == u'0')
+        ++i;
+    const bool zeros = i > start;
+    qsizetype digits = 0;
+    for (; digit(i); ++i)
+        ++digits;
+    qsizetype fraction = 0;
+    if (i < text.size() && text[i] == u'.')
+        for (++i; digit(i); ++i)
+            ++fraction;
+    return i == text.size() && (zeros || digits + fraction > 0) && digits + fraction <= kMaxDigits
+        && fraction <= 0x3F;
 }
 
 bool TBcd::fromDouble(double value, TBcd* out)
@@ -107,25 +132,35 @@ bool TBcd::fromDouble(double value, TBcd* out)
     return fromDigits(value < 0, intDigits, fracDigits, out);
 }
 
+// Built in one buffer: this runs for every exact number a run copies.
 QString TBcd::toPlainText(QChar decimalSeparator) const
 {
     const int digits = precision();
     const int decimals = places();
-    QString whole, fraction;
-    for (int i = 0; i < digits; ++i)
-        (i < digits - decimals ? whole : fraction) += QChar(u'0' + digitAt(i));
-    while (whole.size() > 1 && whole.front() == u'0')
-        whole.remove(0, 1);
-    if (whole.isEmpty())
-        whole = QStringLiteral("0");
+    if (digits > kMaxDigits)
+        return QString(); // damaged: no text to give
+    const int wholeDigits = digits - decimals;
     bool zero = true;
-    for (QChar c : whole + fraction)
-        zero = zero && c == u'0';
-    QString out = (negative() && !zero) ? QStringLiteral("-") : QString();
-    out += whole;
-    if (!fraction.isEmpty())
-        out += decimalSeparator + fraction;
-    return out;
+    for (int i = 0; i < digits; ++i)
+        zero = zero && digitAt(i) == 0;
+    // Sign, whole digits (at least one), separator, fraction; a valid record has at most 64 digits.
+    char16_t text[2 * kMaxDigits + 4];
+    int n = 0;
+    if (negative() && !zero)
+        text[n++] = u'-';
+    int first = 0;
+    while (first < wholeDigits - 1 && digitAt(first) == 0)
+        ++first;
+    if (wholeDigits <= 0)
+        text[n++] = u'0';
+    for (int i = first; i < wholeDigits; ++i)
+        text[n++] = char16_t(u'0' + digitAt(i));
+    if (decimals > 0 && digits > 0) {
+        text[n++] = decimalSeparator.unicode();
+        for (int i = std::max(wholeDigits, 0); i < digits; ++i)
+            text[n++] = char16_t(u'0' + digitAt(i));
+    }
+    return QString(reinterpret_cast<const QChar*>(text), n);
 }
 
 double TBcd::toDouble() const

@@ -19,6 +19,8 @@ public:
     // Plain decimal notation: optional sign, digits, optionally the decimal
     // separator and more digits. False when the text is not one or does not fit.
     static bool fromPlainText(const QString& text, QChar decimalSeparator, TBcd* out);
+    // Whether fromPlainText takes the text with '.' as separator, told without building the record.
+    static bool fitsPlainText(QStringView text);
     // The double's shortest form with up to 15 significant digits; false for
     // infinities, NaN and values that need more than 64 digits.
     static bool fromDouble(double value, TBcd* out);
@@ -37,7 +39,7 @@ public:
     bool operator==(const TBcd& other) const { return m_bytes == other.m_bytes; }
 
 private:
-    static bool fromDigits(bool negative, const QString& intDigits, const QString& fracDigits, TBcd* out);
+    static bool fromDigits(bool negative, QStringView intDigits, QStringView fracDigits, TBcd* out);
     int digitAt(int index) const;
     std::array<uint8_t, kSize> m_bytes{};
 };

@@ -84,17 +84,30 @@ bool TSQLTimeStamp::isBlank() const
     return *this == TSQLTimeStamp();
 }
 
-bool dateTimeToQDateTime(double value, QDateTime* out)
+namespace {
+// The day and the milliseconds of the day a day number stands for; false
+// outside the numbers a date-time can have.
+bool dayNumberParts(double value, QDate& date, qint64& ms)
 {
     if (!std::isfinite(value) || value < -693593.0 || value >= 2958466.0)
         return false;
     const double whole = std::trunc(value);
-    qint64 ms = qint64(std::llround(std::fabs(value - whole) * kMsPerDay));
-    QDate date = kEpoch.addDays(qint64(whole));
+    ms = qint64(std::llround(std::fabs(value - whole) * kMsPerDay));
+    date = kEpoch.addDays(qint64(whole));
     if (ms >= qint64(kMsPerDay)) {
         ms -= qint64(kMsPerDay);
         date = date.addDays(value < 0 ? -1 : 1);
     }
+    return true;
+}
+} // namespace
+
+bool dateTimeToQDateTime(double value, QDateTime* out)
+{
+    QDate date;
+    qint64 ms = 0;
+    if (!dayNumberParts(value, date, ms))
+        return false;
     // Wall-clock values without a zone: as UTC no local zone is looked up,
     // which costs a file status call per value.
     *out = QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
@@ -237,19 +250,26 @@ double dateTimeFromDbTimeStamp(const DbTimeStamp& s)
     return days < 0 ? days - time : days + time;
 }
 
+// As dateTimeToQDateTime, without the QDateTime: its date and time parts
+// would each take the calendar apart again, and this runs for every value.
 bool dateTimeToDbTimeStamp(double value, DbTimeStamp* out)
 {
-    QDateTime dt;
-    if (!dateTimeToQDateTime(value, &dt))
+    QDate date;
+    qint64 ms = 0;
+    if (!dayNumberParts(value, date, ms))
+        return false;
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 1 || year > 9999)
         return false;
     DbTimeStamp s;
-    s.year = dt.date().year();
-    s.month = dt.date().month();
-    s.day = dt.date().day();
-    s.hour = dt.time().hour();
-    s.minute = dt.time().minute();
-    s.second = dt.time().second();
-    s.microsecond = dt.time().msec() * 1000;
+    s.year = year;
+    s.month = month;
+    s.day = day;
+    s.hour = int(ms / 3600000);
+    s.minute = int(ms / 60000 % 60);
+    s.second = int(ms / 1000 % 60);
+    s.microsecond = int(ms % 1000) * 1000;
     *out = s;
     return true;
 }

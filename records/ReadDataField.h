@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 
+class TRecordSnapshot;
 class TWriter;
 struct DbTimeStamp;
 
@@ -55,6 +56,9 @@ public:
     virtual IReadDataField* fieldByName(const QString& name) const = 0; // none when missing
     virtual IReadDataField* fieldAt(int index) const = 0;
     virtual void saveToStream(TWriter& writer) const = 0;              // the stored record form
+    // The current row, kept for a stored form written later (RecordSnapshot.h);
+    // by default that form, written now.
+    virtual TRecordSnapshot snapshot() const;
 };
 
 // The stored record form of any record: class header, version 1, one stored

@@ -1,8 +1,115 @@
 #include "records/ReadDataRecord_DataSet.h"
 
 #include "foundation/Exception.h"
+#include "foundation/TypedStream.h"
 #include "platform/db/DbQuery.h"
+#include "records/ReadDataRecord_Hash.h"
 #include "records/StoredPayload.h"
+
+namespace {
+// The getters as functions of a value and its column's layer type, shared by
+// the current row and the rows a snapshot keeps.
+int32_t integerOf(const DbValue& v, int columnType)
+{
+    return columnType == ftBoolean ? (v.toBool() ? 1 : 0) : v.toInt32();
+}
+
+int64_t int64Of(const DbValue& v, int columnType)
+{
+    // The whole value for every kind: exact numbers beyond 32 bits stay readable.
+    return columnType == ftBoolean ? (v.toBool() ? 1 : 0) : v.toInt64();
+}
+
+TBcd bcdOf(const DbValue& v)
+{
+    if (v.isNull())
+        return TBcd();
+    if (v.kind() == DbValue::Kind::Float) {
+        TBcd out;
+        if (!TBcd::fromDouble(v.toDouble(), &out))
+            throw Exception(QStringLiteral("'%1' is not a valid BCD value").arg(v.toString()));
+        return out;
+    }
+    const QString digits = v.toDecimalText();
+    TBcd out;
+    if (!TBcd::fromPlainText(digits, u'.', &out))
+        throw Exception(QStringLiteral("'%1' is not a valid BCD value").arg(digits));
+    return out;
+}
+
+TExtended extendedOf(const DbValue& v)
+{
+    if (v.isNull())
+        return TExtended();
+    if (v.kind() == DbValue::Kind::Integer)
+        return TExtended::fromInt64(v.toInt64());
+    return TExtended::fromDouble(v.toDouble());
+}
+
+double dateTimeOf(const DbValue& v)
+{
+    if (v.isNull())
+        return 0.0;
+    // A number read as a date-time is that number of days.
+    switch (v.kind()) {
+    case DbValue::Kind::Integer: case DbValue::Kind::Float: case DbValue::Kind::Decimal: return v.toDouble();
+    default: return dateTimeFromDbTimeStamp(v.toTimeStamp());
+    }
+}
+
+TSQLTimeStamp sqlTimeStampOf(const DbValue& v)
+{
+    return v.isNull() ? TSQLTimeStamp() : sqlTimeStampFromDb(v.toTimeStamp());
+}
+
+// One stored value: the form TReadDataField_DataSet::saveToStream writes.
+void writeDataSetValue(TWriter& writer, int index, const TStoredRowLayout::Field& field, const DbValue& v,
+                       TReadDataFieldType readType)
+{
+    if (v.isNull()) {
+        writeStoredValue(writer, index, field.storedType, true, QByteArray());
+        return;
+    }
+    QByteArray payload;
+    switch (readType) {
+    case rftString: payload = textPayload(v.toString()); break;
+    case rftInteger: payload = int32Payload(integerOf(v, field.columnType)); break;
+    case rftInt64: payload = int64Payload(int64Of(v, field.columnType)); break;
+    case rftBoolean: payload = booleanPayload(v.toBool()); break;
+    case rftFloat: payload = doublePayload(v.toDouble()); break;
+    case rftExtended: payload = extendedOf(v).toByteArray(); break;
+    case rftBCD: payload = bcdOf(v).toByteArray(); break;
+    case rttTimeStamp: payload = sqlTimeStampOf(v).toByteArray(); break;
+    case rftDate: case rftTime: case rftDateTime: payload = doublePayload(dateTimeOf(v)); break;
+    case rftMemo:
+        // Text memos go as UTF-16LE, which is how every reader decodes them.
+        payload = v.kind() == DbValue::Kind::String ? textPayload(v.toString()) : v.toBytes();
+        break;
+    default: payload = v.toBytes(); break; // rftBytes, rftBlob
+    }
+    writeStoredValue(writer, index, field.storedType, false, payload);
+}
+
+TStoredRowLayout::Field layoutFieldOf(const DbQuery& query, const DbField& f, const TFieldMetadata* metadata)
+{
+    // The type of the query field that carries the metadata's name.
+    const DbField* named = metadata ? query.findField(metadata->getName()) : nullptr;
+    TStoredRowLayout::Field out;
+    out.columnType = f.dataType();
+    out.storedType = named ? named->dataType() : f.dataType();
+    out.readType = readDataFieldTypeOf(f.dataType());
+    return out;
+}
+} // namespace
+
+void writeDataSetRow(TWriter& writer, const TStoredRowLayout& layout, const std::vector<DbValue>& values)
+{
+    writeClassHeader(writer, TReadDataRecord_Hash::kClassId);
+    writer.writeInteger(1);
+    for (size_t i = 0; i < layout.fields.size(); ++i)
+        writeDataSetValue(writer, int(i), layout.fields[i], values[i], layout.fields[i].readType);
+    writeClassEnd(writer);
+}
 
 // ---- TReadDataField_DataSet ----
 
@@ -17,6 +124,8 @@ const DbField& TReadDataField_DataSet::field() const
 {
     return m_query->field(m_index);
 }
+
+const DbValue& TReadDataField_DataSet::value() const { return field().value(); }
 
 int TReadDataField_DataSet::fieldType() const
 {
@@ -37,70 +146,12 @@ TReadDataFieldType TReadDataField_DataSet::dataType() const
     return requireReadDataFieldType(field().name(), field().dataType());
 }
 
-int32_t TReadDataField_DataSet::asInteger() const
-{
-    const DbField& f = field();
-    if (f.dataType() == ftBoolean)
-        return f.asBoolean() ? 1 : 0;
-    return f.asInteger();
-}
-
-int64_t TReadDataField_DataSet::asInt64() const
-{
-    // The whole value for every kind: exact numbers beyond 32 bits stay readable.
-    const DbField& f = field();
-    if (f.dataType() == ftBoolean)
-        return f.asBoolean() ? 1 : 0;
-    return f.asInt64();
-}
-
-TBcd TReadDataField_DataSet::asBCD() const
-{
-    const DbField& f = field();
-    if (f.isNull())
-        return TBcd();
-    if (f.value().kind() == DbValue::Kind::Float) {
-        TBcd out;
-        if (!TBcd::fromDouble(f.asFloat(), &out))
-            throw Exception(QStringLiteral("'%1' is not a valid BCD value").arg(f.asString()));
-        return out;
-    }
-    const QString digits = f.asDecimalText();
-    TBcd out;
-    if (!TBcd::fromPlainText(digits, u'.', &out))
-        throw Exception(QStringLiteral("'%1' is not a valid BCD value").arg(digits));
-    return out;
-}
-
-TExtended TReadDataField_DataSet::asExtended() const
-{
-    const DbField& f = field();
-    if (f.isNull())
-        return TExtended();
-    if (f.value().kind() == DbValue::Kind::Integer)
-        return TExtended::fromInt64(f.asInt64());
-    return TExtended::fromDouble(f.asFloat());
-}
-
-double TReadDataField_DataSet::asDateTime() const
-{
-    const DbField& f = field();
-    if (f.isNull())
-        return 0.0;
-    // A number read as a date-time is that number of days.
-    switch (f.value().kind()) {
-    case DbValue::Kind::Integer: case DbValue::Kind::Float: case DbValue::Kind::Decimal: return f.asFloat();
-    default: return dateTimeFromDbTimeStamp(f.asTimeStamp());
-    }
-}
-
-TSQLTimeStamp TReadDataField_DataSet::asSQLTimeStamp() const
-{
-    const DbField& f = field();
-    if (f.isNull())
-        return TSQLTimeStamp();
-    return sqlTimeStampFromDb(f.asTimeStamp());
-}
+int32_t TReadDataField_DataSet::asInteger() const { return integerOf(field().value(), field().dataType()); }
+int64_t TReadDataField_DataSet::asInt64() const { return int64Of(field().value(), field().dataType()); }
+TBcd TReadDataField_DataSet::asBCD() const { return bcdOf(field().value()); }
+TExtended TReadDataField_DataSet::asExtended() const { return extendedOf(field().value()); }
+double TReadDataField_DataSet::asDateTime() const { return dateTimeOf(field().value()); }
+TSQLTimeStamp TReadDataField_DataSet::asSQLTimeStamp() const { return sqlTimeStampOf(field().value()); }
 
 bool TReadDataField_DataSet::exactTimeStamp(DbTimeStamp& stamp) const
 {
@@ -132,31 +183,8 @@ bool TReadDataField_DataSet::hasValue() const
 void TReadDataField_DataSet::saveToStream(TWriter& writer, int index) const
 {
     const DbField& f = field();
-    // The type of the query field that carries the metadata's name.
-    const DbField* named = m_metadata ? m_query->findField(m_metadata->getName()) : nullptr;
-    const int storedType = named ? named->dataType() : f.dataType();
-    if (f.isNull()) {
-        writeStoredValue(writer, index, storedType, true, QByteArray());
-        return;
-    }
-    QByteArray payload;
-    switch (dataType()) {
-    case rftString: payload = textPayload(asString()); break;
-    case rftInteger: payload = int32Payload(asInteger()); break;
-    case rftInt64: payload = int64Payload(asInt64()); break;
-    case rftBoolean: payload = booleanPayload(asBoolean()); break;
-    case rftFloat: payload = doublePayload(asFloat()); break;
-    case rftExtended: payload = asExtended().toByteArray(); break;
-    case rftBCD: payload = asBCD().toByteArray(); break;
-    case rttTimeStamp: payload = asSQLTimeStamp().toByteArray(); break;
-    case rftDate: case rftTime: case rftDateTime: payload = doublePayload(asDateTime()); break;
-    case rftMemo:
-        // Text memos go as UTF-16LE, which is how every reader decodes them.
-        payload = f.value().kind() == DbValue::Kind::String ? textPayload(asString()) : asBytes();
-        break;
-    default: payload = asBytes(); break; // rftBytes, rftBlob
-    }
-    writeStoredValue(writer, index, storedType, false, payload);
+    const TStoredRowLayout::Field layout = layoutFieldOf(*m_query, f, m_metadata);
+    writeDataSetValue(writer, index, layout, f.value(), f.isNull() ? rftUnknown : dataType());
 }
 
 // ---- TReadDataRecord_DataSet ----
@@ -179,6 +207,26 @@ IReadDataField* TReadDataRecord_DataSet::fieldByName(const QString& name) const
         if (field->metadata() && field->metadata()->getName().compare(name, Qt::CaseInsensitive) == 0)
             return field.get();
     return nullptr;
+}
+
+// The layout is found once per record: the query's columns stay as they are while it reads.
+TRecordSnapshot TReadDataRecord_DataSet::snapshot() const
+{
+    if (!m_layout || m_layout->fields.size() != m_fields.size()) {
+        auto layout = std::make_shared<TStoredRowLayout>();
+        for (const auto& field : m_fields)
+            layout->fields.push_back(layoutFieldOf(*m_query, m_query->field(field->index()), field->metadata()));
+        m_layout = std::move(layout);
+    }
+    std::vector<DbValue> values;
+    values.reserve(m_fields.size());
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const DbValue& value = m_query->currentValue(int(i));
+        if (!TRecordSnapshot::keepsAsValue(m_layout->fields[i], value))
+            return IReadDataRecord::snapshot();
+        values.push_back(value);
+    }
+    return TRecordSnapshot::ofValues(m_layout, std::move(values));
 }
 
 IReadDataField* TReadDataRecord_DataSet::fieldAt(int index) const

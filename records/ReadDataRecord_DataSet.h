@@ -4,6 +4,7 @@
 
 #include "records/FieldMetadata.h"
 #include "records/ReadDataField.h"
+#include "records/RecordSnapshot.h"
 
 #include <memory>
 #include <vector>
@@ -37,6 +38,9 @@ public:
     bool exactTimeStamp(DbTimeStamp& stamp) const override;
 
     const TFieldMetadata* metadata() const { return m_metadata; }
+    int index() const { return m_index; }
+    // The current row's value as the query holds it.
+    const DbValue& value() const;
     int fieldType() const;
 
 private:
@@ -57,6 +61,9 @@ public:
     IReadDataField* fieldByName(const QString& name) const override;
     IReadDataField* fieldAt(int index) const override;
     void saveToStream(TWriter& writer) const override { writeStoredRecord(*this, writer); }
+    // The row's values with the layout of their stored form, where every value
+    // is sure to be stored; else the stored form at once.
+    TRecordSnapshot snapshot() const override;
 
     DbQuery* query() const { return m_query.get(); }
     TFieldMetadataList* metadata() const { return m_metadata.get(); }
@@ -65,4 +72,9 @@ private:
     std::unique_ptr<DbQuery> m_query;
     std::unique_ptr<TFieldMetadataList> m_metadata;
     std::vector<std::unique_ptr<TReadDataField_DataSet>> m_fields;
+    mutable std::shared_ptr<const TStoredRowLayout> m_layout; // of the rows' stored form, found once
 };
+
+// The stored record form of a row of values laid out by layout: what
+// TReadDataRecord_DataSet::saveToStream writes for the same row.
+void writeDataSetRow(TWriter& writer, const TStoredRowLayout& layout, const std::vector<DbValue>& values);

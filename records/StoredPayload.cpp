@@ -108,12 +108,12 @@ QByteArray readPayloadBytes(TReader& reader, int32_t size)
     return out;
 }
 
-QByteArray bytesWrittenBy(const std::function<void(TWriter&)>& write)
+QByteArray bytesWrittenBy(const std::function<void(TWriter&)>& write, int bufferSize)
 {
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
-    TWriter writer(&buffer, 65536);
+    TWriter writer(&buffer, bufferSize);
     write(writer);
     writer.flush();
     return out;

@@ -34,5 +34,6 @@ void writeStoredValue(TWriter& writer, int index, int fieldType, bool isNull, co
 QByteArray readPayloadBytes(TReader& reader, int32_t size);
 
 // The bytes that a writer callback writes, laid out in memory first, so that
-// a failure midway leaves nothing behind in a file.
-QByteArray bytesWrittenBy(const std::function<void(TWriter&)>& write);
+// a failure midway leaves nothing behind in a file. A small buffer suits
+// short forms written often, such as one row's stored record.
+QByteArray bytesWrittenBy(const std::function<void(TWriter&)>& write, int bufferSize = 65536);

@@ -78,6 +78,12 @@ void TCacheCurrentShowProcess::showUnits(int n, const QString& text)
 
 void TCacheCurrentShowProcess::reportUnits(int n, const QString& text)
 {
+    if (unitsDue())
+        showUnitsCaption(n, text);
+}
+
+bool TCacheCurrentShowProcess::unitsDue()
+{
     const double now = nowSeconds();
     if (m_idlePump && now - m_lastPump >= 0.02) {
         m_lastPump = now;
@@ -85,13 +91,17 @@ void TCacheCurrentShowProcess::reportUnits(int n, const QString& text)
     }
     if (m_lastUpdate == 0) {
         m_lastUpdate = now;
-        return;
+        return false;
     }
-    if (m_lastUpdate + 3.0 < now) {
-        setCaption(text);
-        showUnits(n, QString());
-        m_lastUpdate = now;
-    }
+    m_dueAt = now;
+    return m_lastUpdate + 3.0 < now;
+}
+
+void TCacheCurrentShowProcess::showUnitsCaption(int n, const QString& text)
+{
+    setCaption(text);
+    showUnits(n, QString());
+    m_lastUpdate = m_dueAt;
 }
 
 void TCacheCurrentShowProcess::setIdlePump(TIdlePump pump)

@@ -29,6 +29,13 @@ public:
     // Called for every row: at most one clock reading, a display update at
     // most every 3 seconds.
     void reportUnits(int n, const QString& text);
+    // The same, the text made only when the display is updated: a text made
+    // for every row costs more than the row's other bookkeeping.
+    template <typename MakeText> void reportUnitsWith(int n, MakeText&& makeText)
+    {
+        if (unitsDue())
+            showUnitsCaption(n, makeText());
+    }
 
     // Lets the window answer while rows stream between display updates: called
     // at most every 20 ms from reportUnits, on the clock reading it makes
@@ -47,8 +54,12 @@ public:
     int stepUnits = 0;
 
 private:
+    bool unitsDue(); // takes the turn of a display update
+    void showUnitsCaption(int n, const QString& text);
+
     IShowProcess* m_display = nullptr;
     double m_lastUpdate = 0; // seconds of a monotonic clock; 0 = none yet
+    double m_dueAt = 0;      // the clock reading of the update unitsDue granted
     TIdlePump m_idlePump = nullptr;
     std::thread::id m_pumpThread;
     double m_lastPump = 0;

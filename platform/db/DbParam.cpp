@@ -2,7 +2,7 @@
 
 #include "platform/db/DbError.h"
 
-DbParam::DbParam(const QString& name) : m_name(name), m_values(1) {}
+DbParam::DbParam(const QString& name) : m_name(name) {}
 
 bool DbParam::isLargeObject() const
 {
@@ -20,7 +20,7 @@ const DbValue& DbParam::valueAt(int row) const
     static const DbValue kNull;
     if (row < 0 || row >= valueCount())
         return kNull;
-    return m_values[static_cast<size_t>(row)];
+    return row == 0 ? m_first : m_more[static_cast<size_t>(row - 1)];
 }
 
 void DbParam::setValueAt(int row, const DbValue& value)
@@ -29,42 +29,42 @@ void DbParam::setValueAt(int row, const DbValue& value)
         throw DbError(QStringLiteral("Parameter %1: row %2 out of range").arg(m_name).arg(row));
     if (row >= valueCount())
         resizeValues(row + 1);
-    m_values[static_cast<size_t>(row)] = value;
+    (row == 0 ? m_first : m_more[static_cast<size_t>(row - 1)]) = value;
 }
 
-void DbParam::resizeValues(int rows) { m_values.resize(static_cast<size_t>(rows < 1 ? 1 : rows)); }
+void DbParam::resizeValues(int rows) { m_more.resize(static_cast<size_t>(rows < 1 ? 0 : rows - 1)); }
 
-void DbParam::setNull(TFieldType type) { m_dataType = type; m_values[0] = DbValue(); }
-void DbParam::setAsString(const QString& v) { m_dataType = ftWideString; m_values[0] = DbValue::string(v); }
-void DbParam::setAsInteger(int32_t v) { m_dataType = ftInteger; m_values[0] = DbValue::integer(v); }
-void DbParam::setAsInt64(int64_t v) { m_dataType = ftLargeint; m_values[0] = DbValue::integer(v); }
-void DbParam::setAsFloat(double v) { m_dataType = ftFloat; m_values[0] = DbValue::floating(v); }
-void DbParam::setAsBoolean(bool v) { m_dataType = ftBoolean; m_values[0] = DbValue::boolean(v); }
+void DbParam::setNull(TFieldType type) { m_dataType = type; m_first = DbValue(); }
+void DbParam::setAsString(const QString& v) { m_dataType = ftWideString; m_first = DbValue::string(v); }
+void DbParam::setAsInteger(int32_t v) { m_dataType = ftInteger; m_first = DbValue::integer(v); }
+void DbParam::setAsInt64(int64_t v) { m_dataType = ftLargeint; m_first = DbValue::integer(v); }
+void DbParam::setAsFloat(double v) { m_dataType = ftFloat; m_first = DbValue::floating(v); }
+void DbParam::setAsBoolean(bool v) { m_dataType = ftBoolean; m_first = DbValue::boolean(v); }
 
 void DbParam::setAsDecimalText(const QString& v)
 {
-    m_values[0] = DbValue::decimal(v);
+    m_first = DbValue::decimal(v);
     m_dataType = ftFMTBcd;
 }
 
-void DbParam::setAsDate(const DbTimeStamp& v) { m_dataType = ftDate; m_values[0] = DbValue::date(v); }
-void DbParam::setAsTime(const DbTimeStamp& v) { m_dataType = ftTime; m_values[0] = DbValue::time(v); }
-void DbParam::setAsDateTime(const DbTimeStamp& v) { m_dataType = ftDateTime; m_values[0] = DbValue::dateTime(v); }
-void DbParam::setAsTimeStamp(const DbTimeStamp& v) { m_dataType = ftTimeStamp; m_values[0] = DbValue::dateTime(v); }
-void DbParam::setAsBytes(const QByteArray& v) { m_dataType = ftVarBytes; m_values[0] = DbValue::bytes(v); }
+void DbParam::setAsDate(const DbTimeStamp& v) { m_dataType = ftDate; m_first = DbValue::date(v); }
+void DbParam::setAsTime(const DbTimeStamp& v) { m_dataType = ftTime; m_first = DbValue::time(v); }
+void DbParam::setAsDateTime(const DbTimeStamp& v) { m_dataType = ftDateTime; m_first = DbValue::dateTime(v); }
+void DbParam::setAsTimeStamp(const DbTimeStamp& v) { m_dataType = ftTimeStamp; m_first = DbValue::dateTime(v); }
+void DbParam::setAsBytes(const QByteArray& v) { m_dataType = ftVarBytes; m_first = DbValue::bytes(v); }
 
 void DbParam::loadLargeObject(const QByteArray& bytes, TFieldType kind)
 {
     switch (kind) {
     case ftWideMemo:
-        m_values[0] = DbValue::string(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+        m_first = DbValue::string(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
                                                          bytes.size() / 2));
         break;
     case ftMemo: case ftFmtMemo: case ftOraClob:
-        m_values[0] = DbValue::string(QString::fromUtf8(bytes));
+        m_first = DbValue::string(QString::fromUtf8(bytes));
         break;
     default:
-        m_values[0] = DbValue::bytes(bytes);
+        m_first = DbValue::bytes(bytes);
         break;
     }
     m_dataType = kind;

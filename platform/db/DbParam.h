@@ -52,12 +52,15 @@ public:
     // Any row; rows beyond the current size are added as NULL.
     const DbValue& valueAt(int row) const;
     void setValueAt(int row, const DbValue& value);
-    int valueCount() const { return static_cast<int>(m_values.size()); }
+    int valueCount() const { return 1 + static_cast<int>(m_more.size()); }
     void resizeValues(int rows);
 
 private:
     QString m_name;
     DbParamDirection m_direction = DbParamDirection::Input;
     TFieldType m_dataType = ftUnknown;
-    std::vector<DbValue> m_values;
+    // Row 0 held in place: a single-row parameter, copied for every row a
+    // writer keeps, then costs no allocation of its own.
+    DbValue m_first;
+    std::vector<DbValue> m_more; // rows 1.. of an array
 };

@@ -44,6 +44,34 @@ QString normaliseDecimal(const QString& text)
     return negative && !zero ? u'-' + result : result;
 }
 
+// Whether the text is plain decimal notation already in the form
+// normaliseDecimal gives: optional '-', ASCII digits without a leading zero
+// (but "0"), optionally '.' and at least one digit, not a negative zero.
+// Checked in one pass, as most values a run binds are.
+bool isNormalDecimal(QStringView text)
+{
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const qsizetype n = text.size();
+    qsizetype i = n > 0 && text[0] == u'-' ? 1 : 0;
+    const qsizetype wholeStart = i;
+    bool nonZero = false;
+    for (; i < n && digit(text[i]); ++i)
+        nonZero = nonZero || text[i] != u'0';
+    const qsizetype whole = i - wholeStart;
+    if (whole == 0 || (whole > 1 && text[wholeStart] == u'0'))
+        return false;
+    if (i < n) {
+        if (text[i] != u'.')
+            return false;
+        const qsizetype fractionStart = ++i;
+        for (; i < n && digit(text[i]); ++i)
+            nonZero = nonZero || text[i] != u'0';
+        if (i == fractionStart || i != n)
+            return false;
+    }
+    return wholeStart == 0 || nonZero;
+}
+
 Exception conversionError(const DbValue& v, const char* target)
 {
     return Exception(QStringLiteral("'%1' is not a valid %2 value").arg(v.toString(), QLatin1String(target)));
@@ -66,6 +94,12 @@ DbValue DbValue::bytes(const QByteArray& v) { DbValue r; r.m_kind = Kind::Bytes;
 
 DbValue DbValue::decimal(const QString& digits)
 {
+    if (isNormalDecimal(digits)) {
+        DbValue r;
+        r.m_kind = Kind::Decimal;
+        r.m_data = digits;
+        return r;
+    }
     if (!decimalPattern().match(digits.trimmed()).hasMatch())
         throw Exception(QStringLiteral("'%1' is not a valid decimal number").arg(digits));
     DbValue r;

@@ -32,9 +32,43 @@ bool isLong(TFieldType t)
         || t == ftOraClob || t == ftFmtMemo;
 }
 
+// The usual driver text "-123.4500": '-', digits without a leading zero (but
+// "0"), '.' and digits; trailing fraction zeros are cut in place. False for
+// anything else, which takes the general way.
+bool cutSimpleDecimal(QString& text)
+{
+    const auto digit = [&](qsizetype i) { return text[i] >= u'0' && text[i] <= u'9'; };
+    const qsizetype n = text.size();
+    qsizetype i = n > 0 && text[0] == u'-' ? 1 : 0;
+    const qsizetype wholeStart = i;
+    while (i < n && digit(i))
+        ++i;
+    if (i == wholeStart || (i - wholeStart > 1 && text[wholeStart] == u'0'))
+        return false;
+    qsizetype end = i;
+    if (i < n) {
+        if (text[i] != u'.' || i + 1 == n)
+            return false;
+        for (++i; i < n; ++i)
+            if (!digit(i))
+                return false;
+        end = n;
+        while (text[end - 1] == u'0')
+            --end;
+        if (text[end - 1] == u'.')
+            --end;
+    }
+    text.truncate(end);
+    if (end - wholeStart == 1 && text[wholeStart] == u'0')
+        text = QStringLiteral("0"); // no negative zero
+    return true;
+}
+
 // Decimal text as drivers give it ("-.5", "1,25", "1.5E+40") in plain notation.
 QString plainDecimal(QString text)
 {
+    if (cutSimpleDecimal(text))
+        return text;
     text = text.trimmed();
     text.replace(u',', u'.');
     QString sign;

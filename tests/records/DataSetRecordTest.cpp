@@ -5,10 +5,12 @@
 
 #include "foundation/Exception.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbMemoryCursor.h"
 #include "platform/db/DbParam.h"
 #include "platform/db/DbQuery.h"
 #include "records/AssignFieldToParam.h"
 #include "records/DatasetFieldDef.h"
+#include "records/DumpTableData.h"
 #include "records/FieldMetadata.h"
 #include "records/IndexMetadata.h"
 #include "records/ReadDataRecord_DataSet.h"
@@ -112,6 +114,31 @@ TEST_F(DataSetRecordTest, RowsStoredFromTheQueryReadBackEqual)
         }
     }
     EXPECT_EQ(count, 3);
+}
+
+// Exact numbers of a query are bound as the BCD record gives them back, also
+// where that is the query's own text; one the record cannot hold fails alike.
+TEST(DataSetRecordDecimals, BoundAsTheirBcdText)
+{
+    const QString digits = QString(40, u'9') + u'.' + QString(24, u'1');
+    for (const QString& text : {QStringLiteral("-0.50"), QStringLiteral("0"), QStringLiteral("100"), QStringLiteral("0.000"),
+                                QStringLiteral("-12345678901234567890.123"), digits, digits + u'1',
+                                QStringLiteral("0.") + QString(64, u'1')}) {
+        SCOPED_TRACE(text.toStdString());
+        auto cursor = std::make_unique<DbMemoryCursor>();
+        cursor->addField(QStringLiteral("AMOUNT"), ftFMTBcd);
+        cursor->addRow({DbValue::decimal(text)});
+        TReadDataRecord_DataSet record(std::make_unique<TDumpRowQuery>(std::move(cursor)), nullptr);
+        TBcd bcd;
+        DbParam p;
+        if (!TBcd::fromPlainText(text, u'.', &bcd)) {
+            EXPECT_THROW(assignFieldToParam(p, rftBCD, false, 0, *record.fieldAt(0)), Exception);
+            continue;
+        }
+        assignFieldToParam(p, rftBCD, false, 0, *record.fieldAt(0));
+        EXPECT_EQ(p.dataType(), ftFMTBcd);
+        EXPECT_EQ(p.value().toDecimalText(), bcd.toPlainText(u'.'));
+    }
 }
 
 TEST_F(DataSetRecordTest, FieldIndexOutsideTheQuery)

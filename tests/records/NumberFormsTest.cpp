@@ -3,6 +3,7 @@
 
 #include "RecordsTestSupport.h"
 
+#include "platform/db/DbTimeStamp.h"
 #include "records/BcdValue.h"
 #include "records/DateTimeValue.h"
 #include "records/ExtendedFloat.h"
@@ -57,7 +58,8 @@ TEST(BcdValue, LayoutAndText)
     EXPECT_DOUBLE_EQ(bcd.toDouble(), -123.45);
 
     const struct { const char* text; const char* plain; } cases[] = {
-        {"0", "0"}, {"007", "7"}, {"-0.0", "0.0"}, {".5", "0.5"}, {"+10", "10"},
+        {"0", "0"}, {"007", "7"}, {"-0.0", "0.0"}, {".5", "0.5"}, {"+10", "10"}, {"-000.010", "-0.010"},
+        {"000", "0"}, {"5.", "5"}, {"-.0", "0.0"}, {"0.50", "0.50"},
         {"99999999999999999999999999999999999999", "99999999999999999999999999999999999999"},
     };
     for (const auto& c : cases) {
@@ -111,4 +113,24 @@ TEST(DateTimeValue, NumbersTimestampsAndTexts)
     EXPECT_EQ(s.second, 59);
     ASSERT_TRUE(parseDateTimeText(QStringLiteral("2001-02-03T04:05:06"), &back));
     EXPECT_FALSE(parseDateTimeText(QStringLiteral("31/02/1999"), &back));
+}
+
+TEST(DateTimeValue, DayNumbersToStampsAsTheCalendarReadsThem)
+{
+    // Millisecond rounding at midnight, days before the epoch, both ends of the range, and outside it.
+    const double values[] = {0.0, 0.5, -1.25, 45000.99999999999, -0.9999999999, 36525.123456789, -693593.0,
+                             2958465.99999, 2958465.999999999, 2958466.0, -693593.5, 1e9,
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (double value : values) {
+        QDateTime expected;
+        const bool valid = dateTimeToQDateTime(value, &expected);
+        DbTimeStamp stamp;
+        ASSERT_EQ(dateTimeToDbTimeStamp(value, &stamp), valid) << value;
+        if (!valid)
+            continue;
+        const int ms = expected.time().msec();
+        EXPECT_EQ(stamp.toString(), expected.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                        + (ms ? QStringLiteral(".%1").arg(ms * 1000, 6, 10, QChar(u'0')) : QString()))
+            << value;
+    }
 }

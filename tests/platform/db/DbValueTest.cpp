@@ -16,8 +16,15 @@ TEST(DbValue, DecimalKeepsEveryDigit)
     EXPECT_EQ(DbValue::decimal(QStringLiteral("+007.10")).toDecimalText(), QStringLiteral("7.10"));
     EXPECT_EQ(DbValue::decimal(QStringLiteral("-0.000")).toDecimalText(), QStringLiteral("0.000"));
     EXPECT_EQ(DbValue::decimal(QStringLiteral("-.5")).toDecimalText(), QStringLiteral("-0.5"));
-    for (const char* bad : {"", "1e5", "1,5", "--1", "abc", "1.2.3"})
+    for (const char* bad : {"", "1e5", "1,5", "--1", "abc", "1.2.3", "-", ".", "1.-5"})
         EXPECT_THROW(DbValue::decimal(QString::fromLatin1(bad)), Exception) << bad;
+    // Texts already in normal form are kept as given, every other one normalised.
+    const struct { const char* text; const char* normal; } cases[] = {
+        {"0", "0"}, {"-0", "0"}, {"-0.0", "0.0"}, {"0.50", "0.50"}, {"-0.05", "-0.05"}, {"00", "0"},
+        {"010.5", "10.5"}, {"5.", "5"}, {".25", "0.25"}, {" 12 ", "12"}, {"+3", "3"}, {"-12.30", "-12.30"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DbValue::decimal(QString::fromLatin1(c.text)).toDecimalText(), QString::fromLatin1(c.normal)) << c.text;
 }
 
 TEST(DbValue, IntegerConversionsRefuseWhatDoesNotFit)

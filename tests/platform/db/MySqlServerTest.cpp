@@ -216,8 +216,9 @@ TEST_F(MySqlTest, WarningsOfTheLastExecuteComeWithTheirTexts)
     ins.execute();
     warnings = lastExecuteWarnings(ins, false);
     EXPECT_EQ(warnings.count(), 2);
-    if (!warnings.rowCounts.empty())
+    if (!warnings.rowCounts.empty()) {
         EXPECT_EQ(warnings.rowCounts, (std::vector<int>{0, 1, 1}));
+    }
     EXPECT_TRUE(warnings.texts.isEmpty());
 }
 
