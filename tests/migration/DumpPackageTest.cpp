@@ -3,7 +3,7 @@
 // destination what a direct run gives; damaged members and packages made on
 // another system are handled.
 
-#include "RunTestSupport.h"
+#include "ProgramTest.h"
 
 #include "foundation/ZipUtils.h"
 #include "migration/FilePathDBDumpData.h"
@@ -22,49 +22,10 @@
 
 namespace {
 
-struct TRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using TRun = TProgramRun;
 
-class DumpPackage : public ::testing::Test {
+class DumpPackage : public TProgramTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), tmp.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    }
-
-    QString writeJob(const QString& text, const QString& name)
-    {
-        const QString textFile = tmp.filePath(name + QStringLiteral(".txt"));
-        QFile file(textFile);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        file.close();
-        const QString config = tmp.filePath(name + QStringLiteral(".Tvcfg"));
-        EXPECT_EQ(QProcess::execute(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("pack"), textFile, config}), 0);
-        return config;
-    }
-
-    TRun runTool(const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        EXPECT_TRUE(process.waitForStarted());
-        process.waitForFinished(180000);
-        TRun run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
-
     TRun quenlorRun(QStringList arguments)
     {
         arguments << QStringLiteral("--lang") << QStringLiteral("EN");
@@ -97,8 +58,6 @@ protected:
         return tmp.filePath(QStringLiteral("data/Varnoke/Quenlor/Export/") + QFileInfo(package).completeBaseName());
     }
 
-    QTemporaryDir tmp;
-    QProcessEnvironment environment;
 };
 
 // Sample tables: large objects, CJK, exact decimals and 64-bit integers, NULLs,

@@ -1,7 +1,7 @@
 // quenlor-errors retry end to end: a real run refuses rows, the cause is
 // removed on the real MariaDB, and the refused rows are written again.
 
-#include "RunTestSupport.h"
+#include "ProgramTest.h"
 
 #include <QFile>
 #include <QProcess>
@@ -10,48 +10,10 @@
 
 namespace {
 
-struct TTool {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using TTool = TProgramRun;
 
-class ErrorRetry : public ::testing::Test {
+class ErrorRetry : public TProgramTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), tmp.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    }
-
-    QString writeJob(const QString& text, const QString& name)
-    {
-        const QString textFile = tmp.filePath(name + QStringLiteral(".txt"));
-        QFile file(textFile);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        file.close();
-        const QString config = tmp.filePath(name + QStringLiteral(".Tvcfg"));
-        EXPECT_EQ(QProcess::execute(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("pack"), textFile, config}), 0);
-        return config;
-    }
-
-    TTool tool(const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        process.waitForFinished(180000);
-        TTool result;
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
-
     // Runs the job of the table; returns its work folder.
     QString run(const QString& source, const QString& dest, const QString& fields, const TJobOptions& options = {})
     {
@@ -60,23 +22,21 @@ protected:
         job = writeJob(jobText(QStringLiteral("[Config/Tables]\n%1=%2\n[Config/FieldMatch/%1]\n%3").arg(source, dest, fields),
                                keep),
                        dest);
-        const TTool result = tool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang"), QStringLiteral("EN")});
+        const TTool result = runTool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang"), QStringLiteral("EN")});
         EXPECT_EQ(result.exitCode, 1) << result.out.toStdString() << result.err.toStdString();
         return QRegularExpression(QStringLiteral("quenlor-errors show \"([^\"]+)\"")).match(result.out).captured(1);
     }
 
     TTool retry(const QString& folder, const QStringList& more = {})
     {
-        return tool(QStringLiteral(QUENLOR_ERRORS_EXE),
-                    QStringList{QStringLiteral("retry"), folder, QStringLiteral("--config"), job} + more);
+        return runTool(QStringLiteral(QUENLOR_ERRORS_EXE),
+                       QStringList{QStringLiteral("retry"), folder, QStringLiteral("--config"), job} + more);
     }
     TTool show(const QString& folder)
     {
-        return tool(QStringLiteral(QUENLOR_ERRORS_EXE), {QStringLiteral("show"), folder});
+        return runTool(QStringLiteral(QUENLOR_ERRORS_EXE), {QStringLiteral("show"), folder});
     }
 
-    QTemporaryDir tmp;
-    QProcessEnvironment environment;
     QString job;
 };
 
@@ -144,7 +104,7 @@ TEST_F(ErrorRetry, TheDemosRefusedPaymentsArriveOnceTheCheckIsGone)
     REQUIRE_MYSQL();
     REQUIRE_ORACLE();
     job = writeJob(demoJobText(), QStringLiteral("demo"));
-    const TTool ran = tool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang"), QStringLiteral("EN")});
+    const TTool ran = runTool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang"), QStringLiteral("EN")});
     ASSERT_EQ(ran.exitCode, 1) << ran.out.toStdString();
     const QString folder = QRegularExpression(QStringLiteral("quenlor-errors show \"([^\"]+)\"")).match(ran.out).captured(1);
 
@@ -155,7 +115,7 @@ TEST_F(ErrorRetry, TheDemosRefusedPaymentsArriveOnceTheCheckIsGone)
     EXPECT_TRUE(result.out.endsWith(QStringLiteral("Retried 5 errors: 5 arrived, 0 failed\n"))) << result.out.toStdString();
     EXPECT_EQ(show(folder).out.count(QStringLiteral("  State: Reexecuted\n")), 5);
     // Every source row is in the destination now, value for value.
-    const TTool verified = tool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--verify")});
+    const TTool verified = runTool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--verify")});
     EXPECT_TRUE(verified.out.contains(QStringLiteral("DEMO_PAYMENTS -> demo_payments: source 3000, destination 3000, equal 3000,")))
         << verified.out.toStdString();
 }

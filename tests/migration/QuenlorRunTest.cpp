@@ -3,7 +3,7 @@
 
 #include "ScopedUmask.h"
 
-#include "RunTestSupport.h"
+#include "ProgramTest.h"
 
 #include "foundation/AES.h"
 #include "foundation/CommonUtils.h"
@@ -29,60 +29,10 @@
 
 namespace {
 
-struct TRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using TRun = TProgramRun;
 
-class QuenlorRun : public ::testing::Test {
+class QuenlorRun : public TProgramTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), tmp.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    }
-
-    // Packs the text form into an enciphered configuration file.
-    QString writeJob(const QString& text, const QString& name = QStringLiteral("job"))
-    {
-        const QString textFile = tmp.filePath(name + QStringLiteral(".txt"));
-        QFile file(textFile);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        file.close();
-        const QString config = tmp.filePath(name + QStringLiteral(".Tvcfg"));
-        EXPECT_EQ(QProcess::execute(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("pack"), textFile, config}), 0);
-        return config;
-    }
-
-    void start(QProcess& process, const QString& program, const QStringList& arguments)
-    {
-        process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        ASSERT_TRUE(process.waitForStarted());
-    }
-
-    static TRun finish(QProcess& process, int timeoutMs = 120000)
-    {
-        process.waitForFinished(timeoutMs);
-        TRun run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
-
-    TRun runTool(const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        start(process, program, arguments);
-        return finish(process);
-    }
-
     // A stand-in table SOURCE of `rows` rows whose every `every`-th row the
     // destination's check refuses, and the job that copies it into the lower-case
     // table without dropping it.
@@ -160,8 +110,6 @@ protected:
         return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
     }
 
-    QTemporaryDir tmp;
-    QProcessEnvironment environment;
 };
 
 // Source and destination columns as one comparable text per row.

@@ -119,19 +119,29 @@ QString writeTextFile(const QString& folder, const QString& name, const QString&
     return file.fileName();
 }
 
-TProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& home)
+QProcessEnvironment programEnvironment(const QString& home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.waitForFinished(120000);
+    return environment;
+}
+
+TProgramRun finishProgram(QProcess& process, int timeoutMs)
+{
+    process.waitForFinished(timeoutMs);
     TProgramRun result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+TProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& home)
+{
+    QProcess process;
+    process.setProcessEnvironment(programEnvironment(home));
+    process.start(program, arguments);
+    return finishProgram(process, 120000);
 }

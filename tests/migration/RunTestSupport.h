@@ -5,6 +5,8 @@
 
 #include "dbaccess/DbaccessTestSupport.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -57,6 +59,11 @@ struct TProgramRun {
     int exitCode = -1;
     QString out;
     QString err;
+    QString all() const { return out + err; }
 };
 // With the data and configuration folders below home and the C.UTF-8 locale.
 TProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& home);
+// That environment, for a program started by hand.
+QProcessEnvironment programEnvironment(const QString& home);
+// Waits for a started program's end.
+TProgramRun finishProgram(QProcess& process, int timeoutMs);

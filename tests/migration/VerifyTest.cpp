@@ -2,7 +2,7 @@
 // against the real MariaDB and the Oracle stand-in, with differences made on
 // the destination after a run.
 
-#include "RunTestSupport.h"
+#include "ProgramTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,47 +15,15 @@
 
 namespace {
 
-struct TRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QString all() const { return out + err; }
-};
+using TRun = TProgramRun;
 
-class QuenlorVerify : public ::testing::Test {
+class QuenlorVerify : public TProgramTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), tmp.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    }
-
-    QString writeJob(const QString& text, const QString& name = QStringLiteral("job"))
-    {
-        const QString textFile = tmp.filePath(name + QStringLiteral(".txt"));
-        QFile file(textFile);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        file.close();
-        const QString config = tmp.filePath(name + QStringLiteral(".Tvcfg"));
-        EXPECT_EQ(QProcess::execute(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("pack"), textFile, config}), 0);
-        return config;
-    }
-
     TRun quenlorRun(const QStringList& arguments)
     {
         QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(QUENLOR_RUN_EXE), arguments + QStringList{QStringLiteral("--lang"), QStringLiteral("EN")});
-        process.waitForFinished(300000);
-        TRun run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        start(process, QStringLiteral(QUENLOR_RUN_EXE), arguments + QStringList{QStringLiteral("--lang"), QStringLiteral("EN")});
+        return finish(process, 300000);
     }
 
     // The verification line of a table: "SOURCE -> dest: source ..., extra N (how)".
@@ -78,10 +46,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    QTemporaryDir tmp;
-    QProcessEnvironment environment;
 };
-
 
 TEST_F(QuenlorVerify, DemoJobIsProvedExceptTheFiveRecordedRefusals)
 {
