@@ -2,7 +2,7 @@
 // error and table pages, the record editors, loading a job, and the three
 // tools against the real MariaDB.
 
-#include "../../shell/windows/ScriptedSeam.h"
+#include "DesktopTest.h"
 #include "migration/RunTestSupport.h"
 
 #include "foundation/CommonUtils.h"
@@ -37,36 +37,8 @@
 
 namespace {
 
-class ErrorListView : public ::testing::Test {
+class ErrorListView : public TDesktopTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        ensureWidgetApp();
-        qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toUtf8());
-        setDataFolderSetting(QString());
-        startEngine();
-        static bool desktop = false;
-        if (!desktop) {
-            registerDesktop(QStringLiteral("EN"));
-            desktop = true;
-        }
-        stringResourceManager().setLanguage(QStringLiteral("EN"));
-    }
-
-    QString writeJob(const QString& text, const QString& name)
-    {
-        const QString textFile = tmp.filePath(name + QStringLiteral(".txt"));
-        QFile file(textFile);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        file.close();
-        const QString config = tmp.filePath(name + QStringLiteral(".Tvcfg"));
-        EXPECT_EQ(QProcess::execute(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("pack"), textFile, config}), 0);
-        return config;
-    }
-
     // Runs the job with quenlor-run; the run's work folder.
     QString run(const QString& config)
     {
@@ -95,7 +67,6 @@ protected:
         return texts;
     }
 
-    QTemporaryDir tmp;
 };
 
 TEST_F(ErrorListView, NavigatesTheFilesOfARealRunAndLaysOutTheRecord)

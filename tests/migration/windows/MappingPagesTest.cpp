@@ -2,7 +2,7 @@
 // tables, a custom statement, destination names and field matches chosen on
 // the pages, saved and run; the saved job reopened; the pages' checks.
 
-#include "../../shell/windows/ScriptedSeam.h"
+#include "DesktopTest.h"
 #include "migration/RunTestSupport.h"
 
 #include "dbaccess/DBConnection.h"
@@ -44,31 +44,18 @@ namespace {
 
 const QString kStatement = QStringLiteral("select \"DEPT_ID\", count(*) as \"STAFF\" from \"MAP_EMP\" group by \"DEPT_ID\"");
 
-class MappingPages : public ::testing::Test {
+class MappingPages : public TDesktopTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        ensureWidgetApp();
-        qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toUtf8());
-        setDataFolderSetting(QString());
-        startEngine();
-        static bool desktop = false;
-        if (!desktop) {
-            registerDesktop(QStringLiteral("EN"));
-            desktop = true;
-        }
-        stringResourceManager().setLanguage(QStringLiteral("EN"));
-        clearStopForTests();
+        TDesktopTest::SetUp();
         setOptionBool(QStringLiteral("MatchTableNames"), true);
     }
     void TearDown() override
     {
         // The pages' check boxes store global options; other tests expect none.
         globalOptions().clear();
-        clearStopForTests();
-        destroyRunParam();
+        TDesktopTest::TearDown();
     }
 
     // A job the connection pages accept as it stands: they ask for a service
@@ -150,7 +137,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir tmp;
 };
 
 // The mapping the walk chooses, before (fill's proposal) and after its rename

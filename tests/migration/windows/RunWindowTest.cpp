@@ -3,7 +3,7 @@
 // exit question; the options dialog and the command files it writes; and the
 // quenlor program with and without a desktop.
 
-#include "../../shell/windows/ScriptedSeam.h"
+#include "DesktopTest.h"
 #include "migration/RunTestSupport.h"
 
 #include "foundation/CommonUtils.h"
@@ -44,46 +44,12 @@
 
 namespace {
 
-class WizardRun : public ::testing::Test {
+class WizardRun : public TDesktopTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        ensureWidgetApp();
-        qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toUtf8());
-        setDataFolderSetting(QString());
-        startEngine();
-        static bool desktop = false;
-        if (!desktop) {
-            registerDesktop(QStringLiteral("EN"));
-            desktop = true;
-        }
-        stringResourceManager().setLanguage(QStringLiteral("EN"));
-        clearStopForTests();
-    }
-    void TearDown() override
-    {
-        clearStopForTests();
-        destroyRunParam();
-    }
-
     void arguments(const QStringList& args)
     {
         destroyRunParam();
         createRunParam().parseCommandLine(QStringList{QStringLiteral("quenlor")} + args);
-    }
-
-    QString writeJob(const QString& text, const QString& name = QStringLiteral("job"))
-    {
-        const QString textFile = tmp.filePath(name + QStringLiteral(".txt"));
-        QFile file(textFile);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        file.close();
-        const QString config = tmp.filePath(name + QStringLiteral(".Tvcfg"));
-        EXPECT_EQ(QProcess::execute(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("pack"), textFile, config}), 0);
-        return config;
     }
 
     // SOURCE with `rows` rows, every `every`-th (0: none) refused by the destination's check.
@@ -113,7 +79,6 @@ protected:
         return form.findChild<TTestExport_Frame*>(QStringLiteral("TestExport_Frame"));
     }
 
-    QTemporaryDir tmp;
 };
 
 TEST_F(WizardRun, ASavedJobRunsFromTheWelcomePageOnTheProgressPage)
