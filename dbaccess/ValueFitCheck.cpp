@@ -1,8 +1,9 @@
 #include "dbaccess/ValueFitCheck.h"
 
 #include "foundation/StringResource.h"
-#include "platform/db/FieldType.h"
+#include "foundation/TextUtils.h"
 #include "platform/db/DbParamList.h"
+#include "platform/db/FieldType.h"
 #include "records/FieldMetadata.h"
 
 namespace {
@@ -20,16 +21,6 @@ bool isBoundedText(int fieldType)
 {
     return fieldType == ftString || fieldType == ftWideString || fieldType == ftFixedChar
            || fieldType == ftFixedWideChar;
-}
-
-// Characters as the server counts them: a surrogate pair is one.
-qsizetype characterCount(const QString& text)
-{
-    qsizetype n = 0;
-    for (const QChar c : text)
-        if (!c.isLowSurrogate())
-            ++n;
-    return n;
 }
 
 } // namespace

@@ -206,3 +206,12 @@ bool fileExistsNonBlank(const QString& path)
     const QFileInfo fi(path);
     return fi.exists() && fi.isFile();
 }
+
+qsizetype characterCount(const QString& text)
+{
+    qsizetype n = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate())
+            ++n;
+    return n;
+}

@@ -12,6 +12,8 @@ bool isIntegerText(const QString& text);
 bool parseIntegerText(const QString& text, qint64* value);
 // Removes characters up to and including the blank (code 32 and below) at both ends.
 QString trimText(const QString& text);
+// Characters as a database server counts them: a surrogate pair is one.
+qsizetype characterCount(const QString& text);
 bool isBlankText(const QString& text);
 bool startsWithText(const QString& text, const QString& prefix);
 bool endsWithText(const QString& text, const QString& suffix);

@@ -5,6 +5,7 @@
 #include "foundation/KwStringsComponent.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
+#include "foundation/TextUtils.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTimeStamp.h"
@@ -24,16 +25,6 @@ int fieldIndexOf(const TErrInfo& error, const QString& name)
 {
     const TDatasetFieldDefList* defs = error.group ? error.group->definitions() : nullptr;
     return defs ? defs->findDefIndex(name) : -1;
-}
-
-// Characters as the server counts them: a surrogate pair is one.
-qsizetype characterCount(const QString& text)
-{
-    qsizetype n = 0;
-    for (const QChar c : text)
-        if (!c.isLowSurrogate())
-            ++n;
-    return n;
 }
 
 // The bare type name: "DECIMAL(12,2) UNSIGNED" -> "DECIMAL".
