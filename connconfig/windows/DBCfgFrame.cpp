@@ -39,10 +39,7 @@ TDBCfgFrame::TDBCfgFrame(const QString& mapSection, const QString& captionSectio
       m_scratch(std::make_unique<TStringList>())
 {
     markSelfLocalizing(this);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintWhite(this);
     setMinimumSize(451, 304);
     stringResourceManager().addLanguageHandler(&frameLanguageChanged, this);
 }

@@ -4,6 +4,7 @@
 #include "foundation/windows/ImageLabel.h"
 #include "foundation/windows/OwnedWidgets.h"
 
+#include <QPalette>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -136,4 +137,12 @@ TImageLabel* copyTemplateImage(const TImageLabel* templateImage, int tag, QWidge
     copy->setTag(tag);
     copy->show();
     return copy;
+}
+
+void paintWhite(QWidget* widget)
+{
+    widget->setAutoFillBackground(true);
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    widget->setPalette(pal);
 }

@@ -34,6 +34,9 @@ QStringList takeSelectedListItems(QListWidget* listBox);
 // progress text shows during a long step on the UI thread.
 void pumpMessages(QWidget* panel);
 
+// The white background of the wizard's pages, forms and dialogs.
+void paintWhite(QWidget* widget);
+
 // A visible copy of the template image on the parent (picture, geometry,
 // cursor, size policy, alignment, transparency, click handler) carrying the
 // tag; nullptr when there is no template or no parent. The parent owns it.

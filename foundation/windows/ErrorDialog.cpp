@@ -3,6 +3,7 @@
 #include "foundation/ModalSeam.h"
 #include "foundation/PasswordMask.h"
 #include "foundation/StringResource.h"
+#include "foundation/windows/ControlUtils.h"
 #include "foundation/windows/WidgetLocalization.h"
 
 #include <QApplication>
@@ -30,10 +31,7 @@ void errorDialogLanguageChanged(QObject* object)
 TForm_ErrorDialog::TForm_ErrorDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("From_ErrorDialog"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintWhite(this);
     resize(480, 300);
 
     auto* image = new QLabel(this);

@@ -3,6 +3,7 @@
 #include "foundation/CommonUtils.h"
 #include "foundation/ModalSeam.h"
 #include "foundation/StringResource.h"
+#include "foundation/windows/ControlUtils.h"
 #include "foundation/windows/ShellUtils.h"
 #include "foundation/windows/WidgetLocalization.h"
 #include "platform/windows/RadioGroup.h"
@@ -38,10 +39,7 @@ bool isExistingFile(const QString& name) { return !name.trimmed().isEmpty() && Q
 TForm_CmdCreater::TForm_CmdCreater(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form_CmdCreater"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintWhite(this);
     auto* decoration = new TDecoration(this);
     decoration->setFixedWidth(110);
 

@@ -4,6 +4,7 @@
 #include "foundation/ScopeExit.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
+#include "foundation/windows/ControlUtils.h"
 #include "foundation/windows/WidgetLocalization.h"
 #include "shell/IConvertMapping.h"
 #include "shell/IDBConnectConfig.h"
@@ -69,10 +70,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(programIcon());
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintWhite(this);
 
     m_stepArea = new TStepPanelWidget(this);
     m_stepArea->setObjectName(QStringLiteral("Panel_Left"));

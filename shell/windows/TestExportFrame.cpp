@@ -67,10 +67,7 @@ TTestExport_Frame::TTestExport_Frame(QWidget* parent)
 {
     setObjectName(QStringLiteral("TestExport_Frame"));
     markSelfLocalizing(this);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintWhite(this);
     setMinimumSize(451, 304);
 
     auto* top = new QWidget(this);

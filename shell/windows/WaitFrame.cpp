@@ -1,5 +1,6 @@
 #include "shell/windows/WaitFrame.h"
 
+#include "foundation/windows/ControlUtils.h"
 #include "foundation/windows/OwnedWidgets.h"
 
 #include <QCoreApplication>
@@ -11,10 +12,7 @@ TWaitFrame::TWaitFrame(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("wait_Frame"));
     markSelfLocalizing(this);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintWhite(this);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("Label_message"));
     m_message->setAlignment(Qt::AlignCenter);

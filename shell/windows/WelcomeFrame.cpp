@@ -5,6 +5,7 @@
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
 #include "foundation/ZipUtils.h"
+#include "foundation/windows/ControlUtils.h"
 #include "foundation/windows/OwnedWidgets.h"
 #include "foundation/windows/WidgetLocalization.h"
 #include "platform/windows/RadioGroup.h"
@@ -57,10 +58,7 @@ TWelcome_Frame::TWelcome_Frame(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Welcome_Frame"));
     markSelfLocalizing(this);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintWhite(this);
     setMinimumSize(451, 304);
     m_params.copyFrom(runParam());
     stringResourceManager().addLanguageHandler(&welcomeLanguageChanged, this);
