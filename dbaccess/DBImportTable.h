@@ -107,6 +107,8 @@ private:
     bool executeRow(IReadDataRecord& record, TErrInfoList* errors);
     void setUpFitCheck();
     bool keptUnchanged(IReadDataRecord& record, TErrInfoList* errors);
+    // True (recorded) when the row's values do not fit in one packet of the server.
+    bool refusedForPacket(const DbParamList& params, int64_t bound, IReadDataRecord& record, TErrInfoList* errors);
     void refreshDestFields();
     bool endOfWrite(TErrInfoList* errors);
     bool commitOpenTransaction(TErrInfoList* errors);
@@ -170,6 +172,7 @@ private:
     int m_rowsPerBatch = 1;
     bool m_arrayExecution = false;
     int64_t m_batchPacketLimit = 0;
+    int64_t m_maxPacketBytes = 0; // the destination's max_allowed_packet; 0 unknown or not MySQL
     const TDatasetFieldDefList* m_sourceDefs = nullptr; // not owned: the layout of the stored records
     TErrInfoList* m_writeErrors = nullptr;             // not owned, only during writeRecord
     int m_lateFailures = 0;

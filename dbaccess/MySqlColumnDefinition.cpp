@@ -1,0 +1,92 @@
+#include "dbaccess/MySqlColumnDefinition.h"
+
+#include "dbaccess/DBConnection.h"
+#include "platform/db/DbParamList.h"
+#include "platform/db/DbQuery.h"
+
+namespace {
+
+// A text inside single quotes; MySQL reads backslashes as escapes there.
+QString quotedLiteral(const QString& text)
+{
+    QString out = text;
+    out.replace(u'\\', QStringLiteral("\\\\"));
+    out.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + out + u'\'';
+}
+
+// MariaDB reports the default as an expression ('text', NULL, 1,
+// current_timestamp()); MySQL reports a literal's bare value and marks an
+// expression as DEFAULT_GENERATED.
+QString defaultClauseOf(const QString& reported, bool isNull, bool mariadb, const QString& type, const QString& extra)
+{
+    if (isNull)
+        return {};
+    if (mariadb)
+        return QStringLiteral("DEFAULT ") + reported;
+    if (extra.contains(QStringLiteral("DEFAULT_GENERATED"), Qt::CaseInsensitive))
+        return reported.startsWith(QStringLiteral("CURRENT_TIMESTAMP"), Qt::CaseInsensitive)
+            ? QStringLiteral("DEFAULT ") + reported
+            : QStringLiteral("DEFAULT (") + reported + u')';
+    if (type.startsWith(QStringLiteral("bit"), Qt::CaseInsensitive))
+        return QStringLiteral("DEFAULT ") + reported; // b'101'
+    return QStringLiteral("DEFAULT ") + quotedLiteral(reported);
+}
+
+} // namespace
+
+QString TMySqlColumnDefinition::text(const QString& columnType, bool allowNull) const
+{
+    QStringList parts{columnType};
+    if (!charset.isEmpty())
+        parts << QStringLiteral("CHARACTER SET ") + charset;
+    if (!collation.isEmpty())
+        parts << QStringLiteral("COLLATE ") + collation;
+    parts << (allowNull ? QStringLiteral("NULL") : QStringLiteral("NOT NULL"));
+    if (!defaultClause.isEmpty())
+        parts << defaultClause;
+    if (!extra.isEmpty())
+        parts << extra;
+    if (!comment.isEmpty())
+        parts << QStringLiteral("COMMENT ") + quotedLiteral(comment);
+    return parts.join(u' ');
+}
+
+bool TMySqlColumnDefinition::hasCharacterLength() const
+{
+    const QString lower = type.toLower();
+    return lower.startsWith(QStringLiteral("varchar(")) || lower.startsWith(QStringLiteral("char("));
+}
+
+std::optional<TMySqlColumnDefinition> readMySqlColumnDefinition(TDBConnection& connection, const QString& table,
+                                                                const QString& column)
+{
+    const QString sql = QStringLiteral(
+        "select COLUMN_TYPE, CHARACTER_SET_NAME, COLLATION_NAME, IS_NULLABLE, COLUMN_DEFAULT, EXTRA, "
+        "COLUMN_COMMENT, version() from information_schema.COLUMNS "
+        "where TABLE_SCHEMA = database() and TABLE_NAME = :t and COLUMN_NAME = :c");
+    DbParamList params = DbParamList::fromStatement(sql, true);
+    params.at(0).setAsString(connection.metadataTableName(table));
+    params.at(1).setAsString(column);
+    const std::unique_ptr<DbQuery> row = connection.openSQLWithParams(sql, &params);
+    if (row->eof())
+        return std::nullopt;
+    TMySqlColumnDefinition out;
+    out.type = row->field(0).asString();
+    out.charset = row->field(1).isNull() ? QString() : row->field(1).asString();
+    out.collation = row->field(2).isNull() ? QString() : row->field(2).asString();
+    out.nullable = row->field(3).asString().compare(QStringLiteral("YES"), Qt::CaseInsensitive) == 0;
+    const bool mariadb = row->field(7).asString().contains(QStringLiteral("MariaDB"), Qt::CaseInsensitive);
+    const QString extra = row->field(5).asString().trimmed();
+    // A generated column takes no values: nothing ever repairs it.
+    if (extra.contains(QStringLiteral("GENERATED"), Qt::CaseInsensitive) && !extra.contains(QStringLiteral("DEFAULT_GENERATED"), Qt::CaseInsensitive))
+        return std::nullopt;
+    if (extra.compare(QStringLiteral("VIRTUAL"), Qt::CaseInsensitive) == 0
+        || extra.compare(QStringLiteral("PERSISTENT"), Qt::CaseInsensitive) == 0
+        || extra.compare(QStringLiteral("STORED"), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    out.defaultClause = defaultClauseOf(row->field(4).asString(), row->field(4).isNull(), mariadb, out.type, extra);
+    out.extra = QString(extra).remove(QStringLiteral("DEFAULT_GENERATED"), Qt::CaseInsensitive).simplified();
+    out.comment = row->field(6).asString();
+    return out;
+}
