@@ -5,6 +5,7 @@
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/ExtendFieldLengths.h"
+#include "dbaccess/HeldRows.h"
 #include "dbaccess/MySqlColumnDefinition.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/DbKind.h"
@@ -187,6 +188,7 @@ bool TDBImportTable::prepare(const QString& destTable, const TImportTableSource&
     m_resolvedFor = nullptr;
 
     m_rowsHeldBefore = 0;
+    m_heldRowsKeyed = true;
     m_rowsBeforeKnown = false;
     if (!options.keepTable && dbOption().timeSuffix)
         takeFreeTimeSuffix(destTable);
@@ -264,10 +266,10 @@ void TDBImportTable::takeFreeTimeSuffix(const QString& table)
 void TDBImportTable::countRowsHeldBefore(const QString& fullName)
 {
     try {
-        const std::unique_ptr<TStringList> count = m_connection->getSQLList(
-            formatText(QStringLiteral("select count(*) from %s"), {m_connection->generator().tableNameForm(fullName)}));
-        m_rowsHeldBefore = count && count->count() > 0 ? count->at(0).trimmed().toLongLong() : 0;
-        m_rowsBeforeKnown = count && count->count() > 0;
+        const THeldRows held = countHeldRows(*m_connection, fullName);
+        m_rowsHeldBefore = held.rows;
+        m_heldRowsKeyed = held.keyed;
+        m_rowsBeforeKnown = true;
     } catch (const std::exception& e) {
         // Only a warning is lost; the table itself is checked by what follows.
         appLog().logWarning(QStringLiteral("Cannot count the rows of %1: %2").arg(fullName, exceptionMessage(e)));

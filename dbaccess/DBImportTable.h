@@ -58,6 +58,7 @@ public:
     int takeLateFailures() override { return std::exchange(m_lateFailures, 0); }
     bool connectionLost() const override { return m_connectionLost; }
     qint64 rowsHeldBefore() const override { return m_rowsHeldBefore; }
+    bool heldRowsKeyed() const override { return m_heldRowsKeyed; }
 
     bool isLengthError(int kind, int code) { return m_lengthCodes.isLengthError(kind, code); }
     // Commits, then drops the column's NOT NULL; false (nothing recorded) when that fails.
@@ -183,6 +184,7 @@ private:
     bool m_autoChangeNotNull = false;
     bool m_tableCreated = false;
     qint64 m_rowsHeldBefore = 0;
+    bool m_heldRowsKeyed = true;
     bool m_rowsBeforeKnown = false; // created, emptied or counted: a lost commit can be checked
     TLengthErrorCodeCache m_lengthCodes;
     TValueFitCheck m_fitCheck; // per m_columns, as the destination columns are now
