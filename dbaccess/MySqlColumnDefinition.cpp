@@ -58,19 +58,25 @@ bool TMySqlColumnDefinition::hasCharacterLength() const
     return lower.startsWith(QStringLiteral("varchar(")) || lower.startsWith(QStringLiteral("char("));
 }
 
-std::optional<TMySqlColumnDefinition> readMySqlColumnDefinition(TDBConnection& connection, const QString& table,
-                                                                const QString& column)
+namespace {
+
+std::unique_ptr<DbQuery> openColumns(TDBConnection& connection, const QString& table, const QString& column)
 {
     const QString sql = QStringLiteral(
         "select COLUMN_TYPE, CHARACTER_SET_NAME, COLLATION_NAME, IS_NULLABLE, COLUMN_DEFAULT, EXTRA, "
-        "COLUMN_COMMENT, version() from information_schema.COLUMNS "
-        "where TABLE_SCHEMA = database() and TABLE_NAME = :t and COLUMN_NAME = :c");
+        "COLUMN_COMMENT, version(), COLUMN_NAME from information_schema.COLUMNS "
+        "where TABLE_SCHEMA = database() and TABLE_NAME = :t and (:c = '' or COLUMN_NAME = :c2) "
+        "order by ORDINAL_POSITION");
     DbParamList params = DbParamList::fromStatement(sql, true);
     params.at(0).setAsString(connection.metadataTableName(table));
     params.at(1).setAsString(column);
-    const std::unique_ptr<DbQuery> row = connection.openSQLWithParams(sql, &params);
-    if (row->eof())
-        return std::nullopt;
+    params.at(2).setAsString(column);
+    return connection.openSQLWithParams(sql, &params);
+}
+
+// The current row's column; none for a generated column.
+std::optional<TMySqlColumnDefinition> definitionOf(DbQuery* row)
+{
     TMySqlColumnDefinition out;
     out.type = row->field(0).asString();
     out.charset = row->field(1).isNull() ? QString() : row->field(1).asString();
@@ -89,4 +95,24 @@ std::optional<TMySqlColumnDefinition> readMySqlColumnDefinition(TDBConnection& c
     out.extra = QString(extra).remove(QStringLiteral("DEFAULT_GENERATED"), Qt::CaseInsensitive).simplified();
     out.comment = row->field(6).asString();
     return out;
+}
+
+} // namespace
+
+std::optional<TMySqlColumnDefinition> readMySqlColumnDefinition(TDBConnection& connection, const QString& table,
+                                                                const QString& column)
+{
+    const std::unique_ptr<DbQuery> row = openColumns(connection, table, column);
+    return row->eof() ? std::nullopt : definitionOf(row.get());
+}
+
+std::vector<std::pair<QString, TMySqlColumnDefinition>> readMySqlColumnDefinitions(TDBConnection& connection,
+                                                                                   const QString& table)
+{
+    std::vector<std::pair<QString, TMySqlColumnDefinition>> columns;
+    const std::unique_ptr<DbQuery> rows = openColumns(connection, table, QString());
+    for (; !rows->eof(); rows->next())
+        if (std::optional<TMySqlColumnDefinition> definition = definitionOf(rows.get()))
+            columns.emplace_back(rows->field(8).asString(), std::move(*definition));
+    return columns;
 }

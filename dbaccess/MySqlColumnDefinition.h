@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class TDBConnection;
 
@@ -32,3 +34,6 @@ struct TMySqlColumnDefinition {
 // MODIFY cannot rebuild from these parts. Raises when the listing fails.
 std::optional<TMySqlColumnDefinition> readMySqlColumnDefinition(TDBConnection& connection, const QString& table,
                                                                 const QString& column);
+// Every column of the table with its name, in order; generated columns left out.
+std::vector<std::pair<QString, TMySqlColumnDefinition>> readMySqlColumnDefinitions(TDBConnection& connection,
+                                                                                   const QString& table);

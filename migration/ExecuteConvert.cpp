@@ -160,7 +160,9 @@ void checkAppendedTables(TExecProcess_Convert& run)
         for (const THeldRows& table : held)
             tables << table.table;
         run.driver()->setTablesToEmpty(tables);
-        appLog().logWarning(execConvertText(QStringLiteral("empty held tables"), {tables.join(QStringLiteral(", "))}));
+        const QString text = execConvertText(QStringLiteral("empty held tables"), {tables.join(QStringLiteral(", "))});
+        currentShowProcess().addLine(text);
+        appLog().logWarning(text);
         break;
     }
     case TAppendAnswer::Cancel: {
