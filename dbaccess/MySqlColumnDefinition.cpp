@@ -85,14 +85,12 @@ std::optional<TMySqlColumnDefinition> definitionOf(DbQuery* row)
     const bool mariadb = row->field(7).asString().contains(QStringLiteral("MariaDB"), Qt::CaseInsensitive);
     const QString extra = row->field(5).asString().trimmed();
     // A generated column takes no values: nothing ever repairs it.
-    if (extra.contains(QStringLiteral("GENERATED"), Qt::CaseInsensitive) && !extra.contains(QStringLiteral("DEFAULT_GENERATED"), Qt::CaseInsensitive))
-        return std::nullopt;
-    if (extra.compare(QStringLiteral("VIRTUAL"), Qt::CaseInsensitive) == 0
-        || extra.compare(QStringLiteral("PERSISTENT"), Qt::CaseInsensitive) == 0
-        || extra.compare(QStringLiteral("STORED"), Qt::CaseInsensitive) == 0)
-        return std::nullopt;
+    const QString withoutDefault = QString(extra).remove(QStringLiteral("DEFAULT_GENERATED"), Qt::CaseInsensitive);
+    for (const char* generated : {"GENERATED", "VIRTUAL", "PERSISTENT", "STORED"})
+        if (withoutDefault.contains(QLatin1String(generated), Qt::CaseInsensitive))
+            return std::nullopt;
     out.defaultClause = defaultClauseOf(row->field(4).asString(), row->field(4).isNull(), mariadb, out.type, extra);
-    out.extra = QString(extra).remove(QStringLiteral("DEFAULT_GENERATED"), Qt::CaseInsensitive).simplified();
+    out.extra = withoutDefault.simplified();
     out.comment = row->field(6).asString();
     return out;
 }

@@ -145,8 +145,8 @@ void checkAppendedTables(TExecProcess_Convert& run)
     if (held.empty())
         return;
     for (const THeldRows& table : held) {
-        const QString text = execConvertText(table.keyed ? QStringLiteral("appends to rows") : QStringLiteral("appends without key"),
-                                             {table.table, table.rows});
+        const QString key = table.keyed ? QStringLiteral("appends to rows") : QStringLiteral("appends without key");
+        const QString text = execConvertText(key, {table.table, table.rows});
         currentShowProcess().addLine(text);
         appLog().logWarning(text);
     }
@@ -410,7 +410,10 @@ std::vector<THeldRows> tablesHoldingRows(TExecProcess_Convert& run)
     return held;
 }
 
-TAppendQuestion setAppendQuestion(TAppendQuestion question) { return std::exchange(g_appendQuestion, std::move(question)); }
+TAppendQuestion setAppendQuestion(TAppendQuestion question)
+{
+    return std::exchange(g_appendQuestion, std::move(question));
+}
 
 void setErrorViewerHook(TErrorViewerHook hook) { g_errorViewerHook = hook; }
 
