@@ -4,6 +4,7 @@
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBImportTable.h"
 #include "dbaccess/DataAccessModule.h"
+#include "dbaccess/MySqlColumnDefinition.h"
 #include "dbaccess/SourceReading.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/DbKind.h"
@@ -501,6 +502,18 @@ QString TDBConnection::copyTableStructure(const QString& table)
     QString copyName = table + QStringLiteral("_Copy");
     for (int n = 1; tableExists(copyName); ++n)
         copyName = table + QStringLiteral("_Copy") + QString::number(n);
+    if (getDBType() == dbkind::MySQL) {
+        // The columns exactly as they are (ENUM values, UNSIGNED, character set), so
+        // that a value fails on the copy as it fails on the table; no key, all NULL.
+        QStringList columns;
+        for (auto& [name, definition] : readMySqlColumnDefinitions(*this, table)) {
+            definition.extra.clear();
+            columns << m_generator->columnNameForm(name) + u' ' + definition.text(definition.type, true);
+        }
+        execSQL(formatText(QStringLiteral("create table %s (%s)"),
+                           {m_generator->tableNameForm(copyName), columns.join(QStringLiteral(", "))}));
+        return copyName;
+    }
     for (int i = 0; i < fields->getCount(); ++i)
         fields->getItem(i)->setNotNull(false);
     meta->name = copyName;

@@ -5,6 +5,8 @@
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/ExtendFieldLengths.h"
+#include "dbaccess/HeldRows.h"
+#include "dbaccess/MySqlColumnDefinition.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/DbKind.h"
 #include "foundation/ErrorType.h"
@@ -47,6 +49,11 @@ enum { kNoStatement = 0, kInsert = 1, kUpdate = 2 };
 // Longest text of an interval value, e.g. "-178000000 years 11 mons 30 days 23:59:59.999999".
 constexpr int kIntervalTextLength = 100;
 constexpr int kRowStoredChanged = 5012;
+constexpr int kRowBeyondPacket = 5013;
+// The server's code for a packet beyond max_allowed_packet ("Got a packet bigger than ...").
+constexpr int kPacketTooLargeCode = 1153;
+// The execute packet around a row's values: command, statement id, flags, NULL bitmap.
+constexpr int64_t kRowPacketOverhead = 1024;
 // The memory one batch may hold (values and stored records), so that rows of
 // large objects go a few at a time.
 constexpr int64_t kBatchMemoryBytes = 16 * 1024 * 1024;
@@ -65,6 +72,29 @@ int64_t packetBytesOf(const DbParamList& params)
     for (int i = 0; i < params.count(); ++i) {
         const DbValue& value = params.at(i).value();
         bytes += 16 + value.textSize() * 3 + value.byteSize();
+    }
+    return bytes;
+}
+
+// The bytes of a text in UTF-8, as the client sends it.
+int64_t utf8Bytes(const QString& text)
+{
+    int64_t bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        bytes += u < 0x80 ? 1 : u < 0x800 || c.isSurrogate() ? 2 : 3;
+    }
+    return bytes;
+}
+
+// What a row's values take in a statement, text counted exactly; only asked
+// for the rare row whose bound (packetBytesOf) is beyond the packet.
+int64_t exactPacketBytesOf(const DbParamList& params)
+{
+    int64_t bytes = 0;
+    for (int i = 0; i < params.count(); ++i) {
+        const DbValue& value = params.at(i).value();
+        bytes += 16 + (value.textSize() > 0 ? utf8Bytes(value.toString()) : 0) + value.byteSize();
     }
     return bytes;
 }
@@ -158,6 +188,7 @@ bool TDBImportTable::prepare(const QString& destTable, const TImportTableSource&
     m_resolvedFor = nullptr;
 
     m_rowsHeldBefore = 0;
+    m_heldRowsKeyed = true;
     m_rowsBeforeKnown = false;
     if (!options.keepTable && dbOption().timeSuffix)
         takeFreeTimeSuffix(destTable);
@@ -202,13 +233,17 @@ void TDBImportTable::chooseBatching(const TImportTableSource& source)
     m_rowsPerBatch = 1;
     m_sourceDefs = source.sourceFieldDefs;
     const DbConnection& pack = m_connection->packConnection();
+    // Read once per table: the session's limit does not change while it lives.
+    m_maxPacketBytes = destKind() == dbkind::MySQL ? pack.maxPacketBytes() : 0;
     if (destKind() != dbkind::MySQL || !m_sourceDefs || m_columns.empty() || !m_insertTemplate)
         return;
     m_arrayExecution = pack.arrayExecution();
     m_rowsPerBatch = m_arrayExecution ? kRowsPerTransaction
                                       : std::min(kRowsPerTransaction, kMaxPlaceholders / int(m_columns.size()));
-    const int64_t packet = pack.maxPacketBytes();
-    m_batchPacketLimit = packet > 2 * kPacketReserve ? packet - kPacketReserve : kBatchMemoryBytes;
+    const int64_t packet = m_maxPacketBytes;
+    m_batchPacketLimit = packet > 2 * kPacketReserve ? packet - kPacketReserve
+                         : packet > 0                ? packet / 2
+                                                     : kBatchMemoryBytes;
 }
 
 bool TDBImportTable::batching(const IReadDataRecord& record) const
@@ -231,10 +266,10 @@ void TDBImportTable::takeFreeTimeSuffix(const QString& table)
 void TDBImportTable::countRowsHeldBefore(const QString& fullName)
 {
     try {
-        const std::unique_ptr<TStringList> count = m_connection->getSQLList(
-            formatText(QStringLiteral("select count(*) from %s"), {m_connection->generator().tableNameForm(fullName)}));
-        m_rowsHeldBefore = count && count->count() > 0 ? count->at(0).trimmed().toLongLong() : 0;
-        m_rowsBeforeKnown = count && count->count() > 0;
+        const THeldRows held = countHeldRows(*m_connection, fullName);
+        m_rowsHeldBefore = held.rows;
+        m_heldRowsKeyed = held.keyed;
+        m_rowsBeforeKnown = true;
     } catch (const std::exception& e) {
         // Only a warning is lost; the table itself is checked by what follows.
         appLog().logWarning(QStringLiteral("Cannot count the rows of %1: %2").arg(fullName, exceptionMessage(e)));
@@ -489,6 +524,8 @@ bool TDBImportTable::writeRow(int statement, IReadDataRecord& record, TErrInfoLi
         recordError(errors, refused, m_query->sql(), -1, destKind(), &record, TErrorType::Insert);
         return false;
     }
+    if (refusedForPacket(m_query->params(), packetBytesOf(m_query->params()), record, errors))
+        return false;
     return executeRow(record, errors);
 }
 
@@ -641,6 +678,22 @@ bool TDBImportTable::keptUnchanged(IReadDataRecord& record, TErrInfoList* errors
     return false;
 }
 
+// A row beyond the server's max_allowed_packet would make the server drop the
+// link, and the rest of the table would be lost with it: the row is refused
+// before it is sent and recorded with the server's own reason.
+bool TDBImportTable::refusedForPacket(const DbParamList& params, int64_t bound, IReadDataRecord& record,
+                                      TErrInfoList* errors)
+{
+    if (m_maxPacketBytes <= 0 || bound + kRowPacketOverhead <= m_maxPacketBytes)
+        return false;
+    const int64_t bytes = exactPacketBytesOf(params) + kRowPacketOverhead;
+    if (bytes <= m_maxPacketBytes)
+        return false;
+    recordError(errors, formatStringResource(kRowBeyondPacket, {qint64(bytes), qint64(m_maxPacketBytes)}),
+                m_insertSql, kPacketTooLargeCode, destKind(), &record, TErrorType::Insert);
+    return true;
+}
+
 // ---- batches ----
 
 bool TDBImportTable::takeIntoBatch(IReadDataRecord& record, TErrInfoList* errors)
@@ -685,6 +738,8 @@ bool TDBImportTable::bindIntoBatch(IReadDataRecord& record, TErrInfoList* errors
         return false;
     }
     row.packetBytes = packetBytesOf(row.params);
+    if (refusedForPacket(row.params, row.packetBytes, record, errors))
+        return false;
     // A large row gains nothing from company: it goes at once, with its own
     // record, after the rows taken before it.
     if (row.packetBytes > kLargeRowBytes) {
@@ -1108,9 +1163,15 @@ bool TDBImportTable::changeColumnToNullable(const QString& table, const QString&
         const bool changed = section && !isBlankText(section->text());
         if (changed) {
             TAbsCreateTable& generator = m_connection->generator();
+            QString definition = generator.columnTypeText(destField);
+            if (destKind() == dbkind::MySQL) {
+                // MODIFY redefines the whole column: only the NULL changes.
+                const std::optional<TMySqlColumnDefinition> full =
+                    readMySqlColumnDefinition(*m_connection, fullDestinationName(table), column);
+                definition = full ? full->text(full->type, true) : definition + QStringLiteral(" NULL");
+            }
             m_connection->execSQL(formatText(section->text(), {generator.fullTableName(table),
-                                                               generator.columnNameForm(column),
-                                                               generator.columnTypeText(destField)}));
+                                                               generator.columnNameForm(column), definition}));
         }
         // After the alter statement: it ends an open transaction by itself.
         restartTransaction();

@@ -58,6 +58,7 @@ public:
     int takeLateFailures() override { return std::exchange(m_lateFailures, 0); }
     bool connectionLost() const override { return m_connectionLost; }
     qint64 rowsHeldBefore() const override { return m_rowsHeldBefore; }
+    bool heldRowsKeyed() const override { return m_heldRowsKeyed; }
 
     bool isLengthError(int kind, int code) { return m_lengthCodes.isLengthError(kind, code); }
     // Commits, then drops the column's NOT NULL; false (nothing recorded) when that fails.
@@ -107,6 +108,8 @@ private:
     bool executeRow(IReadDataRecord& record, TErrInfoList* errors);
     void setUpFitCheck();
     bool keptUnchanged(IReadDataRecord& record, TErrInfoList* errors);
+    // True (recorded) when the row's values do not fit in one packet of the server.
+    bool refusedForPacket(const DbParamList& params, int64_t bound, IReadDataRecord& record, TErrInfoList* errors);
     void refreshDestFields();
     bool endOfWrite(TErrInfoList* errors);
     bool commitOpenTransaction(TErrInfoList* errors);
@@ -170,6 +173,7 @@ private:
     int m_rowsPerBatch = 1;
     bool m_arrayExecution = false;
     int64_t m_batchPacketLimit = 0;
+    int64_t m_maxPacketBytes = 0; // the destination's max_allowed_packet; 0 unknown or not MySQL
     const TDatasetFieldDefList* m_sourceDefs = nullptr; // not owned: the layout of the stored records
     TErrInfoList* m_writeErrors = nullptr;             // not owned, only during writeRecord
     int m_lateFailures = 0;
@@ -180,6 +184,7 @@ private:
     bool m_autoChangeNotNull = false;
     bool m_tableCreated = false;
     qint64 m_rowsHeldBefore = 0;
+    bool m_heldRowsKeyed = true;
     bool m_rowsBeforeKnown = false; // created, emptied or counted: a lost commit can be checked
     TLengthErrorCodeCache m_lengthCodes;
     TValueFitCheck m_fitCheck; // per m_columns, as the destination columns are now

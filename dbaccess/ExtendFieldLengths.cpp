@@ -3,6 +3,7 @@
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/DBImportTable.h"
+#include "dbaccess/MySqlColumnDefinition.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/DbKind.h"
 #include "foundation/KwStringsComponent.h"
@@ -14,6 +15,8 @@
 #include "shell/CacheCurrentShowProcess.h"
 #include "shell/MainDataModule.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -96,17 +99,33 @@ bool extendFieldLengths(TDBConnection& connection, const QString& table, const T
                 dropScratch(connection, scratch);
                 return false;
             }
-            const int needed = neededTextLength(source->asString(), connection.getMultiCharLength());
+            // MySQL sizes text columns in characters; other servers in bytes.
+            const int needed = generator.kind() == dbkind::MySQL
+                ? int(std::min<qsizetype>(characterCount(source->asString()), INT_MAX))
+                : neededTextLength(source->asString(), connection.getMultiCharLength());
             if (needed <= field->getLength()) {
                 dropScratch(connection, scratch);
                 return false;
             }
-            const QString typeText = widenedTypeText(generator, *field, (needed + 9) / 10 * 10);
+            const int length = (needed + 9) / 10 * 10;
+            const QString typeText = widenedTypeText(generator, *field, length);
+            QString definition = typeText;
+            if (generator.kind() == dbkind::MySQL) {
+                // MODIFY redefines the whole column: only the length changes.
+                const std::optional<TMySqlColumnDefinition> full =
+                    readMySqlColumnDefinition(connection, fullName, destName);
+                if (!full || !full->hasCharacterLength()) {
+                    dropScratch(connection, scratch);
+                    return false;
+                }
+                definition = full->text(generator.columnTypeTextWithLength(*field, field->getPrecision(), length),
+                                        full->nullable);
+            }
             const TKwStringsComponent* templates = mainDataModule().table(QStringLiteral("extendFieldLength"));
             const QString format = templates ? sectionTextOrDefault(*templates, dbKindName(generator.kind())) : QString();
             alters.push_back({destName, typeText,
                               formatText(format, {generator.fullTableName(table), generator.columnNameForm(destName),
-                                                  typeText})});
+                                                  definition})});
         }
     } catch (const std::exception&) {
         dropScratch(connection, scratch);

@@ -15,6 +15,7 @@ class TDBConnection;
 bool extendFieldLengths(TDBConnection& connection, const QString& table, const TStringList& destToSourceMap,
                         IReadDataRecord& record);
 
-// Length a text needs in the destination: characters above code 254 count
+// Length a text needs in a destination that sizes text in bytes (MySQL counts
+// characters: characterCount): characters above code 254 count
 // as multiCharLength (UTF-16 units, so a surrogate pair counts twice).
 int neededTextLength(const QString& text, int multiCharLength);

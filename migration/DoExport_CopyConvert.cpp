@@ -100,7 +100,8 @@ bool TDoExport_CopyConvert::onBeginTable(int sourceKind, TDatasetFieldDefList& f
         const TImportTableSource source{&m_fieldMap, sourceKind, &fields, &fieldDefs, indexes};
         TImportTableOptions options;
         options.dropDestTable = m_mapping->job()->dropDestTable;
-        options.clearDestTable = m_mapping->job()->clearDestTable;
+        options.clearDestTable =
+            m_mapping->job()->clearDestTable || m_tablesToEmpty.contains(m_destName, Qt::CaseInsensitive);
         return m_importer->prepare(m_destName, source, options, tableCreated, errors);
     } catch (const std::exception& e) {
         if (errors) {

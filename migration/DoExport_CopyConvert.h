@@ -39,6 +39,9 @@ public:
     // destination=source lines; a custom statement's read fills it.
     TStringList& fieldMap() { return m_fieldMap; }
     IImportTable* importer() const { return m_importer.get(); }
+    // Destination tables (as named in the entries) emptied before their rows
+    // come, as ClearDestTable does, for this run only.
+    void setTablesToEmpty(const QStringList& tables) { m_tablesToEmpty = tables; }
 
     int failedRecords = 0; // rows refused and recorded
     int copiedRecords = 0; // rows whose transaction committed
@@ -58,4 +61,5 @@ private:
     QString m_copyDataFormat; // looked up once per table, used for every row
     int m_rowsSeen = 0;       // rows handed to the importer, for the progress text
     std::unique_ptr<IImportTable> m_importer;
+    QStringList m_tablesToEmpty;
 };

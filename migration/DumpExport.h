@@ -31,6 +31,8 @@ public:
     void afterTable(int index) override;
     void finishTables() override;
     int operationCode() const override;
+    // An export writes into a package, never into a destination table.
+    QStringList appendedTables() const override { return {}; }
 
     // Rows per member and bytes per member; the defaults are 100,000 rows and 64 MB.
     static void setMemberBounds(qint64 rows, qint64 bytes);

@@ -1,5 +1,6 @@
 #include "migration/ExecProcess_Convert.h"
 
+#include "dbaccess/DBImportTable.h"
 #include "dbaccess/QualifiedTableName.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/ErrorType.h"
@@ -236,6 +237,9 @@ void TExecProcess_Convert::afterTable(int)
     m_clearSourceAfterFinish = false;
     if (m_driver->tableCreated)
         ++createdTables;
+    const IImportTable* importer = m_driver->importer();
+    if (importer && importer->rowsHeldBefore() > 0 && !importer->heldRowsKeyed())
+        m_duplicateRiskTables << fullDestinationName(m_driver->destName());
     endTableReport();
     if (!m_failedTables.contains(m_currentSource))
         ++copiedTables;
@@ -268,7 +272,8 @@ QString TExecProcess_Convert::summaryText() const
     }
     const bool filesFailed = m_errors && m_errors->tracker().failed();
     const bool logFailed = !appLog().fileError().isEmpty();
-    if (errors == 0 && !filesFailed && !logFailed && notStarted.isEmpty() && m_failedTables.isEmpty() && m_incompleteTables.isEmpty())
+    if (errors == 0 && !filesFailed && !logFailed && notStarted.isEmpty() && m_failedTables.isEmpty()
+        && m_incompleteTables.isEmpty() && m_duplicateRiskTables.isEmpty())
         return execConvertText(QStringLiteral("success copy data"), {createdTables, copiedTables});
     QStringList parts{execConvertText(QStringLiteral("failed copy data"), {errors, createdTables, copiedTables})};
     if (!m_failedTables.isEmpty())
@@ -277,11 +282,34 @@ QString TExecProcess_Convert::summaryText() const
         parts << execConvertText(QStringLiteral("incomplete tables"), {m_incompleteTables.join(QStringLiteral(", "))});
     if (!notStarted.isEmpty())
         parts << execConvertText(QStringLiteral("tables not started"), {notStarted.join(QStringLiteral(", "))});
+    if (!m_duplicateRiskTables.isEmpty())
+        parts << execConvertText(QStringLiteral("duplicate risk tables"), {m_duplicateRiskTables.join(QStringLiteral(", "))});
     if (filesFailed)
         parts << execConvertText(QStringLiteral("error files failed"), {m_errors->tracker().failureMessage()});
     if (logFailed)
         parts << execConvertText(QStringLiteral("log file failed"), {appLog().logFileName(), appLog().fileError()});
     return parts.join(QStringLiteral("; "));
+}
+
+QStringList TExecProcess_Convert::appendedTables() const
+{
+    if (m_job.dropDestTable || m_job.clearDestTable || m_job.timeSuffix)
+        return {};
+    QStringList tables;
+    for (int i = 0; i < tableCount(); ++i) {
+        QString source;
+        QString destination;
+        if (!splitAtFirst(tableLine(i), QStringLiteral("="), &source, &destination))
+            continue;
+        const bool custom = source.startsWith(kCustomPrefix, Qt::CaseSensitive);
+        if (m_structureOnly && !custom)
+            continue; // its rows are not copied
+        if (!custom && destination.trimmed().isEmpty())
+            destination = splitQualifiedTableName(source).table;
+        if (!destination.trimmed().isEmpty() && !tables.contains(destination, Qt::CaseInsensitive))
+            tables << destination;
+    }
+    return tables;
 }
 
 int TExecProcess_Convert::operationCode() const { return m_structureOnly ? opStruct : opMove; }

@@ -57,6 +57,13 @@ public:
     // and tables copied with refused rows or cut short by a stop.
     const QStringList& failedTables() const { return m_failedTables; }
     const QStringList& incompleteTables() const { return m_incompleteTables; }
+    // Destination tables that held rows before the run appended to them and
+    // have no key to refuse a row copied again: they may hold duplicates.
+    const QStringList& duplicateRiskTables() const { return m_duplicateRiskTables; }
+    // The destination tables (as named in the entries, no time suffix) the
+    // run would append to: none with drop, clear or a time suffix, and only
+    // custom statements in a structure-only run.
+    virtual QStringList appendedTables() const;
 
     int createdTables = 0;
     int copiedTables = 0;
@@ -96,6 +103,7 @@ private:
     int m_tablesStarted = 0;
     QStringList m_failedTables;
     QStringList m_incompleteTables;
+    QStringList m_duplicateRiskTables;
     QString m_connectFailure;
     int m_failedKind = -1;
     bool m_structureOnly;

@@ -25,6 +25,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 
 namespace {
 
@@ -33,6 +35,7 @@ const QString kExportFolder = QStringLiteral("Export");
 
 TRunResult g_lastRun;
 TErrorViewerHook g_errorViewerHook = nullptr;
+TAppendQuestion g_appendQuestion;
 
 QString logsText(const QString& key, const QVariantList& args)
 {
@@ -133,6 +136,46 @@ void logRowsHeldBefore()
     }
 }
 
+// Before any row moves: a table that already holds rows gets them again
+// (refused by its key, or doubled without one). Each is named in the log; a
+// window asks whether to append, empty them first or cancel the run.
+void checkAppendedTables(TExecProcess_Convert& run)
+{
+    const std::vector<THeldRows> held = tablesHoldingRows(run);
+    if (held.empty())
+        return;
+    for (const THeldRows& table : held) {
+        const QString key = table.keyed ? QStringLiteral("appends to rows") : QStringLiteral("appends without key");
+        const QString text = execConvertText(key, {table.table, table.rows});
+        currentShowProcess().addLine(text);
+        appLog().logWarning(text);
+    }
+    if (!g_appendQuestion)
+        return;
+    switch (g_appendQuestion(held)) {
+    case TAppendAnswer::Append:
+        break;
+    case TAppendAnswer::EmptyFirst: {
+        QStringList tables;
+        for (const THeldRows& table : held)
+            tables << table.table;
+        run.driver()->setTablesToEmpty(tables);
+        const QString text = execConvertText(QStringLiteral("empty held tables"), {tables.join(QStringLiteral(", "))});
+        currentShowProcess().addLine(text);
+        appLog().logWarning(text);
+        break;
+    }
+    case TAppendAnswer::Cancel: {
+        g_lastRun.cancelled = true;
+        const QString text = execConvertText(QStringLiteral("run cancelled"));
+        currentShowProcess().addLine(text);
+        appLog().logWarning(text);
+        requestStop();
+        break;
+    }
+    }
+}
+
 void warnUnread(const QStringList& names, const QString& section)
 {
     for (const QString& name : names)
@@ -229,12 +272,14 @@ void runTables(TExecProcess_Convert& run, bool quiet)
     logUnreadSettings(run);
     if (!run.beginRun())
         return;
+    checkAppendedTables(run);
     TCacheCurrentShowProcess& progress = currentShowProcess();
     TErrTrack& tracker = run.errorList()->tracker();
     {
         const TScopeExit endRun([&run] {
             g_lastRun.createdTables = run.createdTables;
             g_lastRun.copiedTables = run.copiedTables;
+            g_lastRun.duplicateRiskTables = run.duplicateRiskTables();
             run.endRun();
         });
         copyTables(run);
@@ -249,7 +294,8 @@ void runTables(TExecProcess_Convert& run, bool quiet)
         const QString text = run.summaryText();
         progress.setProgress(100, text);
         progress.setCaption(text);
-        const bool clean = tracker.totalErrors() == 0 && !tracker.failed() && !logFailed() && !stopRequested();
+        const bool clean = tracker.totalErrors() == 0 && !tracker.failed() && !logFailed() && !stopRequested()
+            && run.duplicateRiskTables().isEmpty();
         logText(text, clean ? llInfo : llWarning);
         logRowsHeldBefore();
         if (!quiet && progress.display())
@@ -259,8 +305,8 @@ void runTables(TExecProcess_Convert& run, bool quiet)
 
     const int operation = hasRunParam() ? runParam().operation : opNone;
     const bool runOperation = operation == opMove || operation == opExport || operation == opImport;
-    if (run.errorList()->tracker().totalErrors() == 0 && hasRunParam() && runParam().runFlag && runOperation
-        && run.context())
+    if (run.errorList()->tracker().totalErrors() == 0 && g_lastRun.duplicateRiskTables.isEmpty() && hasRunParam()
+        && runParam().runFlag && runOperation && run.context())
         run.context()->closeWithoutAsking();
 }
 
@@ -344,6 +390,30 @@ void executeCopyRun(const TMakeRun& make, bool quiet)
 }
 
 const TRunResult& lastRunResult() { return g_lastRun; }
+
+std::vector<THeldRows> tablesHoldingRows(TExecProcess_Convert& run)
+{
+    std::vector<THeldRows> held;
+    const QStringList tables = run.appendedTables();
+    auto* dest = tables.isEmpty() ? nullptr : dynamic_cast<TDBConnection*>(run.job().copyMapping()->destConnection());
+    if (!dest)
+        return held;
+    for (const QString& table : tables) {
+        try {
+            THeldRows counted = countHeldRows(*dest, fullDestinationName(table));
+            if (counted.rows > 0)
+                held.push_back(std::move(counted));
+        } catch (const std::exception& e) {
+            appLog().logWarning(QStringLiteral("Cannot count the rows of %1: %2").arg(table, exceptionMessage(e)));
+        }
+    }
+    return held;
+}
+
+TAppendQuestion setAppendQuestion(TAppendQuestion question)
+{
+    return std::exchange(g_appendQuestion, std::move(question));
+}
 
 void setErrorViewerHook(TErrorViewerHook hook) { g_errorViewerHook = hook; }
 

@@ -4,7 +4,10 @@
 // progress, logs the run, records failures in the run's error files, and at
 // the end offers the error viewer.
 
+#include "dbaccess/HeldRows.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -46,8 +49,26 @@ struct TRunResult {
         qint64 rows = 0;
     };
     std::vector<TRowsHeldBefore> rowsHeldBefore;
+    // Tables among them without a key: they may now hold duplicates, and the run failed.
+    QStringList duplicateRiskTables;
+    bool cancelled = false; // the run was cancelled before any row moved
 };
 const TRunResult& lastRunResult();
+
+// The run's destination tables that already hold rows and that it would
+// append to, counted on its destination before any row moves; a table that
+// cannot be counted is left out with a warning in the log.
+class TExecProcess_Convert;
+std::vector<THeldRows> tablesHoldingRows(TExecProcess_Convert& run);
+
+// What to do about destination tables that already hold rows before a run
+// appends to them.
+enum class TAppendAnswer { Append, EmptyFirst, Cancel };
+using TAppendQuestion = std::function<TAppendAnswer(const std::vector<THeldRows>& tables)>;
+// Installed by the window that runs a job, for that run; without it (an
+// unattended run) the run only warns in the log, once per table, and appends.
+// Returns the previous one.
+TAppendQuestion setAppendQuestion(TAppendQuestion question);
 
 // Opens the error list viewer with a run's errors and its job (either may be
 // absent). Installed by the viewer; without it, accepting the offer to view

@@ -162,8 +162,11 @@ int reportRun(const TRunResult& result, bool failed)
         return kExitErrors;
     if (!result.connected)
         return kExitNotRun;
-    return failed || result.errorTotal > 0 || !result.fileFailure.isEmpty() || stopRequested() ? kExitErrors
-                                                                                                : kExitDone;
+    // A keyless table that held rows may now hold them twice: not a clean run.
+    return failed || result.errorTotal > 0 || !result.fileFailure.isEmpty() || stopRequested()
+            || !result.duplicateRiskTables.isEmpty()
+        ? kExitErrors
+        : kExitDone;
 }
 
 // Verifies the job against a run's folder (empty: its latest run); the exit status.

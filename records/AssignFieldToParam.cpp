@@ -47,7 +47,8 @@ void setMemo(DbParam& param, bool blankIsNull, int subtype, const IReadDataField
         param.loadLargeObject(text.toUtf8(), ftOraClob);
         return;
     }
-    if (blankIsNull && isBlankText(text)) {
+    // Oracle stores an empty character value as NULL, never an empty large object.
+    if (blankIsNull && source.dataType() == rftString && isBlankText(text)) {
         setNullParam(param, rftMemo, subtype);
         return;
     }
@@ -85,7 +86,7 @@ void assignFieldToParam(DbParam& param, TReadDataFieldType destType, bool blankI
     }
     switch (destType) {
     case rftString:
-        if (blankIsNull && isTextKind(source.dataType()) && source.asString().isEmpty())
+        if (blankIsNull && source.dataType() == rftString && source.asString().isEmpty())
             setNullParam(param, destType, subtype);
         else
             param.setAsString(source.asString());

@@ -53,6 +53,9 @@ public:
     // The rows the destination table held when prepare found it and neither
     // dropped nor emptied it (a rerun appends to them); 0 otherwise.
     virtual qint64 rowsHeldBefore() const = 0;
+    // Whether a primary key or unique index kept those rows from being
+    // copied twice; without one the table may now hold duplicates.
+    virtual bool heldRowsKeyed() const { return true; }
 };
 
 // Data every table writer keeps; implements none of the operations.

@@ -3,6 +3,7 @@
 #include "migration/CopyConvert.h"
 #include "migration/ExecuteConvert.h"
 #include "migration/FilePathDBDumpData.h"
+#include "migration/windows/AppendQuestionDialog.h"
 #include "shell/IShowProcess.h"
 #include "shell/RunParam.h"
 #include "shell/StopFlag.h"
@@ -33,6 +34,11 @@ void TDoExportConvert::show(TFrameModuleUIFrame* page)
     if (!job)
         return;
     bool failed = false;
+    // A run of this page asks before it appends to tables that hold rows.
+    struct TAskForThisRun {
+        TAppendQuestion previous = setAppendQuestion(&askAppendQuestion);
+        ~TAskForThisRun() { setAppendQuestion(std::move(previous)); }
+    } ask;
     try {
         switch (operation) {
         case opMove:
@@ -66,7 +72,7 @@ void TDoExportConvert::show(TFrameModuleUIFrame* page)
         auto* window = dynamic_cast<TMyUIContext*>(context);
         const bool stopped = stopRequested() && !(window && window->closedAfterRun());
         const bool clean = !failed && result.connected && result.errorTotal == 0 && result.fileFailure.isEmpty()
-            && result.logFailure.isEmpty() && !stopped;
+            && result.logFailure.isEmpty() && result.duplicateRiskTables.isEmpty() && !stopped;
         g_lastStatus = clean ? 0 : 1;
     } else {
         g_lastStatus = failed ? 1 : 0;

@@ -5,6 +5,7 @@
 #include "foundation/CommonUtils.h"
 #include "foundation/StringResource.h"
 #include "migration/EditionRegistration.h"
+#include "migration/windows/AppendQuestionDialog.h"
 #include "migration/windows/ConnectionScreens.h"
 #include "migration/windows/DesktopOperations.h"
 #include "migration/windows/ErrorViewerScreens.h"
@@ -154,6 +155,12 @@ void pictures(const QString& language)
         dialog.runNow()->setChecked(true);
         dialog.show();
         save(&dialog, language, QStringLiteral("dialog-command-file"));
+    }
+    {
+        TAppendQuestion_Form dialog({{QStringLiteral("demo_orders"), 20000, true},
+                                     {QStringLiteral("demo_dept_summary"), 12, false}});
+        dialog.show();
+        save(&dialog, language, QStringLiteral("dialog-append-question"));
     }
     connectionScreens(inLanguage);
     errorViewerPictures(language, inLanguage);

@@ -11,10 +11,13 @@
 #include "foundation/DbKind.h"
 #include "foundation/Exception.h"
 #include "foundation/LogUtils.h"
+#include "foundation/ScopeExit.h"
 #include "platform/db/DbConnection.h"
 #include "records/ErrInfo.h"
 #include "records/ErrInfoList.h"
 #include "shell/GlobalOptions.h"
+
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -216,6 +219,52 @@ TEST_F(BatchWriteTest, LargeValuesArriveWholeWhetherBatchedOrAlone)
                                         .arg(table)
                                         .replace(QStringLiteral("%%"), QStringLiteral("%"))),
                   QStringLiteral("100"));
+    }
+}
+
+// A row whose values are beyond the server's max_allowed_packet would make
+// the server close the link, and the rest of the table would be lost: it is
+// refused before it is sent and recorded with the limit, and the rows after
+// it arrive, on both paths.
+TEST_F(BatchWriteTest, RowBeyondTheServersPacketIsRecordedAndTheTableGoesOn)
+{
+    const QString name = QStringLiteral("BATCH_PACKET_ROWS");
+    sourceTables << name;
+    source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
+    source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9, 0) primary key, \"NAME\" varchar2(10), "
+                                   "\"DATA\" bytea)").arg(name));
+    // Rows of 1 kB; row 7 holds 2 MB.
+    source->execSQL(QStringLiteral("insert into \"%1\" select g, 'r' || g, decode(repeat('ab', "
+                                   "case when g = 7 then 2097152 else 1000 end), 'hex') from generate_series(1, 20) g")
+                        .arg(name));
+    const QString limit = mysqlValue(*arrays, QStringLiteral("select @@global.max_allowed_packet"));
+    arrays->execSQL(QStringLiteral("set global max_allowed_packet = 1048576"));
+    const TScopeExit restore([&] { arrays->execSQL(QStringLiteral("set global max_allowed_packet = ") + limit); });
+    // A connection reads the limit when it opens.
+    const std::unique_ptr<TDBConnection> lowArrays = openMySql();
+    const std::unique_ptr<TDBConnection> lowNoArrays = openMySqlWithoutArrays();
+    QStringList expected;
+    for (int id = 1; id <= 20; ++id)
+        if (id != 7)
+            expected << QStringLiteral("%1|r%1").arg(id);
+    for (TDBConnection* dest : {lowArrays.get(), lowNoArrays.get()}) {
+        SCOPED_TRACE(dest == lowArrays.get() ? "array execution" : "rows in one statement");
+        EXPECT_EQ(dest->packConnection().maxPacketBytes(), 1048576);
+        const TOutcome out = copy(*dest, name, QStringLiteral("ID int primary key, NAME varchar(10), DATA longblob"),
+                                  QString());
+        EXPECT_EQ(out.rows, expected);
+        EXPECT_EQ(out.committed, 19);
+        EXPECT_EQ(out.failed, 1);
+        EXPECT_EQ(out.codes, QStringList{QStringLiteral("1153")});
+        EXPECT_TRUE(out.errors.contains(QStringLiteral("Insert record error"))) << out.errors.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("its values take \\d+ bytes, more than the destination's "
+                                                      "max_allowed_packet of 1048576 bytes"))
+                        .match(out.errors)
+                        .hasMatch())
+            << out.errors.toStdString();
+        EXPECT_TRUE(out.errors.contains(QStringLiteral("    ID=7\n"))) << out.errors.toStdString();
+        EXPECT_EQ(mysqlValue(*dest, QStringLiteral("select count(*) from `%1` where length(DATA) = 1000").arg(table)),
+                  QStringLiteral("19"));
     }
 }
 

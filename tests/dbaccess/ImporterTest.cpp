@@ -130,14 +130,14 @@ TEST_F(ImporterTest, TooLongValuesWidenTheColumnToMultiplesOfTenAndKeepNotNull)
     TImportRun run;
     EXPECT_FALSE(copyRepairRows(table, run)); // the NULL row fails
 
-    // 12 characters need 20; 8 CJK characters then fit; 21 CJK characters count the server's
-    // 3 bytes each (utf8mb4): 63, so 70.
+    // 12 characters need 20; 8 CJK characters then fit; 21 CJK characters are 21 characters
+    // as the server counts them (not their 63 UTF-8 bytes), so 30.
     const QStringList expanded = shown.lines.filter(QStringLiteral("Expanding the fields imp_widen.NAME  to  "));
     ASSERT_EQ(expanded.size(), 2) << shown.lines.join(u'\n').toStdString();
     EXPECT_EQ(expanded[0], QStringLiteral("Expanding the fields imp_widen.NAME  to   varchar(20) NOT NULL"));
-    EXPECT_EQ(expanded[1], QStringLiteral("Expanding the fields imp_widen.NAME  to   varchar(70) NOT NULL"));
+    EXPECT_EQ(expanded[1], QStringLiteral("Expanding the fields imp_widen.NAME  to   varchar(30) NOT NULL"));
     EXPECT_EQ(warningsContaining(QStringLiteral("Expanding the fields imp_widen.NAME")).size(), 2);
-    EXPECT_EQ(columnInfo(table, QStringLiteral("NAME"), "COLUMN_TYPE"), QStringLiteral("varchar(70)"));
+    EXPECT_EQ(columnInfo(table, QStringLiteral("NAME"), "COLUMN_TYPE"), QStringLiteral("varchar(30)"));
     EXPECT_EQ(columnInfo(table, QStringLiteral("NAME"), "IS_NULLABLE"), QStringLiteral("NO"));
     EXPECT_EQ(names(table), QStringList({"alpha", "twelve chars", "中文字符测试中文", "beta", kWide}));
     // Only the NULL row is recorded; no scratch copy is left behind.
@@ -146,6 +146,90 @@ TEST_F(ImporterTest, TooLongValuesWidenTheColumnToMultiplesOfTenAndKeepNotNull)
     EXPECT_EQ(mysqlValue(*dest, QStringLiteral("select count(*) from information_schema.TABLES where "
                                                "TABLE_NAME like 'imp\\_widen\\_Copy%'")),
               QStringLiteral("0"));
+}
+
+// The repairs alter a column of a table that was already there: MODIFY
+// redefines the whole column, so each must rebuild it from what the server
+// reports and change only its own part.
+TEST_F(ImporterTest, RepairsKeepTheRestOfTheColumnDefinition)
+{
+    const QString table = QStringLiteral("imp_definition");
+    const QString columns = QStringLiteral(
+        "ID int primary key, "
+        "NAME varchar(5) character set latin1 collate latin1_bin not null default 'none' comment 'the name', "
+        "KIND enum('small','large') not null default 'small' comment 'the kind', "
+        "QTY int unsigned not null default 7 comment 'the count'");
+    const QString sourceTable = QStringLiteral("IMP_DEFINITION_SRC");
+    struct Case {
+        const char* name;
+        const char* row; // the source row that calls for the repair
+        const char* option;
+        const char* column;
+        const char* what; // the one part that changes
+        const char* after;
+    };
+    const Case cases[] = {
+        {"NOT NULL off a text column", "1, null, 'large', 1", "AutoChangeFieldNotNull", "NAME", "IS_NULLABLE", "YES"},
+        {"NOT NULL off an ENUM column", "1, 'ab', null, 1", "AutoChangeFieldNotNull", "KIND", "IS_NULLABLE", "YES"},
+        {"NOT NULL off an UNSIGNED column", "1, 'ab', 'small', null", "AutoChangeFieldNotNull", "QTY", "IS_NULLABLE", "YES"},
+        {"widened text column", "1, 'twelve chars', 'small', 1", "ExtendField", "NAME", "COLUMN_TYPE", "varchar(20)"},
+    };
+    const auto definitions = [&] {
+        return mysqlColumn(*dest, QStringLiteral("select concat_ws(' | ', COLUMN_NAME, COLUMN_TYPE, "
+                                                 "coalesce(CHARACTER_SET_NAME, '-'), coalesce(COLLATION_NAME, '-'), "
+                                                 "IS_NULLABLE, coalesce(COLUMN_DEFAULT, '-'), COLUMN_COMMENT) "
+                                                 "from information_schema.COLUMNS where TABLE_SCHEMA = database() "
+                                                 "and TABLE_NAME = '%1' order by ORDINAL_POSITION")
+                                      .arg(table));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(sourceTable));
+        source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9,0) primary key, \"NAME\" varchar2(40), "
+                                       "\"KIND\" varchar2(10), \"QTY\" numeric(9,0))")
+                            .arg(sourceTable));
+        source->execSQL(QStringLiteral("insert into \"%1\" values (%2)").arg(sourceTable, QLatin1String(c.row)));
+        createDest(table, columns);
+        QStringList expected = definitions();
+        for (QString& line : expected) {
+            QStringList parts = line.split(QStringLiteral(" | "));
+            if (parts.at(0) == QLatin1String(c.column))
+                parts[QLatin1String(c.what) == QLatin1String("IS_NULLABLE") ? 4 : 1] = QLatin1String(c.after);
+            line = parts.join(QStringLiteral(" | "));
+        }
+        setOptionBool(QStringLiteral("AutoChangeFieldNotNull"), QLatin1String(c.option) == QLatin1String("AutoChangeFieldNotNull"));
+        setOptionBool(QStringLiteral("ExtendField"), QLatin1String(c.option) == QLatin1String("ExtendField"));
+        TImportRun run;
+        run.dropDestTable = false;
+        EXPECT_TRUE(copyTable(*source, sourceTable, *dest, table, run)) << run.errorReport().toStdString();
+        EXPECT_EQ(mysqlValue(*dest, QStringLiteral("select count(*) from %1").arg(table)), QStringLiteral("1"));
+        EXPECT_EQ(definitions(), expected);
+    }
+    source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(sourceTable));
+}
+
+// BlankStrIsNull follows Oracle, which stores an empty VARCHAR2 as NULL but
+// keeps an empty CLOB as it is.
+TEST_F(ImporterTest, EmptyClobStaysEmptyWhereBlankIsNullTurnsEmptyCharactersIntoNull)
+{
+    const QString table = QStringLiteral("imp_blank");
+    const QString sourceTable = QStringLiteral("IMP_BLANK_SRC");
+    source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(sourceTable));
+    source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9,0) primary key, \"C\" clob, "
+                                   "\"V\" varchar2(10))").arg(sourceTable));
+    source->execSQL(QStringLiteral("insert into \"%1\" values (1, '', '')").arg(sourceTable));
+    for (const bool blankIsNull : {true, false}) {
+        SCOPED_TRACE(blankIsNull ? "BlankStrIsNull" : "without BlankStrIsNull");
+        createDest(table, QStringLiteral("ID int primary key, C longtext, V varchar(10)"));
+        setOptionBool(QStringLiteral("BlankStrIsNull"), blankIsNull);
+        TImportRun run;
+        run.dropDestTable = false;
+        EXPECT_TRUE(copyTable(*source, sourceTable, *dest, table, run)) << run.errorReport().toStdString();
+        EXPECT_EQ(mysqlColumn(*dest, QStringLiteral("select concat_ws('|', coalesce(C, 'NULL'), coalesce(V, 'NULL')) "
+                                                    "from %1").arg(table)),
+                  QStringList{blankIsNull ? QStringLiteral("|NULL") : QStringLiteral("|")});
+    }
+    source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(sourceTable));
 }
 
 TEST(ExtendFieldLengths, NeededLengthCountsWideCharactersByTheDatabaseMeasure)

@@ -649,8 +649,9 @@ TEST_F(QuenlorRun, KilledRunLeavesTheLogSoFar)
 }
 
 // A rerun without drop or clear appends to the rows the first run left: the
-// log says so at the table and after the summary, with the count, and so
-// does the run's output.
+// log says so before any row moves (one warning per table), at the table and
+// after the summary, with the count, and so does the run's output. A table
+// without a key now holds rows twice: the run is not a success (exit status 1).
 TEST_F(QuenlorRun, RerunIntoAFilledTableSaysHowManyRowsWereThere)
 {
     REQUIRE_MYSQL();
@@ -659,37 +660,70 @@ TEST_F(QuenlorRun, RerunIntoAFilledTableSaysHowManyRowsWereThere)
                 QStringLiteral("create table \"RUN_RR_SRC\" (\"ID\" numeric(9,0) not null primary key, \"V\" varchar2(10))"),
                 QStringLiteral("insert into \"RUN_RR_SRC\" values (1, 'a'), (2, 'b'), (3, 'c')")});
     mysqlExec({QStringLiteral("drop table if exists run_rr_dest"),
-               QStringLiteral("create table run_rr_dest (ID int, V varchar(10))")});
+               QStringLiteral("create table run_rr_dest (ID int, V varchar(10))"),
+               QStringLiteral("drop table if exists run_rr_keyed"),
+               QStringLiteral("create table run_rr_keyed (ID int primary key, V varchar(10))")});
     TJobOptions options;
     options.dropDestTable = false;
-    const QString config = writeJob(jobText(QStringLiteral("[Config/Tables]\nRUN_RR_SRC=run_rr_dest\n"), options));
+    const QString config = writeJob(jobText(QStringLiteral("[Config/Tables]\nRUN_RR_SRC=run_rr_dest\n"
+                                                           "SQL@RUN_RR_KEYED=run_rr_keyed\n"
+                                                           "[Config/SQL/SQL@RUN_RR_KEYED]\n"
+                                                           "select \"ID\", \"V\" from \"RUN_RR_SRC\"\n"),
+                                            options));
     const QString warning = QStringLiteral("Table \"run_rr_dest\" already held 3 rows before this run");
+    const QString keylessWarning = QStringLiteral("Table \"run_rr_dest\" already holds 3 rows and has no primary key or "
+                                                  "unique index: this run appends to it, so it may now hold duplicate rows");
+    const QString keyedWarning = QStringLiteral("Table \"run_rr_keyed\" already holds 3 rows and this run appends to it: "
+                                                "rows it holds already are refused as duplicate keys");
 
     const TRun first = quenlorRun({config, QStringLiteral("--lang=EN")});
     ASSERT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
     EXPECT_FALSE(first.out.contains(QStringLiteral("already held")));
+    EXPECT_FALSE(first.out.contains(QStringLiteral("already holds")));
     EXPECT_FALSE(fileLines(logFileOf(first)).join(u'\n').contains(QStringLiteral("already held")));
 
     const TRun second = quenlorRun({config, QStringLiteral("--lang=EN")});
-    ASSERT_EQ(second.exitCode, 0) << second.out.toStdString() << second.err.toStdString();
+    EXPECT_EQ(second.exitCode, 1) << second.out.toStdString() << second.err.toStdString();
     EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from run_rr_dest")), QStringList{QStringLiteral("6")});
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from run_rr_keyed")), QStringList{QStringLiteral("3")});
     EXPECT_TRUE(second.out.contains(warning)) << second.out.toStdString();
     const QStringList log = fileLines(logFileOf(second));
-    QList<qsizetype> at;
-    for (qsizetype i = 0; i < log.size(); ++i)
-        if (log.at(i).endsWith(QStringLiteral("[Warning]:") + warning))
-            at << i;
+    const auto linesEndingWith = [&](const QString& text) {
+        QList<qsizetype> at;
+        for (qsizetype i = 0; i < log.size(); ++i)
+            if (log.at(i).endsWith(QStringLiteral("[Warning]:") + text))
+                at << i;
+        return at;
+    };
+    const QList<qsizetype> at = linesEndingWith(warning);
     ASSERT_EQ(at.size(), 2) << log.join(u'\n').toStdString();
     const auto summary = std::find_if(log.begin(), log.end(), [](const QString& l) {
-        return l.contains(QStringLiteral("Data successfully migrated"));
+        return l.contains(QStringLiteral("Data migration ended with"));
     });
-    ASSERT_NE(summary, log.end());
+    ASSERT_NE(summary, log.end()) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(log.join(u'\n').contains(QStringLiteral("successfully")));
+    EXPECT_TRUE(summary->contains(QStringLiteral("tables that may now hold duplicate rows: run_rr_dest")))
+        << summary->toStdString();
+    EXPECT_FALSE(summary->contains(QStringLiteral("duplicate rows: run_rr_dest, run_rr_keyed")));
     EXPECT_LT(at.first(), summary - log.begin());
     EXPECT_GT(at.last(), summary - log.begin());
+    // Before any row moves, one warning per table.
+    const auto firstTable = std::find_if(log.begin(), log.end(), [](const QString& l) {
+        return l.contains(QStringLiteral("Starting copy table"));
+    });
+    for (const QString& text : {keylessWarning, keyedWarning}) {
+        const QList<qsizetype> before = linesEndingWith(text);
+        ASSERT_EQ(before.size(), 1) << text.toStdString() << "\n" << log.join(u'\n').toStdString();
+        EXPECT_LT(before.first(), firstTable - log.begin());
+        EXPECT_TRUE(second.out.contains(text)) << second.out.toStdString();
+    }
 
     // In Chinese too.
     const TRun chinese = quenlorRun({config, QStringLiteral("--lang=CN")});
+    EXPECT_EQ(chinese.exitCode, 1);
     EXPECT_TRUE(chinese.out.contains(QStringLiteral("表 \"run_rr_dest\" 在本次运行之前已有 6 行"))) << chinese.out.toStdString();
+    EXPECT_TRUE(chinese.out.contains(QStringLiteral("表 \"run_rr_dest\" 已有 6 行且没有主键或唯一索引")))
+        << chinese.out.toStdString();
 }
 
 // A second run in the same minute gets the same time suffix: it writes a

@@ -277,3 +277,31 @@ TEST(AssignFieldToParam, NullsBlanksAndKinds)
     EXPECT_TRUE(p.isNull());
     EXPECT_EQ(p.dataType(), ftOraBlob);
 }
+
+// BlankStrIsNull follows Oracle, which stores an empty character value as
+// NULL but keeps an empty large object: an empty CLOB arrives empty.
+TEST(AssignFieldToParam, BlankIsNullAppliesToCharacterFieldsNotLargeObjects)
+{
+    struct Case {
+        const char* name;
+        TFieldType sourceType;
+        TReadDataFieldType destType;
+        bool arrivesNull;
+    };
+    const Case cases[] = {
+        {"empty VARCHAR2 into a text column", ftWideString, rftString, true},
+        {"empty VARCHAR2 into a long text column", ftWideString, rftMemo, true},
+        {"empty CLOB into a long text column", ftWideMemo, rftMemo, false},
+        {"empty CLOB into a text column", ftWideMemo, rftString, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbParam p(QStringLiteral("P"));
+        StoredField empty(c.sourceType, false, QByteArray());
+        assignFieldToParam(p, c.destType, true, 0, empty.field);
+        EXPECT_EQ(p.isNull(), c.arrivesNull);
+        if (!c.arrivesNull) {
+            EXPECT_EQ(p.value().toString(), QString());
+        }
+    }
+}

@@ -8,6 +8,7 @@
 
 #include "foundation/CommonUtils.h"
 #include "foundation/StringResource.h"
+#include "migration/windows/AppendQuestionDialog.h"
 #include "migration/windows/DesktopOperations.h"
 #include "migration/windows/ErrorListViewForm.h"
 #include "platform/windows/RadioGroup.h"
@@ -223,6 +224,60 @@ TEST_F(WizardRun, YesToTheExitQuestionDuringARunStopsItWithCountedRowsInTheDesti
     EXPECT_LT(rows.toInt(), 200000);
     EXPECT_EQ(desktopExitStatus(form), 1);
     EXPECT_FALSE(form.isVisible());
+}
+
+// A saved job run again appends to the rows of its first run: before any row
+// moves, one question names the table and offers to append, empty it first
+// or cancel; a keyless table appended to may now hold duplicates, so that
+// run is not a clean one.
+TEST_F(WizardRun, RunIntoATableThatHoldsRowsAsksFirstToAppendEmptyOrCancel)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString job = tableJob(QStringLiteral("WIN_AGAIN"), 30, 0);
+    struct Case {
+        const char* name;
+        QPushButton* (TAppendQuestion_Form::*button)() const;
+        const char* rowsAfter;
+        int status;
+        const char* memoLine;
+    };
+    const Case cases[] = {
+        {"append", &TAppendQuestion_Form::appendButton, "60", 1, "tables that may now hold duplicate rows: win_again"},
+        {"empty them first", &TAppendQuestion_Form::emptyButton, "30", 0, "Emptied before their rows are copied, as asked: win_again"},
+        {"cancel", &TAppendQuestion_Form::cancelButton, "30", 1, "The run was cancelled before any row was written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearStopForTests();
+        // Keyless, with the rows of an earlier run.
+        mysqlExec({QStringLiteral("drop table if exists win_again"),
+                   QStringLiteral("create table win_again (ID int, V int)"),
+                   QStringLiteral("insert into win_again select seq, seq from seq_1_to_30")});
+        arguments({QStringLiteral("/config:") + job, QStringLiteral("/operation:move")});
+        TScriptedSeam seam;
+        QStringList asked;
+        seam.onDialog = [&](QDialog* dialog) {
+            auto* question = qobject_cast<TAppendQuestion_Form*>(dialog);
+            if (!question)
+                return 0;
+            asked << question->tablesMemo()->toPlainText();
+            (question->*c.button)()->click();
+            return question->result();
+        };
+        TMainForm form;
+        form.show();
+        QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("win_again: 30 rows, no primary key or unique index "
+                                                    "(rows copied again will be stored twice)")});
+        EXPECT_TRUE(seam.questions.isEmpty());
+        EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_again")), QStringList{QLatin1String(c.rowsAfter)});
+        const QString memo = progressFrame(form)->memo()->toPlainText();
+        EXPECT_TRUE(memo.contains(QLatin1String(c.memoLine))) << memo.toStdString();
+        EXPECT_EQ(memo.contains(QStringLiteral("Data successfully migrated")), c.status == 0) << memo.toStdString();
+        EXPECT_EQ(desktopExitStatus(form), c.status);
+    }
+    clearStopForTests();
 }
 
 TEST_F(WizardRun, TheOptionsDialogWritesTheOptionsFileAndTheDataFolder)
