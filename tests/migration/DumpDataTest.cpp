@@ -117,6 +117,8 @@ TEST_F(DumpDataTest, PackageRoundTripCarriesTheJobConfiguration)
     EXPECT_EQ(inner.guid, config.guid);
 
     // Unpacking goes to Export/run1 and replaces what an earlier unpacking left.
+    TFilePathDBDumpData earlier;
+    earlier.extractPackage(package);
     writeAll(exportFolder() + QStringLiteral("run1/stale/left.txt"), "stale");
     writeAll(exportFolder() + QStringLiteral("keep.log"), "other run");
     TFilePathDBDumpData target;
