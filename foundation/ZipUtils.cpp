@@ -304,7 +304,7 @@ int unzipAll(const QString& destinationFolder, const QString& zipFile, QStringLi
                                     .arg(name, zipFile));
             const qint64 declared = declaredSize(archive, zip_uint64_t(i), zipFile);
             if (limit) {
-                const qint64 allowed = limit(normalizedMemberName(name));
+                const qint64 allowed = limit(target.relative);
                 target.limit = allowed < 0 ? -2 : allowed;
                 if (allowed >= 0 && declared > allowed)
                     raiseTooLarge(name, zipFile, allowed);

@@ -13,8 +13,8 @@
 
 class QBuffer;
 
-// The most bytes a member (its name as stored, '\' read as '/') may unpack to;
-// a negative limit leaves the member out.
+// The most bytes a member (its path below the target folder, '/' between the
+// parts) may unpack to; a negative limit leaves the member out.
 using TZipMemberLimit = std::function<qint64(const QString& memberName)>;
 
 int zipFolder(const QString& folder, const QString& zipFile);        // 0, -1, -2, -3

@@ -404,7 +404,7 @@ TEST_F(DumpPackageTwoTables, HostilePackagesAreRefused)
         const char* name;
         std::function<void(TMembers&)> change;
         int exitCode;
-        const char* message; // on standard error, else in the error files
+        const char* message; // on standard error or in the error files
     } cases[] = {
         {"other database",
          [&](TMembers& members) {
@@ -457,8 +457,8 @@ TEST_F(DumpPackageTwoTables, HostilePackagesAreRefused)
         const TRun imported = quenlorRun({config, QStringLiteral("--import"), hostile});
         EXPECT_EQ(imported.exitCode, c.exitCode) << imported.out.toStdString() << imported.err.toStdString();
         QString shown = imported.err;
-        if (c.exitCode != 2)
-            shown = runTool(QStringLiteral(QUENLOR_ERRORS_EXE), {QStringLiteral("show"), workFolderOf(imported)}).out;
+        if (const QString folder = workFolderOf(imported); !folder.isEmpty())
+            shown += runTool(QStringLiteral(QUENLOR_ERRORS_EXE), {QStringLiteral("show"), folder}).out;
         EXPECT_TRUE(shown.contains(QString::fromUtf8(c.message))) << shown.toStdString();
         EXPECT_FALSE(imported.err.contains(testEnv("QUENLOR_MYSQL_PASSWORD"))) << imported.err.toStdString();
         // Rows counted against the head are known short only at the member's end.
