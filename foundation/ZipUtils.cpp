@@ -1,8 +1,8 @@
 #include "foundation/ZipUtils.h"
 
 #include "foundation/CommonUtils.h"
-#include "foundation/ExclusiveCreate.h"
 #include "foundation/Exception.h"
+#include "foundation/ExclusiveCreate.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/StringList.h"

@@ -1,14 +1,15 @@
 #include "migration/FilePathDBDumpData.h"
 
 #include "foundation/CommonUtils.h"
-#include "foundation/ExclusiveCreate.h"
 #include "foundation/Errors.h"
+#include "foundation/ExclusiveCreate.h"
 #include "foundation/LogUtils.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/StringList.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextUtils.h"
 #include "foundation/ZipUtils.h"
+#include "migration/DumpImport.h"
 #include "records/DumpHead.h"
 #include "records/PlainFolderData.h"
 #include "shell/JobLoading.h"
@@ -138,9 +139,10 @@ bool sameMember(const QString& a, const QString& b) { return memberKey(a) == mem
 QHash<QString, qint64> declaredMemberSizes(const QString& folder)
 {
     QHash<QString, qint64> sizes;
-    const QString path = withTrailingBackslash(folder) + kDumpHeadEntry;
+    // Spelled as the package spells it (one made on Windows, in other letter case).
+    const QString path = findPathIgnoringCase(folder, kDumpHeadEntry);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return sizes;
     TDumpHead head;
     try {
