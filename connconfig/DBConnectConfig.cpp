@@ -3,6 +3,7 @@
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/DataAccessModule.h"
 #include "foundation/CommonUtils.h"
+#include "foundation/PasswordMask.h"
 #include "foundation/StringList.h"
 #include "foundation/StringResource.h"
 #include "shell/UIFrameList.h"
@@ -35,12 +36,17 @@ TUIFrameList* TDBConnectConfig::getPages()
 
 QString TDBConnectConfig::getPublicSettingsText() const
 {
+    // Every password goes: a line of a password key (a hand-edited settings
+    // text may repeat the name) and a password inside any value, such as the
+    // PWD of a connection string. The public text must hold none at all.
     TStringList copy;
-    copy.setLines(m_settings->lines());
-    // Every password line goes: a hand-edited settings text may repeat the
-    // name, and the public text must hold no password at all.
-    while (copy.contains(kPasswordKey))
-        copy.setValue(kPasswordKey, QString());
+    for (const QString& line : m_settings->lines()) {
+        const QString name = TStringList::nameOf(line);
+        if (!TStringList::hasName(line))
+            copy.add(withoutPasswords(line));
+        else if (!isPasswordKey(name.section(u'.', -1))) // also as a provider's option "<provider>.PWD"
+            copy.add(name + u'=' + withoutPasswords(line.mid(name.size() + 1)));
+    }
     copy.setValue(kLoginPromptKey, QStringLiteral("True"));
     return copy.text();
 }

@@ -30,7 +30,9 @@ QString candidateName(const QString& stem, int n, const QString& extension)
 
 QString systemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-QString claimFolder(const QString& path)
+QString claimFolder(const QString& path) { return claimFolder(path, {}); }
+
+QString claimFolder(const QString& path, const std::function<bool(const QString& folder)>& reuse)
 {
     QString base = path;
     while (base.size() > 1 && base.endsWith(u'/'))
@@ -44,6 +46,9 @@ QString claimFolder(const QString& path)
         }
         if (errno != EEXIST)
             raiseCreateFailure(candidate, errno);
+        struct stat st {};
+        if (reuse && ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && reuse(candidate))
+            return candidate;
     }
     raiseCreateFailure(base, EEXIST);
 }

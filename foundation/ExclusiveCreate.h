@@ -6,10 +6,15 @@
 
 #include <QString>
 
+#include <functional>
+
 // Creates the folder (its parent must exist) with mode 0700 whatever the
 // umask; returns the path claimed, without a trailing '/'. Raises when no
 // name can be created for another reason than being taken.
 QString claimFolder(const QString& path);
+// The same, except that a taken name whose folder reuse accepts is returned
+// as it is (a folder this process may take over, such as its own earlier one).
+QString claimFolder(const QString& path, const std::function<bool(const QString& folder)>& reuse);
 
 // Creates stem + extension, else stem + "_2" + extension ..., exclusively and
 // without following a link at the name, mode 0600 whatever the umask, open

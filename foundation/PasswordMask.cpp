@@ -39,16 +39,56 @@ qsizetype valueEnd(const QString& text, qsizetype from)
     return i;
 }
 
+// Not after a letter, digit or '_': "MainProperty_Password" is its own key,
+// "UserPassword" none of these.
+const QRegularExpression& passwordKey()
+{
+    static const QRegularExpression key(QStringLiteral("(?<![A-Za-z0-9_])(?:MainProperty_Password|Password|PWD)[ \\t]*=[ \\t]*"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return key;
+}
+
 } // namespace
+
+bool isPasswordKey(const QString& name)
+{
+    const QString key = name.trimmed();
+    return key.compare(QLatin1String("MainProperty_Password"), Qt::CaseInsensitive) == 0 ||
+           key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
+           key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0;
+}
+
+QString withoutPasswords(const QString& text)
+{
+    if (!mayHoldPassword(text))
+        return text;
+    const QRegularExpression& key = passwordKey();
+    QString result;
+    qsizetype done = 0;
+    for (;;) {
+        const QRegularExpressionMatch match = key.match(text, done);
+        if (!match.hasMatch())
+            break;
+        qsizetype end = valueEnd(text, match.capturedEnd());
+        if (end < text.size() && text.at(end) == u';')
+            ++end;
+        result += QStringView(text).mid(done, match.capturedStart() - done);
+        done = end;
+        if (done >= text.size())
+            break;
+    }
+    result += QStringView(text).mid(done);
+    // A key that ended the text leaves the separator before it behind.
+    if (done >= text.size() && result.endsWith(u';') && !text.endsWith(u';'))
+        result.chop(1);
+    return result;
+}
 
 QString maskPasswords(const QString& text)
 {
     if (!mayHoldPassword(text))
         return text;
-    // Not after a letter, digit or '_': "MainProperty_Password" is its own key,
-    // "UserPassword" none of these.
-    static const QRegularExpression key(QStringLiteral("(?<![A-Za-z0-9_])(?:MainProperty_Password|Password|PWD)[ \\t]*=[ \\t]*"),
-                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression& key = passwordKey();
     QString result;
     qsizetype done = 0;
     qsizetype from = 0;

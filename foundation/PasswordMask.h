@@ -13,4 +13,12 @@
 // are returned as they are, without a search.
 QString maskPasswords(const QString& text);
 
+// The text with every such key and its value taken out, along with the ';'
+// that separated it: what a connection string keeps when it travels without
+// its password.
+QString withoutPasswords(const QString& text);
+
+// Whether the name (blanks around it ignored) is one of those keys.
+bool isPasswordKey(const QString& name);
+
 inline constexpr const char* kPasswordMask = "******";

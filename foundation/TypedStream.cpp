@@ -184,6 +184,8 @@ QByteArray TReader::readRaw(qsizetype count)
 {
     if (count < 0)
         readError();
+    // The bytes first: a damaged length must not allocate what is not there.
+    require(count);
     QByteArray out(count, Qt::Uninitialized);
     readRaw(out.data(), count);
     return out;

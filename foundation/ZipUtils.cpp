@@ -2,6 +2,7 @@
 
 #include "foundation/CommonUtils.h"
 #include "foundation/Exception.h"
+#include "foundation/ExclusiveCreate.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/StringList.h"
@@ -10,9 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStorageInfo>
 
 #include <zip.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -89,39 +96,125 @@ QString safeRelativePath(const QString& memberName, const QString& zipFile)
     return parts.join(u'/');
 }
 
-QByteArray readMember(const TZipArchive& archive, zip_uint64_t index, const QString& zipFile)
+// A member whose data cannot be read back: the caller may leave it out.
+class TDamagedMember : public Exception {
+public:
+    using Exception::Exception;
+};
+
+[[noreturn]] void raiseTooLarge(const QString& name, const QString& zipFile, qint64 limit)
 {
-    const QString name = archive.name(index);
+    throw Exception(QStringLiteral("Refused to extract \"%1\": in the zip file \"%2\" it unpacks to more than "
+                                   "the %3 bytes it may have")
+                        .arg(name, zipFile)
+                        .arg(limit));
+}
+
+// The size the archive's directory declares for the member, or -1.
+qint64 declaredSize(const TZipArchive& archive, zip_uint64_t index, const QString& zipFile)
+{
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive.get(), index, 0, &st) != 0)
         throw Exception(QStringLiteral("Damaged zip file \"%1\": %2").arg(zipFile, archive.lastError()));
-    zip_file_t* member = zip_fopen_index(archive.get(), index, 0);
-    if (!member)
-        throw Exception(QStringLiteral("Cannot read \"%1\" from zip file \"%2\": %3")
-                            .arg(name, zipFile, archive.lastError()));
-    QByteArray data;
-    char buffer[65536];
-    zip_int64_t got = 0;
-    while ((got = zip_fread(member, buffer, sizeof buffer)) > 0)
-        data.append(buffer, qsizetype(got));
-    const QString reason = QString::fromUtf8(zip_file_strerror(member));
-    zip_fclose(member);
-    if (got < 0 || ((st.valid & ZIP_STAT_SIZE) && zip_uint64_t(data.size()) != st.size))
-        throw Exception(QStringLiteral("Damaged zip file \"%1\": cannot read \"%2\": %3")
-                            .arg(zipFile, name, reason));
-    return data;
+    if (!(st.valid & ZIP_STAT_SIZE))
+        return -1;
+    return st.size > zip_uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                      : qint64(st.size);
 }
 
+// Hands the member to sink piece by piece; raises when it is damaged
+// (TDamagedMember) or passes its declared size or maxBytes (negative: none).
+void readMember(const TZipArchive& archive, zip_uint64_t index, const QString& zipFile, qint64 maxBytes,
+                const std::function<void(const char*, qint64)>& sink)
+{
+    const QString name = archive.name(index);
+    const qint64 declared = declaredSize(archive, index, zipFile);
+    qint64 limit = maxBytes;
+    if (declared >= 0 && (limit < 0 || declared < limit))
+        limit = declared;
+    if (maxBytes >= 0 && declared > maxBytes)
+        raiseTooLarge(name, zipFile, maxBytes);
+    zip_file_t* member = zip_fopen_index(archive.get(), index, 0);
+    if (!member)
+        throw TDamagedMember(QStringLiteral("Cannot read \"%1\" from zip file \"%2\": %3")
+                                 .arg(name, zipFile, archive.lastError()));
+    const TScopeExit close([member] { zip_fclose(member); });
+    std::vector<char> buffer(size_t(1) << 16);
+    qint64 total = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(member, buffer.data(), buffer.size());
+        if (got < 0)
+            throw TDamagedMember(QStringLiteral("Damaged zip file \"%1\": cannot read \"%2\": %3")
+                                     .arg(zipFile, name, QString::fromUtf8(zip_file_strerror(member))));
+        if (got == 0)
+            break;
+        total += got;
+        if (limit >= 0 && total > limit)
+            raiseTooLarge(name, zipFile, limit);
+        sink(buffer.data(), got);
+    }
+    if (declared >= 0 && total != declared)
+        throw TDamagedMember(QStringLiteral("Damaged zip file \"%1\": cannot read \"%2\": %3 of %4 bytes")
+                                 .arg(zipFile, name)
+                                 .arg(total)
+                                 .arg(declared));
+}
+
+// Writes the member through a private temporary file renamed onto path, so
+// that a member refused halfway leaves nothing behind.
+void extractMember(const TZipArchive& archive, zip_uint64_t index, const QString& zipFile, qint64 maxBytes,
+                   const QString& path)
+{
+    const QString temporary = createPrivateTemporaryBeside(path);
+    bool renamed = false;
+    const TScopeExit drop([&] {
+        if (!renamed)
+            QFile::remove(temporary);
+    });
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(path, file.errorString()));
+    readMember(archive, index, zipFile, maxBytes, [&](const char* data, qint64 size) {
+        if (file.write(data, size) != size)
+            throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(path, file.errorString()));
+    });
+    if (!file.flush() || ::fsync(file.handle()) != 0)
+        throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(path, file.errorString()));
+    file.close();
+    // rename() replaces a file or a link at the target itself, never its target.
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(path, systemErrorText(errno)));
+    renamed = true;
+}
+
+// How a lookup sees a name: '\' as '/', "." parts dropped, any letter case.
+QString lookupKey(const QString& relative) { return relative.toCaseFolded(); }
+
+// Free bytes on the disk of path (or of its nearest existing folder above).
+qint64 availableBytes(const QString& path)
+{
+    QString folder = QFileInfo(path).absoluteFilePath();
+    while (!QFileInfo(folder).exists() && folder != QFileInfo(folder).absolutePath())
+        folder = QFileInfo(folder).absolutePath();
+    const QStorageInfo storage(folder);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+// -1: none; -2: the name is ambiguous.
 zip_int64_t findMember(const TZipArchive& archive, const QString& memberName)
 {
     const QString wanted = normalizedMemberName(memberName);
     const zip_int64_t n = archive.count();
+    zip_int64_t found = -1;
     for (zip_int64_t i = 0; i < n; ++i) {
-        if (normalizedMemberName(archive.name(zip_uint64_t(i))).compare(wanted, Qt::CaseInsensitive) == 0)
-            return i;
+        if (normalizedMemberName(archive.name(zip_uint64_t(i))).compare(wanted, Qt::CaseInsensitive) == 0) {
+            if (found >= 0)
+                return -2;
+            found = i;
+        }
     }
-    return -1;
+    return found;
 }
 
 } // namespace
@@ -174,7 +267,8 @@ int zipFolder(const QString& folder, const QString& zipFile)
     return renamed.rename(zipFile) ? 0 : -2;
 }
 
-int unzipAll(const QString& destinationFolder, const QString& zipFile, QStringList* damagedMembers)
+int unzipAll(const QString& destinationFolder, const QString& zipFile, QStringList* damagedMembers,
+             const TZipMemberLimit& limit)
 {
     if (!QFileInfo(zipFile).isFile())
         return -3;
@@ -184,38 +278,74 @@ int unzipAll(const QString& destinationFolder, const QString& zipFile, QStringLi
     TZipArchive archive(zipFile, ZIP_RDONLY, true);
     const zip_int64_t n = archive.count();
 
-    // Every name is checked before anything is written.
-    std::vector<QString> targets;
+    // Every name and size is checked before anything is written.
+    struct TTarget {
+        QString relative;
+        bool folder = false;
+        qint64 limit = -1; // -1: none; -2: left out
+    };
+    std::vector<TTarget> targets;
     targets.reserve(size_t(qMax<zip_int64_t>(n, 0)));
-    for (zip_int64_t i = 0; i < n; ++i)
-        targets.push_back(safeRelativePath(archive.name(zip_uint64_t(i)), zipFile));
+    QSet<QString> seen;
+    qint64 needed = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const QString name = archive.name(zip_uint64_t(i));
+        TTarget target;
+        target.relative = safeRelativePath(name, zipFile);
+        target.folder = normalizedMemberName(name).endsWith(u'/');
+        if (!target.folder && !target.relative.isEmpty()) {
+            // A second member of the same name would replace the first, or a
+            // lookup would find either: the archive says two things at once.
+            if (const QString key = lookupKey(target.relative); !seen.contains(key))
+                seen.insert(key);
+            else
+                throw Exception(QStringLiteral("Refused to extract \"%1\": the zip file \"%2\" holds two members "
+                                               "of that name")
+                                    .arg(name, zipFile));
+            const qint64 declared = declaredSize(archive, zip_uint64_t(i), zipFile);
+            if (limit) {
+                const qint64 allowed = limit(target.relative);
+                target.limit = allowed < 0 ? -2 : allowed;
+                if (allowed >= 0 && declared > allowed)
+                    raiseTooLarge(name, zipFile, allowed);
+            }
+            if (target.limit != -2)
+                needed += declared >= 0 ? declared : qMax<qint64>(target.limit, 0);
+        }
+        targets.push_back(target);
+    }
+    const qint64 available = availableBytes(destinationFolder);
+    if (available >= 0 && needed > available)
+        throw Exception(QStringLiteral("Refused to extract \"%1\": its members need %2 bytes, the disk of \"%3\" "
+                                       "has %4 free")
+                            .arg(zipFile)
+                            .arg(needed)
+                            .arg(destinationFolder)
+                            .arg(available));
 
     const QString base = withTrailingBackslash(destinationFolder);
     int extracted = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
-        const QString& relative = targets[size_t(i)];
-        const bool isFolder = normalizedMemberName(archive.name(zip_uint64_t(i))).endsWith(u'/');
-        if (relative.isEmpty())
+        const TTarget& target = targets[size_t(i)];
+        if (target.relative.isEmpty() || target.limit == -2)
             continue;
-        const QString path = base + relative;
-        if (isFolder) {
+        const QString path = base + target.relative;
+        if (target.folder) {
             if (!makePrivateFolder(path))
                 throw Exception(QStringLiteral("Cannot create folder \"%1\"").arg(path));
             ++extracted;
             continue;
         }
-        QByteArray data;
+        if (!makePrivateFolder(QFileInfo(path).absolutePath()))
+            throw Exception(QStringLiteral("Cannot create folder \"%1\"").arg(QFileInfo(path).absolutePath()));
         try {
-            data = readMember(archive, zip_uint64_t(i), zipFile);
-        } catch (const Exception&) {
+            extractMember(archive, zip_uint64_t(i), zipFile, target.limit, path);
+        } catch (const TDamagedMember&) {
             if (!damagedMembers)
                 throw;
             damagedMembers->append(archive.name(zip_uint64_t(i)));
             continue;
         }
-        if (!makePrivateFolder(QFileInfo(path).absolutePath()))
-            throw Exception(QStringLiteral("Cannot create folder \"%1\"").arg(QFileInfo(path).absolutePath()));
-        replaceFileAtomically(path, data);
         ++extracted;
     }
     return extracted > 0 ? 0 : -3;
@@ -228,10 +358,10 @@ bool zipContains(const QString& zipFile, const QString& memberName)
     // A file that is no readable archive holds no member: callers use this to
     // recognise packages and report a wrong file in their own words.
     const TZipArchive archive(zipFile, ZIP_RDONLY, false);
-    return archive.get() && findMember(archive, memberName) >= 0;
+    return archive.get() && findMember(archive, memberName) != -1;
 }
 
-std::unique_ptr<QBuffer> unzipMemberToStream(const QString& zipFile, const QString& memberName)
+std::unique_ptr<QBuffer> unzipMemberToStream(const QString& zipFile, const QString& memberName, qint64 maxBytes)
 {
     if (!QFileInfo(zipFile).isFile())
         return nullptr;
@@ -239,10 +369,16 @@ std::unique_ptr<QBuffer> unzipMemberToStream(const QString& zipFile, const QStri
     if (!archive.get())
         return nullptr;
     const zip_int64_t index = findMember(archive, memberName);
+    if (index == -2)
+        throw Exception(QStringLiteral("Damaged zip file \"%1\": it holds two members named \"%2\"")
+                            .arg(zipFile, memberName));
     if (index < 0)
         return nullptr;
+    QByteArray data;
+    readMember(archive, zip_uint64_t(index), zipFile, maxBytes,
+               [&data](const char* piece, qint64 size) { data.append(piece, qsizetype(size)); });
     auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(readMember(archive, zip_uint64_t(index), zipFile));
+    buffer->setData(data);
     buffer->open(QIODevice::ReadWrite);
     buffer->seek(0);
     return buffer;

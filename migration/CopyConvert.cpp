@@ -4,6 +4,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Exception.h"
 #include "foundation/KwStringsComponent.h"
+#include "foundation/PasswordMask.h"
 #include "foundation/StringList.h"
 #include "migration/DumpExport.h"
 #include "migration/DumpImport.h"
@@ -310,14 +311,79 @@ void TCopyConvert::loadConfig(const TKwStringsComponent& table)
     }
 }
 
+namespace {
+
+// What decides the server a connection reaches, and who logs in to which
+// database there: the settings, then provider options (also as "<provider>.<name>").
+const struct {
+    const char* key;
+    const char* label;
+    bool option;
+} kEndpointParts[] = {
+    {"MainProperty_ProviderName", "provider", false}, {"MainProperty_Server", "server", false},
+    {"MainProperty_Port", "port", false},             {"MainProperty_Username", "user", false},
+    {"MainProperty_Database", "database", false},     {"ConnectionString", "connection string", true},
+    {"Driver", "driver", true},                       {"ServiceName", "service name", true},
+    {"Direct", "direct mode", true},
+};
+
+// Every value of the key (an option also under a provider's prefix), in order,
+// without passwords.
+QString endpointValue(const TStringList& lines, const QString& key, bool option)
+{
+    QStringList values;
+    for (const QString& line : lines.lines()) {
+        if (!TStringList::hasName(line))
+            continue;
+        const QString name = TStringList::nameOf(line).trimmed();
+        if (name.compare(key, Qt::CaseInsensitive) == 0 ||
+            (option && name.endsWith(u'.' + key, Qt::CaseInsensitive)))
+            values << withoutPasswords(line.mid(TStringList::nameOf(line).size() + 1).trimmed());
+    }
+    return values.join(u'|');
+}
+
+// How the job's connection differs from the configuration's, part by part.
+QStringList endpointDifferences(const TStringList& job, const TStringList& config)
+{
+    QStringList differences;
+    for (const auto& part : kEndpointParts) {
+        const QString key = QString::fromLatin1(part.key);
+        const QString ours = endpointValue(job, key, part.option);
+        const QString theirs = endpointValue(config, key, part.option);
+        if (ours != theirs)
+            differences << QStringLiteral("%1 \"%2\" where the configuration has \"%3\"")
+                               .arg(QString::fromLatin1(part.label), ours, theirs);
+    }
+    return differences;
+}
+
+} // namespace
+
 void TCopyConvert::loadConnectPasswords(const TKwStringsComponent& table)
 {
-    if (IDBConnectConfig* source = getSourceConfig())
-        if (const TStringList* lines = table.findSectionLines(kSourceConnect))
-            source->loadPassword(*lines);
-    if (IDBConnectConfig* dest = getDestConfig())
-        if (const TStringList* lines = table.findSectionLines(kDestConnect))
-            dest->loadPassword(*lines);
+    const struct {
+        IDBConnectConfig* config;
+        const TStringList* lines;
+        const char* side;
+    } sides[] = {
+        {getSourceConfig(), table.findSectionLines(kSourceConnect), "source"},
+        {getDestConfig(), table.findSectionLines(kDestConnect), "destination"},
+    };
+    // A password goes only to the very connection it was given for: all
+    // sides are checked before any password is taken.
+    for (const auto& side : sides) {
+        if (!side.config || !side.lines || side.lines->value(QStringLiteral("MainProperty_Password")).isEmpty())
+            continue;
+        const QStringList differences = endpointDifferences(*side.config->getSettings(), *side.lines);
+        if (!differences.isEmpty())
+            throw Exception(QStringLiteral("The %1 of this job differs from the one of the configuration, whose "
+                                           "password is therefore not used: %2")
+                                .arg(QString::fromLatin1(side.side), differences.join(QStringLiteral("; "))));
+    }
+    for (const auto& side : sides)
+        if (side.config && side.lines)
+            side.config->loadPassword(*side.lines);
 }
 
 void TCopyConvert::executeConvert(IUIContext* context, bool structureOnly, bool quiet)

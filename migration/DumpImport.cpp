@@ -53,7 +53,11 @@ QString findPathIgnoringCase(const QString& root, const QString& relative)
 {
     QString name = relative;
     name.replace(u'\\', u'/');
-    return findParts(withoutTrailingSlashes(root), name.split(u'/', Qt::SkipEmptyParts), 0);
+    const QStringList parts = name.split(u'/', Qt::SkipEmptyParts);
+    // Only what lies inside root.
+    if (parts.contains(QStringLiteral("..")) || parts.contains(QStringLiteral(".")))
+        return QString();
+    return findParts(withoutTrailingSlashes(root), parts, 0);
 }
 
 TExecProcess_Import::TExecProcess_Import(IUIContext* context, TCopyConvert& job,
@@ -131,6 +135,22 @@ TDumpTable* TExecProcess_Import::checkedEntry(QStringList& memberPaths)
                           .arg(source));
         return nullptr;
     }
+    // The counts agree, or the head is not to be believed about this table.
+    qint64 declared = 0;
+    for (const TDumpMember& member : entry->members) {
+        if (member.rows > entry->rows - declared) {
+            declared = -1; // more than the table's count, and a sum that could overflow
+            break;
+        }
+        declared += member.rows;
+    }
+    if (declared != entry->rows) {
+        recordFailure(QStringLiteral("The dump package declares %1 rows for table \"%2\" and another count in "
+                                     "its members; nothing of the table is loaded")
+                          .arg(entry->rows)
+                          .arg(source));
+        return nullptr;
+    }
     // Every member first: a bad one leaves the table untouched.
     for (const TDumpMember& member : entry->members) {
         const QString path = findPathIgnoringCase(m_packageFolder, QStringLiteral("ExportData/") + member.name);
@@ -175,7 +195,11 @@ void TExecProcess_Import::loadEntry(bool custom)
         return;
     const TRecordCallback onRecord = driver()->recordCallback();
     try {
-        auto query = std::make_unique<TDumpRowQuery>(std::make_unique<TDumpRowCursor>(entry->columns, paths));
+        std::vector<qint64> declaredRows;
+        for (const TDumpMember& member : entry->members)
+            declaredRows.push_back(member.rows);
+        auto query = std::make_unique<TDumpRowQuery>(
+            std::make_unique<TDumpRowCursor>(entry->columns, paths, std::move(declaredRows)));
         TReadDataRecord_DataSet record(std::move(query), entry->fields->clone());
         DbQuery& rows = *record.query();
         while (!rows.eof()) {

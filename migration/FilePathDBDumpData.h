@@ -28,9 +28,12 @@ public:
     // Takes the path, then raises "Error_PathError" when it is not valid.
     void setFolder(const QString& path) override;
     // Unpacks into "Export/<package name without extension>/" under the data
-    // folder, first emptying what an earlier unpacking left there; members
-    // that would land outside that folder are refused before anything is
-    // written, and so is a folder that holds a run's error index.
+    // folder when that folder is new or an earlier unpacking of this same
+    // package (emptied first), else into the next free "<name>_2", ...: never
+    // into a run's folder. Refused before anything is written: members that
+    // would land outside the folder, two members of one name, a member larger
+    // than the head declares or than its cap, more than the disk holds; and a
+    // folder that holds a run's error index. Memory stays flat.
     void extractPackage(const QString& packageName) override;
     QString getFolder() const override { return m_folder; }
     // Members the last extractPackage left out because their data was damaged.

@@ -1,5 +1,7 @@
 #include "records/DateTimeValue.h"
 
+#include "foundation/Exception.h"
+
 #include "platform/db/DbTimeStamp.h"
 
 #include <QLocale>
@@ -296,6 +298,10 @@ DbTimeStamp dbTimeStampFromSql(const TSQLTimeStamp& s)
     out.hour = s.hour;
     out.minute = s.minute;
     out.second = s.second;
+    // A stored stamp may come from a crafted file: its thousandths are checked
+    // before they are scaled.
+    if (s.fractions > 999)
+        throw Exception(QStringLiteral("timestamp with %1 thousandths of a second (at most 999)").arg(s.fractions));
     out.microsecond = int(s.fractions) * 1000;
     return out;
 }

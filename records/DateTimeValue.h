@@ -54,4 +54,4 @@ struct DbTimeStamp;
 double dateTimeFromDbTimeStamp(const DbTimeStamp& stamp); // a stamp without date is a time of day
 bool dateTimeToDbTimeStamp(double value, DbTimeStamp* out);
 TSQLTimeStamp sqlTimeStampFromDb(const DbTimeStamp& stamp); // microseconds to thousandths
-DbTimeStamp dbTimeStampFromSql(const TSQLTimeStamp& stamp);
+DbTimeStamp dbTimeStampFromSql(const TSQLTimeStamp& stamp); // raises for more than 999 thousandths

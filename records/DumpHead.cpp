@@ -30,6 +30,21 @@ int readCount(TReader& reader)
     return n;
 }
 
+// A member name is a path below "ExportData" and nothing else: no root, no
+// drive, no part that climbs or stands for the folder itself.
+QString checkedMemberName(const QString& name)
+{
+    QString path = name;
+    path.replace(u'\\', u'/');
+    const bool drive = path.size() >= 2 && path.at(1) == u':';
+    bool climbs = path.isEmpty() || path.startsWith(u'/') || drive;
+    for (const QString& part : path.split(u'/'))
+        climbs = climbs || part.isEmpty() || part == QStringLiteral(".") || part == QStringLiteral("..");
+    if (climbs)
+        throw Exception(QStringLiteral("the member name \"%1\" does not name a file inside the package").arg(name));
+    return name;
+}
+
 void writeLines(TWriter& writer, const QStringList& lines)
 {
     writer.writeInteger(int32_t(lines.size()));
@@ -150,7 +165,7 @@ std::unique_ptr<TDumpTable> readTable(TReader& reader)
     table->rows = readNumber(reader);
     for (int i = readCount(reader); i > 0; --i) {
         TDumpMember member;
-        member.name = reader.readString();
+        member.name = checkedMemberName(reader.readString());
         member.rows = readNumber(reader);
         member.size = readNumber(reader);
         member.checksum = reader.readString();

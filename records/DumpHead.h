@@ -65,7 +65,8 @@ public:
     TDumpTable* findTable(const QString& sourceName, const QString& destName = QString()) const;
 
     void saveToStream(QIODevice& device) const;
-    // Raises with the reason when the head is damaged or of a later format.
+    // Raises with the reason when the head is damaged or of a later format,
+    // or names a member outside the package.
     void loadFromStream(QIODevice& device);
 };
 

@@ -173,8 +173,9 @@ void TDumpMemberWriter::finish() { closeMember(); }
 
 // ---------------------------------------------------------------- reader
 
-TDumpRowCursor::TDumpRowCursor(std::vector<DbFieldDef> defs, QStringList memberPaths)
-    : m_defs(std::move(defs)), m_paths(std::move(memberPaths))
+TDumpRowCursor::TDumpRowCursor(std::vector<DbFieldDef> defs, QStringList memberPaths,
+                               std::vector<qint64> declaredRows)
+    : m_defs(std::move(defs)), m_paths(std::move(memberPaths)), m_declaredRows(std::move(declaredRows))
 {
 }
 
@@ -196,6 +197,7 @@ bool TDumpRowCursor::openNext()
     closeMember();
     if (m_next >= m_paths.size())
         return false;
+    m_declared = size_t(m_next) < m_declaredRows.size() ? m_declaredRows[size_t(m_next)] : -1;
     m_current = m_paths.at(m_next++);
     auto file = std::make_unique<QFile>(m_current);
     if (!file->open(QIODevice::ReadOnly))
@@ -229,9 +231,13 @@ bool TDumpRowCursor::fetch(std::vector<DbValue>& row)
                 const QString count = reader.readString();
                 if (count != QString::number(m_memberRows))
                     damaged(QStringLiteral("%1 rows read, %2 written").arg(m_memberRows).arg(count));
+                if (m_declared >= 0 && m_memberRows != m_declared)
+                    damaged(QStringLiteral("%1 rows read, %2 declared").arg(m_memberRows).arg(m_declared));
                 closeMember();
                 continue;
             }
+            if (m_declared >= 0 && m_memberRows >= m_declared)
+                damaged(QStringLiteral("more rows than the %1 declared").arg(m_declared));
             row.assign(size_t(n), DbValue());
             readClassHeader(reader, TReadDataRecord_Hash::kClassId);
             if (reader.readInteger() != 1)
@@ -244,7 +250,15 @@ bool TDumpRowCursor::fetch(std::vector<DbValue>& row)
                     damaged(QStringLiteral("type of value %1 of row %2").arg(i).arg(m_memberRows + 1));
                 if (reader.readBoolean())
                     continue;
-                row[size_t(i)] = dumpStoredValue(type, readPayloadBytes(reader, reader.readInteger()));
+                const QByteArray payload = readPayloadBytes(reader, reader.readInteger());
+                try {
+                    row[size_t(i)] = dumpStoredValue(type, payload);
+                } catch (const std::exception& e) {
+                    damaged(QStringLiteral("value %1 of row %2: %3")
+                                .arg(i)
+                                .arg(m_memberRows + 1)
+                                .arg(QString::fromUtf8(e.what())));
+                }
             }
             readClassEnd(reader, QStringLiteral("TReadDataRecord_Hash"));
             reader.readListBegin();

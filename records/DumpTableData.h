@@ -84,10 +84,12 @@ private:
 };
 
 // Reads the rows of the given member files (full paths, in order) laid out by
-// the field definitions. A damaged member raises naming the member.
+// the field definitions. A damaged member raises naming the member, and so
+// does one whose row count is not the one declared for it (when given: one
+// count per member, as the package's head records them).
 class TDumpRowCursor : public DbCursor {
 public:
-    TDumpRowCursor(std::vector<DbFieldDef> defs, QStringList memberPaths);
+    TDumpRowCursor(std::vector<DbFieldDef> defs, QStringList memberPaths, std::vector<qint64> declaredRows = {});
     ~TDumpRowCursor() override;
 
     const std::vector<DbFieldDef>& fieldDefs() const override { return m_defs; }
@@ -100,6 +102,8 @@ private:
 
     std::vector<DbFieldDef> m_defs;
     QStringList m_paths;
+    std::vector<qint64> m_declaredRows;
+    qint64 m_declared = -1; // of the current member; -1: not declared
     int m_next = 0;
     QString m_current;
     std::unique_ptr<QIODevice> m_device;

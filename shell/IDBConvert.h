@@ -22,6 +22,9 @@ public:
     virtual IUIFrame* getOwnPages() = 0;                                       // one page or none
     virtual void saveConfig(TKwStringsComponent& table, bool withoutPasswords) = 0;
     virtual void loadConfig(const TKwStringsComponent& table) = 0;
+    // Takes the passwords of a configuration's connections; raises, taking
+    // none, when a connection the configuration has a password for reaches
+    // another server, port, user or database than the job's.
     virtual void loadConnectPasswords(const TKwStringsComponent& table) = 0;
     virtual void executeConvert(IUIContext* context, bool structureOnly, bool quiet) = 0;
     virtual void executeImport(TAbsDBDumpData* folder, IUIContext* context) = 0;

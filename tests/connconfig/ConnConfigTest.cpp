@@ -62,6 +62,11 @@ TEST(ConnConfig, PublicSettingsTextHasNoPasswordAndAsksForALogin)
         // A repeated password line must not survive either.
         {{"MainProperty_Password=a", "mainproperty_password=b", "UseUnicode=True"},
          "UseUnicode=True\r\nMainProperty_LoginPrompt=True\r\n"},
+        // Nor a password inside a connection string, in any spelling, nor a provider option of that name.
+        {{"ConnectionString=Driver={X};PWD=p1;Server=s", "Oracle.ConnectionString=Pwd={p;2}}x};DBQ=d",
+          "ConnectionString=DSN=d;password = p3", " Password=p4", "Oracle.PWD=p5"},
+         "ConnectionString=Driver={X};Server=s\r\nOracle.ConnectionString=DBQ=d\r\nConnectionString=DSN=d\r\n"
+         "MainProperty_LoginPrompt=True\r\n"},
     };
     for (const auto& c : cases) {
         TDBConnectConfig config(2);

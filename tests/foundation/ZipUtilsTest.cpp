@@ -11,6 +11,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -145,10 +147,12 @@ TEST_F(ZipUtils, MemberLookupIgnoresCaseAndSeparator)
     EXPECT_TRUE(zipContains(windowsZip, QStringLiteral("exportdata/HEAD.expinfo")));
 }
 
-TEST_F(ZipUtils, ClimbingOrAbsoluteMemberRefusedNothingWritten)
+TEST_F(ZipUtils, ClimbingAbsoluteOrRepeatedMemberRefusedNothingWritten)
 {
     const char* hostile[] = {"../evil.txt", "..\\evil.txt", "sub/../../evil.txt", "sub\\..\\..\\evil.txt",
-                             "/tmp/evil.txt", "\\evil.txt", "C:\\evil.txt", "c:evil.txt", ".."};
+                             "/tmp/evil.txt", "\\evil.txt", "C:\\evil.txt", "c:evil.txt", "..",
+                             // a second member that a lookup cannot tell from the first
+                             "GOOD.txt", "folder\\Inner.TXT", "./good.txt"};
     for (const char* name : hostile) {
         const QString archive = dir.path() + QStringLiteral("/hostile.zip");
         writeArchive(archive, {{"good.txt", "good"}, {"folder/inner.txt", "inner"}, {name, "evil"}});
@@ -232,4 +236,97 @@ TEST(ZipUtilsZip64, MoreMembersThanTheClassicFormatHolds)
         ASSERT_TRUE(member) << name;
         EXPECT_EQ(member->data(), QByteArray(name).mid(QByteArray(name).indexOf("/m") + 2)) << name;
     }
+}
+
+namespace {
+
+// A member of zeros made while it is packed, so that the test holds no copy.
+struct TZeroSource {
+    zip_uint64_t size = 0;
+    zip_uint64_t given = 0;
+    zip_error_t error{};
+};
+
+zip_int64_t zeroSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* source = static_cast<TZeroSource*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN: source->given = 0; return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t n = std::min(length, source->size - source->given);
+        std::memset(data, 0, size_t(n));
+        source->given += n;
+        return zip_int64_t(n);
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = source->size;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: return -1;
+    }
+}
+
+// The peak resident memory since the last reset, in kB.
+qint64 peakMemoryKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A member is streamed to its file: unpacking 96 MiB raises the peak memory
+// by little; a member beyond its limit is refused before a byte of it is written.
+TEST(ZipUtilsStreaming, MemoryStaysFlatAndLimitsHold)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.path() + QStringLiteral("/zeros.zip");
+    TZeroSource zeros;
+    zeros.size = 96ULL << 20;
+    zip_error_init(&zeros.error);
+    {
+        zip_t* za = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+        ASSERT_NE(za, nullptr);
+        zip_source_t* src = zip_source_function(za, zeroSource, &zeros);
+        const zip_int64_t index = zip_file_add(za, "big.bin", src, 0);
+        ASSERT_GE(index, 0);
+        zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+        ASSERT_EQ(zip_close(za), 0);
+    }
+    EXPECT_LT(QFileInfo(zip).size(), 1 << 20);
+
+    const QString refused = dir.path() + QStringLiteral("/refused");
+    try {
+        unzipAll(refused, zip, nullptr, [](const QString&) -> qint64 { return 1 << 20; });
+        ADD_FAILURE() << "unpacked beyond the limit";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"big.bin\"")) &&
+                    e.message().contains(QStringLiteral("unpacks to more than the 1048576 bytes")))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(refused + QStringLiteral("/big.bin")));
+
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        GTEST_SKIP() << "the peak memory cannot be reset here";
+    reset.close();
+    const qint64 before = peakMemoryKb();
+    const QString target = dir.path() + QStringLiteral("/target");
+    ASSERT_EQ(unzipAll(target, zip), 0);
+    const qint64 growth = peakMemoryKb() - before;
+    EXPECT_EQ(QFileInfo(target + QStringLiteral("/big.bin")).size(), qint64(96) << 20);
+    EXPECT_LT(growth, 16 * 1024) << "kB of peak memory for a member of 96 MiB";
 }

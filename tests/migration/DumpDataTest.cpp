@@ -116,7 +116,14 @@ TEST_F(DumpDataTest, PackageRoundTripCarriesTheJobConfiguration)
     ASSERT_TRUE(loadPackageConfig(package, inner));
     EXPECT_EQ(inner.guid, config.guid);
 
-    // Unpacking goes to Export/run1 and replaces what an earlier unpacking left.
+    // Unpacking goes to Export/run1 and replaces what an earlier unpacking of
+    // a package of that file (an earlier export) left.
+    ASSERT_TRUE(QFile::rename(package, package + QStringLiteral(".new")));
+    writeZip(package, {{"ExportData/head.expinfo", "earlier head"}});
+    TFilePathDBDumpData earlier;
+    earlier.extractPackage(package);
+    ASSERT_TRUE(QFile::remove(package));
+    ASSERT_TRUE(QFile::rename(package + QStringLiteral(".new"), package));
     writeAll(exportFolder() + QStringLiteral("run1/stale/left.txt"), "stale");
     writeAll(exportFolder() + QStringLiteral("keep.log"), "other run");
     TFilePathDBDumpData target;

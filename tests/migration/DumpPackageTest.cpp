@@ -7,7 +7,9 @@
 
 #include "foundation/ZipUtils.h"
 #include "migration/FilePathDBDumpData.h"
+#include "records/DumpHead.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -177,13 +179,14 @@ TEST_F(DumpPackage, RoundTripGivesTheDestinationWhatADirectRunGives)
     EXPECT_FALSE(headBytes.contains(testEnv("QUENLOR_ORACLE_PASSWORD").toUtf8()));
 }
 
-// Rewrites the package member by member: names and data through the callback.
-void rewritePackage(const QString& from, const QString& to,
-                    const std::function<void(QByteArray& name, QByteArray& data)>& change)
+using TMembers = std::vector<std::pair<QByteArray, QByteArray>>;
+
+// Rewrites the package: its members (names and data) through the callback.
+void editPackage(const QString& from, const QString& to, const std::function<void(TMembers& members)>& change)
 {
     zip_t* in = zip_open(QFile::encodeName(from).constData(), ZIP_RDONLY, nullptr);
     ASSERT_NE(in, nullptr);
-    std::vector<std::pair<QByteArray, QByteArray>> members;
+    TMembers members;
     for (zip_int64_t i = 0; i < zip_get_num_entries(in, 0); ++i) {
         QByteArray name = zip_get_name(in, zip_uint64_t(i), 0);
         zip_stat_t st;
@@ -192,10 +195,10 @@ void rewritePackage(const QString& from, const QString& to,
         zip_file_t* f = zip_fopen_index(in, zip_uint64_t(i), 0);
         ASSERT_EQ(zip_fread(f, data.data(), st.size), zip_int64_t(st.size));
         zip_fclose(f);
-        change(name, data);
         members.emplace_back(name, data);
     }
     zip_discard(in);
+    change(members);
     zip_t* out = zip_open(QFile::encodeName(to).constData(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
     ASSERT_NE(out, nullptr);
     for (const auto& [name, data] : members)
@@ -203,6 +206,16 @@ void rewritePackage(const QString& from, const QString& to,
                                zip_source_buffer(out, data.constData(), zip_uint64_t(data.size()), 0), 0),
                   0);
     ASSERT_EQ(zip_close(out), 0);
+}
+
+// Rewrites the package member by member: names and data through the callback.
+void rewritePackage(const QString& from, const QString& to,
+                    const std::function<void(QByteArray& name, QByteArray& data)>& change)
+{
+    editPackage(from, to, [&](TMembers& members) {
+        for (auto& [name, data] : members)
+            change(name, data);
+    });
 }
 
 // The tests of this fixture share their tables; CTest runs them as parallel
@@ -337,6 +350,195 @@ TEST_F(DumpPackageTwoTables, WhatTheExportCouldNotReadIsRecordedAtTheImportAndSt
     const TRun shown = runTool(QStringLiteral(QUENLOR_ERRORS_EXE), {QStringLiteral("show"), workFolderOf(imported)});
     EXPECT_TRUE(shown.out.contains(QStringLiteral("\"DMP_NONE\" was not exported"))) << shown.out.toStdString();
     EXPECT_EQ(shown.out.count(QStringLiteral(": Generating the DUMP file error\n")), 1) << shown.out.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The head member edited through its own reader and writer.
+QByteArray editedHead(const QByteArray& bytes, const std::function<void(TDumpHead& head)>& change)
+{
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    TDumpHead head;
+    head.loadFromStream(in);
+    change(head);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    head.saveToStream(out);
+    return out.data();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Packages made to deceive: each is refused with its reason, writes nothing
+// outside its unpacking folder and nothing into another run's folder, and
+// lends the configuration's password to no other connection.
+TEST_F(DumpPackageTwoTables, HostilePackagesAreRefused)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString package = exportTwoTables();
+    const QString firstRows = QStringLiteral("ExportData/Data/0001-0001.rows");
+    // The job of the package with another destination, as an attacker would pack it.
+    auto otherDestination = [&](const QString& key, const QString& value) {
+        QString text = jobText(QStringLiteral("[Config/Tables]\nDMP_A=dmp_a\nDMP_B=dmp_b\n"));
+        text.replace(QRegularExpression(QStringLiteral("\\n%1=[^\\n]*").arg(key)), u'\n' + key + u'=' + value);
+        text.replace(QRegularExpression(QStringLiteral("\\nMainProperty_Password=[^\\n]*")), QString());
+        return fileBytes(writeJob(text, QStringLiteral("crafted")));
+    };
+    auto withHead = [&](const std::function<void(TDumpHead&)>& change) {
+        return [change](TMembers& members) {
+            for (auto& [name, data] : members)
+                if (name == "ExportData/head.expinfo")
+                    data = editedHead(data, change);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(TMembers&)> change;
+        int exitCode;
+        const char* message; // on standard error or in the error files
+    } cases[] = {
+        {"other database",
+         [&](TMembers& members) {
+             for (auto& [name, data] : members)
+                 if (name.endsWith("innerConfig.ccg"))
+                     data = otherDestination(QStringLiteral("MainProperty_Database"), QStringLiteral("mysql"));
+         },
+         2, "database \"mysql\" where the configuration has"},
+        {"other port",
+         [&](TMembers& members) {
+             for (auto& [name, data] : members)
+                 if (name.endsWith("innerConfig.ccg"))
+                     data = otherDestination(QStringLiteral("MainProperty_Port"), QStringLiteral("9"));
+         },
+         2, "port \"9\" where the configuration has"},
+        {"member larger than the head says",
+         withHead([](TDumpHead& head) { head.tables.at(0)->members.at(0).size = 100; }), 2,
+         "unpacks to more than the 100 bytes"},
+        {"member outside the package",
+         withHead([](TDumpHead& head) { head.tables.at(0)->members.at(0).name = QStringLiteral("../../dev/zero"); }),
+         1, "does not name a file inside the package"},
+        {"member above the data folder",
+         withHead([](TDumpHead& head) { head.tables.at(0)->members.at(0).name = QStringLiteral("../x"); }), 1,
+         "does not name a file inside the package"},
+        {"two members of one name",
+         [&](TMembers& members) { members.emplace_back("exportdata\\DATA\\0001-0001.rows", members.back().second); },
+         2, "holds two members of that name"},
+        {"two heads",
+         [&](TMembers& members) { members.emplace_back("ExportData/Head.expinfo", members.front().second); }, 2,
+         "holds two members of that name"},
+        {"more rows declared than held",
+         withHead([](TDumpHead& head) {
+             head.tables.at(0)->members.at(0).rows = 1LL << 31;
+             head.tables.at(0)->rows = 1LL << 31;
+         }),
+         1, "50 rows read, 2147483648 declared"},
+        {"table count against its members",
+         withHead([](TDumpHead& head) { head.tables.at(0)->rows = 1LL << 31; }), 1,
+         "declares 2147483648 rows for table \"DMP_A\" and another count"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mysqlExec({QStringLiteral("drop table if exists dmp_a, dmp_b")});
+        const QString hostile = tmp.filePath(QStringLiteral("hostile.Tvdump"));
+        QFile::remove(hostile);
+        editPackage(package, hostile, c.change);
+        const QDir exportFolder(tmp.filePath(QStringLiteral("data/Varnoke/Quenlor/Export")));
+        const QStringList before = exportFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+
+        const TRun imported = quenlorRun({config, QStringLiteral("--import"), hostile});
+        EXPECT_EQ(imported.exitCode, c.exitCode) << imported.out.toStdString() << imported.err.toStdString();
+        QString shown = imported.err;
+        if (const QString folder = workFolderOf(imported); !folder.isEmpty())
+            shown += runTool(QStringLiteral(QUENLOR_ERRORS_EXE), {QStringLiteral("show"), folder}).out;
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.message))) << shown.toStdString();
+        EXPECT_FALSE(imported.err.contains(testEnv("QUENLOR_MYSQL_PASSWORD"))) << imported.err.toStdString();
+        // Rows counted against the head are known short only at the member's end.
+        if (!shown.contains(QStringLiteral("rows read")))
+            EXPECT_FALSE(mysqlTableExists(QStringLiteral("dmp_a")) &&
+                         mysqlRows(QStringLiteral("select count(*) from dmp_a")) != QStringList{QStringLiteral("0")})
+                << "no row of the deceiving table is loaded";
+        if (c.exitCode == 2)
+            EXPECT_FALSE(mysqlTableExists(QStringLiteral("dmp_b"))) << "a refused package loads nothing";
+        // Nothing lands outside the unpacking folder; no large member was written.
+        EXPECT_FALSE(QFileInfo::exists(exportFolder.filePath(QStringLiteral("x"))));
+        EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("data/Varnoke/Quenlor/x"))));
+        if (QString(QString::fromLatin1(c.name)).startsWith(QStringLiteral("member larger")))
+            EXPECT_FALSE(QFileInfo::exists(unpackedFolder(hostile) + u'/' + firstRows));
+        for (const QString& folder : before)
+            EXPECT_TRUE(QFileInfo::exists(exportFolder.filePath(folder))) << folder.toStdString();
+    }
+
+    // A package named like an earlier run's folder unpacks beside it, never into it.
+    mysqlExec({QStringLiteral("drop table if exists dmp_a, dmp_b")});
+    const QDir exportFolder(tmp.filePath(QStringLiteral("data/Varnoke/Quenlor/Export")));
+    const QStringList before = exportFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const TRun first = quenlorRun({config, QStringLiteral("--import"), package});
+    ASSERT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
+    QString runFolder;
+    for (const QString& folder : exportFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (!before.contains(folder) && QFileInfo::exists(exportFolder.filePath(folder + QStringLiteral("/run.manifest"))))
+            runFolder = exportFolder.filePath(folder);
+    ASSERT_FALSE(runFolder.isEmpty());
+    const QString named = tmp.filePath(QFileInfo(runFolder).fileName() + QStringLiteral(".Tvdump"));
+    ASSERT_TRUE(QFile::copy(package, named));
+    mysqlExec({QStringLiteral("drop table if exists dmp_a, dmp_b")});
+    const TRun second = quenlorRun({config, QStringLiteral("--import"), named});
+    EXPECT_EQ(second.exitCode, 0) << second.out.toStdString() << second.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(runFolder + QStringLiteral("/run.manifest")));
+    EXPECT_TRUE(QFileInfo::exists(runFolder + QStringLiteral("_2/ExportData/head.expinfo")));
+    const TRun verified = quenlorRun({config, QStringLiteral("--verify"), QStringLiteral("--run"), runFolder});
+    EXPECT_EQ(verified.exitCode, 0) << verified.out.toStdString() << verified.err.toStdString();
+}
+
+// A password written into the connection string, in any spelling, travels in
+// no member of the package.
+TEST_F(DumpPackage, APasswordInTheConnectionStringStaysOutOfThePackage)
+{
+    REQUIRE_ORACLE();
+    oracleExec({QStringLiteral("drop table if exists \"DMP_PW\""),
+                QStringLiteral("create table \"DMP_PW\" (\"ID\" numeric(9,0) primary key)"),
+                QStringLiteral("insert into \"DMP_PW\" values (1)")});
+    const QString password = testEnv("QUENLOR_ORACLE_PASSWORD");
+    TJobOptions options;
+    options.sourceSettings = {QStringLiteral("MainProperty_Password="),
+                              QStringLiteral("ConnectionString=") + testEnv("QUENLOR_ORACLE_ODBC") +
+                                  QStringLiteral(";Pwd={") + password + QStringLiteral("}")};
+    const QString job = writeJob(jobText(QStringLiteral("[Config/Tables]\nDMP_PW=dmp_pw\n"), options), QStringLiteral("pw"));
+    const QString package = tmp.filePath(QStringLiteral("pw.Tvdump"));
+    const TRun exported = quenlorRun({job, QStringLiteral("--export"), package});
+    ASSERT_EQ(exported.exitCode, 0) << exported.out.toStdString() << exported.err.toStdString();
+
+    TMembers members;
+    editPackage(package, tmp.filePath(QStringLiteral("copy.Tvdump")), [&](TMembers& all) { members = all; });
+    ASSERT_GE(members.size(), 3u);
+    const QByteArray utf16(reinterpret_cast<const char*>(password.utf16()), password.size() * 2);
+    for (const auto& [name, data] : members) {
+        SCOPED_TRACE(name.constData());
+        EXPECT_FALSE(data.contains(password.toUtf8()));
+        EXPECT_FALSE(data.contains(utf16));
+        if (!name.endsWith("innerConfig.ccg"))
+            continue;
+        // The job is enciphered: read it as the program does.
+        const QString inner = writeTextFile(tmp.path(), QStringLiteral("inner.ccg"), QString());
+        QFile file(inner);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.close();
+        const TRun shown = runTool(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("show"), inner});
+        ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+        EXPECT_TRUE(shown.out.contains(QStringLiteral("ConnectionString=") + testEnv("QUENLOR_ORACLE_ODBC")))
+            << shown.out.toStdString();
+        EXPECT_FALSE(shown.out.contains(password)) << shown.out.toStdString();
+    }
 }
 
 } // namespace

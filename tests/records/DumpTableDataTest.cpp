@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,72 @@ TEST_F(DumpTableData, DamagedMemberIsNamedAndChangesItsChecksum)
         ADD_FAILURE() << "the truncated member was read to its end";
     } catch (const Exception& e) {
         EXPECT_TRUE(e.message().contains(paths.at(1))) << e.message().toStdString();
+    }
+}
+
+// A crafted member: the thousandths of a stored timestamp (the first row's
+// STAMP, 123) replaced. Within range they read; beyond it the read stops
+// naming the member, the value and the row, and never scales the number.
+TEST_F(DumpTableData, StoredTimestampThousandthsAreRangeChecked)
+{
+    const struct {
+        quint32 fractions;
+        bool refused;
+    } cases[] = {{999, false}, {1000, true}, {16711680, true}, {0xFFFFFFFFu, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fractions);
+        QDir(dir.path() + QStringLiteral("/pkg")).removeRecursively();
+        const QStringList paths = writeMembers(100000, 64LL << 20);
+        QFile file(paths.at(0));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const QByteArray stamp("\xe8\x07\x02\x00\x1d\x00\x0c\x00\x00\x00\x00\x00\x7b\x00\x00\x00", 16);
+        const qsizetype at = bytes.indexOf(stamp);
+        ASSERT_GE(at, 0);
+        qToLittleEndian<quint32>(c.fractions, bytes.data() + at + 12);
+        file.seek(0);
+        file.write(bytes);
+        file.close();
+
+        TDumpRowCursor back(defs(), paths);
+        try {
+            const auto rows = allRows(back);
+            EXPECT_FALSE(c.refused) << "read";
+            EXPECT_EQ(rows.size(), 4u);
+        } catch (const Exception& e) {
+            EXPECT_TRUE(c.refused) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(paths.at(0))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("value 2 of row 1: timestamp with %1 thousandths")
+                                                 .arg(c.fractions)))
+                << e.message().toStdString();
+        }
+    }
+}
+
+// The row count of each member is the one the package declares for it.
+TEST_F(DumpTableData, RowCountsAreCheckedAgainstTheDeclaredOnes)
+{
+    const QStringList paths = writeMembers(2, 64LL << 20);
+    ASSERT_EQ(paths.size(), 2);
+    const struct {
+        std::vector<qint64> declared;
+        const char* failure; // none: all four rows read
+    } cases[] = {
+        {{2, 2}, nullptr},
+        {{}, nullptr},
+        {{2, 3}, "2 rows read, 3 declared"},
+        {{1, 3}, "more rows than the 1 declared"},
+        {{2, 2147483648LL}, "2 rows read, 2147483648 declared"},
+    };
+    for (const auto& c : cases) {
+        TDumpRowCursor back(defs(), paths, c.declared);
+        try {
+            EXPECT_EQ(allRows(back).size(), 4u);
+            EXPECT_EQ(c.failure, nullptr);
+        } catch (const Exception& e) {
+            ASSERT_NE(c.failure, nullptr) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.failure))) << e.message().toStdString();
+        }
     }
 }
 
