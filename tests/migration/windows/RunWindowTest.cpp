@@ -22,6 +22,7 @@
 #include "shell/windows/MyUIContext.h"
 #include "shell/windows/OptionFrames.h"
 #include "shell/windows/TestExportFrame.h"
+#include "shell/windows/WelcomeFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,42 @@ TEST_F(WizardRun, RunSwitchClosesAfterACleanRunAndStaysWithTheOfferAfterRefusedR
     }
 }
 
+// "/operation:struct" offers "Create Struct" and creates the tables without
+// rows, pressed by hand or by "/run", a dump package named or not.
+TEST_F(WizardRun, StructFromTheCommandLineCreatesTheTablesWithoutRows)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString job = tableJob(QStringLiteral("WIN_STRUCT"), 30, 0);
+    for (const bool run : {false, true}) {
+        SCOPED_TRACE(run ? "/run" : "by hand");
+        clearStopForTests();
+        mysqlExec({QStringLiteral("drop table if exists win_struct")});
+        QStringList args{QStringLiteral("/operation:struct"), QStringLiteral("/config:") + job,
+                         QStringLiteral("/dumpfile:") + tmp.filePath(QStringLiteral("some.Tvdump"))};
+        if (run)
+            args << QStringLiteral("/run");
+        arguments(args);
+        TScriptedSeam seam;
+        TMainForm form;
+        form.show();
+        TRadioGroup* operation = form.welcomeFrame()->operation();
+        EXPECT_EQ(operation->items().value(operation->itemIndex()), QStringLiteral("Create Struct"));
+        if (run) {
+            for (int i = 0; i < 5 && form.isVisible(); ++i)
+                QCoreApplication::processEvents();
+            EXPECT_FALSE(form.isVisible()) << "a clean run closes the window";
+        } else {
+            QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+            ASSERT_NE(progressFrame(form), nullptr) << seam.messages.join(u'\n').toStdString();
+            EXPECT_EQ(progressFrame(form)->progressBar()->value(), 100);
+        }
+        EXPECT_TRUE(seam.messages.isEmpty()) << seam.messages.join(u'\n').toStdString();
+        EXPECT_EQ(desktopExitStatus(form), 0);
+        EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_struct")), QStringList{QStringLiteral("0")});
+    }
+}
+
 TEST_F(WizardRun, YesToTheExitQuestionDuringARunStopsItWithCountedRowsInTheDestination)
 {
     REQUIRE_MYSQL();
@@ -277,7 +314,7 @@ TEST_F(WizardRun, TheGeneratedCommandFileRunsTheJobEvenWithAwkwardPaths)
     ASSERT_TRUE(QDir().mkpath(dataFolder()));
     QFile(dataFolder() + QStringLiteral("Varnoke1.sh")).open(QIODevice::WriteOnly); // taken
     TScriptedSeam seam;
-    TForm_CmdCreater dialog;
+    TForm_CmdCreator dialog;
     dialog.operation()->setItemIndex(1);
     dialog.runNow()->setChecked(true);
     EXPECT_TRUE(dialog.generate().isEmpty()) << "no configuration file";
