@@ -268,8 +268,14 @@ TEST_F(WizardRun, TheOptionsDialogWritesTheOptionsFileAndTheDataFolder)
     ASSERT_TRUE(QDir().mkpath(folder));
     TScriptedSeam seam;
     seam.files << folder;
-    seam.onDialog = [](QDialog* dialog) {
+    seam.onDialog = [&seam](QDialog* dialog) {
         auto* form = static_cast<TForm_Config*>(dialog);
+        // An emptied path is refused, not stored as the root folder.
+        form->pathEdit()->setText(QStringLiteral("  "));
+        form->findChild<QPushButton*>(QStringLiteral("Button_Save"))->click();
+        EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Please choose the data folder")});
+        EXPECT_FALSE(form->saved());
+        form->pathEdit()->setText(dataFolder());
         EXPECT_TRUE(form->checkBox(QStringLiteral("CheckBox_BlankStrIsNull"))->isChecked());
         EXPECT_FALSE(form->checkBox(QStringLiteral("CheckBox_SelectFields"))->isChecked());
         EXPECT_EQ(form->pathEdit()->text(), dataFolder());
