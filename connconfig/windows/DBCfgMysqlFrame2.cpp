@@ -3,6 +3,7 @@
 #include "dbaccess/DataAccessModule.h"
 #include "foundation/StringList.h"
 #include "foundation/TextUtils.h"
+#include "foundation/windows/ControlUtils.h"
 #include "shell/IDBConnection.h"
 
 #include <QLabel>
@@ -48,6 +49,8 @@ TDBCfgMysql_Frame_2::TDBCfgMysql_Frame_2(QWidget* parent)
     layout->addWidget(m_select);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_database);
+    // Takes the list's room while the list is hidden.
+    layout->addStretch(0);
 
     // A click or the arrow keys: a selection that picks no item changes nothing.
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
@@ -86,52 +89,48 @@ void TDBCfgMysql_Frame_2::showStatus(const QString& key, bool typed)
 void TDBCfgMysql_Frame_2::fillDatabaseList()
 {
     QString failure;
-    const bool reachable = testConnection(failure, false);
-    {
-        const QSignalBlocker quiet(m_list);
-        m_list->clear();
-    }
-    if (!reachable) {
+    if (!testConnection(failure, false)) {
+        {
+            const QSignalBlocker quiet(m_list);
+            m_list->clear();
+        }
         showStatus(QStringLiteral("serverNotReached"), true);
         return;
     }
-    // A server that opens but lists nothing shows an empty list. A stored
-    // system schema stays offered: it is the job's own choice.
     std::unique_ptr<TStringList> names = lastTestConnection()->getDatabaseList();
+    lastTestConnection()->closeConnect();
+    showDatabases(names ? names->lines() : QStringList());
+}
+
+void TDBCfgMysql_Frame_2::showDatabases(QStringList names)
+{
+    // A stored system schema stays offered: it is the job's own choice.
     const QString stored = m_database->text();
-    QStringList items = names ? names->lines() : QStringList();
-    items.removeIf([&stored](const QString& name) {
+    names.removeIf([&stored](const QString& name) {
         return isSystemSchema(name) && name.compare(stored, Qt::CaseInsensitive) != 0;
     });
     {
         const QSignalBlocker quiet(m_list);
-        m_list->addItems(items);
+        m_list->clear();
+        m_list->addItems(names);
     }
-    showStatus(items.isEmpty() ? QStringLiteral("serverListsNone") : QStringLiteral("serverReached"), items.isEmpty());
-    if (items.isEmpty()) {
-        lastTestConnection()->closeConnect();
-        return;
+    // A server that lists none of its users' databases takes a typed name.
+    showStatus(names.isEmpty() ? QStringLiteral("serverListsNone") : QStringLiteral("serverReached"), names.isEmpty());
+    if (names.isEmpty() || isBlankText(stored))
+        return; // nothing is chosen for the user: Next asks for a choice
+    const int found = listRowOf(m_list, stored);
+    if (found < 0) {
+        m_database->clear();
+    } else {
+        const QSignalBlocker quiet(m_list);
+        m_list->setCurrentRow(found);
     }
-    // Nothing is chosen for the user: Next asks for a choice.
-    if (!isBlankText(stored)) {
-        qsizetype found = -1;
-        for (qsizetype i = 0; i < items.size() && found < 0; ++i) {
-            if (items.at(i).compare(stored, Qt::CaseInsensitive) == 0)
-                found = i;
-        }
-        if (found < 0) {
-            m_database->clear();
-        } else {
-            const QSignalBlocker quiet(m_list);
-            m_list->setCurrentRow(int(found));
-        }
-    }
-    lastTestConnection()->closeConnect();
 }
 
 bool TDBCfgMysql_Frame_2::validateInput()
 {
     if (isBlankText(m_database->text()))
-        return refuse(QStringLiteral("inputDatabaseError"), m_list);
+        return refuse(QStringLiteral("inputDatabaseError"),
+                      m_list->isHidden() ? static_cast<QWidget*>(m_database) : m_list);
     return true;
 }

@@ -16,6 +16,9 @@ public:
     // Lists the server's databases and selects the stored one, if any; when
     // the server cannot be reached the name is typed instead. Both say so.
     void fillDatabaseList();
+    // The listed names without the server's own schemas, the stored one chosen
+    // when listed (else it is cleared); none listed: the name is typed.
+    void showDatabases(QStringList names);
     void localize() override;
 
     QListWidget* databaseList() const { return m_list; }
