@@ -304,7 +304,8 @@ void runTables(TExecProcess_Convert& run, bool quiet)
     reportRunLog();
 
     const int operation = hasRunParam() ? runParam().operation : opNone;
-    const bool runOperation = operation == opMove || operation == opExport || operation == opImport;
+    const bool runOperation =
+        operation == opMove || operation == opStruct || operation == opExport || operation == opImport;
     if (run.errorList()->tracker().totalErrors() == 0 && g_lastRun.duplicateRiskTables.isEmpty() && hasRunParam()
         && runParam().runFlag && runOperation && run.context())
         run.context()->closeWithoutAsking();

@@ -26,6 +26,18 @@ qint32 versionValue(const QString& text)
         return 0;
     return qint32(value);
 }
+
+// The sections a job saves, in one comparable text.
+QString jobSectionsText(IDBConvert& job)
+{
+    TKwStringsComponent table;
+    job.saveConfig(table, false);
+    QString text;
+    for (qsizetype i = 0; i < table.sectionCount(); ++i)
+        text += QLatin1Char('[') + table.sectionName(i) + QLatin1String("]\n") + table.sectionAt(i)->text()
+            + QChar(0);
+    return text;
+}
 } // namespace
 
 TMainConfigInfo::TMainConfigInfo() : m_table(std::make_unique<TKwStringsComponent>()) {}
@@ -80,4 +92,13 @@ void TMainConfigInfo::writeConfigFile(const QString& fileName, IDBConvert* job, 
     info.setValue(kGuid, guid);
     job->saveConfig(*m_table, withoutPasswords);
     saveEncryptedTable(*m_table, fileName, int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (!withoutPasswords)
+        markSaved(job);
+}
+
+void TMainConfigInfo::markSaved(IDBConvert* job) { m_savedJobText = job ? jobSectionsText(*job) : QString(); }
+
+bool TMainConfigInfo::hasUnsavedChanges(IDBConvert* job) const
+{
+    return job && jobSectionsText(*job) != m_savedJobText;
 }

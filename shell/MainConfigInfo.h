@@ -34,8 +34,15 @@ public:
     bool readMainInfo();
     // Rebuilds the table from "MainInfo" and the job's sections and writes it
     // enciphered, readable by the owner only; nothing happens without a job.
+    // Writing with passwords marks the job as saved.
     void writeConfigFile(const QString& fileName, IDBConvert* job, bool withoutPasswords);
+
+    // The job as it was loaded or last saved: "unsaved changes" are a job
+    // whose sections differ from it (passwords included).
+    void markSaved(IDBConvert* job);
+    bool hasUnsavedChanges(IDBConvert* job) const;
 
 private:
     std::unique_ptr<TKwStringsComponent> m_table;
+    QString m_savedJobText;
 };

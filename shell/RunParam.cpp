@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include <array>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -42,6 +43,25 @@ QString operationName(int operation)
     if (operation < 0 || operation >= int(kOperationNames.size()))
         return QString();
     return kOperationNames[size_t(operation)];
+}
+
+namespace {
+
+constexpr int kChoices[] = {opModify, opMove, opExport, opImport, opStruct};
+
+} // namespace
+
+int operationOfChoice(int choice)
+{
+    return choice >= 0 && choice < int(std::size(kChoices)) ? kChoices[choice] : opNone;
+}
+
+int choiceOfOperation(int operation)
+{
+    for (int i = 0; i < int(std::size(kChoices)); ++i)
+        if (kChoices[i] == operation)
+            return i;
+    return -1;
 }
 
 void TRunParam::parseCommandLine()

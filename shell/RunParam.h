@@ -23,6 +23,14 @@ int operationFromName(const QString& name);
 // Name of codes 0 to 7; the empty text for any other code.
 QString operationName(int operation);
 
+// The operations the welcome page and the command-file generator offer, in
+// the order of their choices (the lines of "RadioGroup_Operation"): modify,
+// move, export, import, struct.
+// Code of a choice; opNone outside the list.
+int operationOfChoice(int choice);
+// Choice of a code; -1 for an operation that is not offered.
+int choiceOfOperation(int operation);
+
 class TRunParam {
 public:
     int operation = opNone;

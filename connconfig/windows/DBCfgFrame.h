@@ -36,7 +36,8 @@ public:
     IDBConnectConfig* configuration() const { return m_config; }
 
     virtual void enterPage() = 0;
-    void localize();
+    // Captions of the frame's section; a frame with texts of its own state adds them.
+    virtual void localize();
     // Opens a connection with the configuration's settings changed by the
     // controls; the failure text never holds the password typed. Listing the
     // databases connects to none: a stored one may be gone from the server.

@@ -63,6 +63,10 @@ void connectionScreens(const TSaveScreen& save)
         window.config.getSettings()->setValue(QStringLiteral("Direct"), QStringLiteral("False"));
         window.form->goTo(2);
         save(window.form.get(), QStringLiteral("page-oracle-2-client"));
+        window.config.getSettings()->setValue(QStringLiteral("ConnectionString"),
+                                              QStringLiteral("Driver={Oracle 21 ODBC driver};DBQ=//db7:1521/ORCLPDB1"));
+        window.form->goTo(2);
+        save(window.form.get(), QStringLiteral("page-oracle-2-connection-string"));
     }
     {
         TPagesWindow window(dbkind::MySQL, 2,
@@ -73,12 +77,12 @@ void connectionScreens(const TSaveScreen& save)
         save(window.form.get(), QStringLiteral("page-mysql-1"));
         window.config.getSettings()->setValue(QStringLiteral("MainProperty_Port"), kNoServerPort);
         window.form->goTo(2);
+        save(window.form.get(), QStringLiteral("page-mysql-2-unreachable"));
         auto* page2 = window.form->findChild<TDBCfgMysql_Frame_2*>();
-        page2->databaseList()->addItems({QStringLiteral("information_schema"), QStringLiteral("demo_target"),
-                                         QStringLiteral("mysql"), QStringLiteral("performance_schema"),
-                                         QStringLiteral("quenlor_demo"), QStringLiteral("quenlor_test"),
-                                         QStringLiteral("sales_archive_2026")});
-        page2->databaseList()->setCurrentRow(4);
+        page2->showDatabases({QStringLiteral("information_schema"), QStringLiteral("demo_target"),
+                              QStringLiteral("mysql"), QStringLiteral("performance_schema"),
+                              QStringLiteral("quenlor_demo"), QStringLiteral("quenlor_test"),
+                              QStringLiteral("sales_archive_2026")});
         save(window.form.get(), QStringLiteral("page-mysql-2"));
     }
     {

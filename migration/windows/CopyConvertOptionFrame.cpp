@@ -4,12 +4,11 @@
 #include "foundation/ModalSeam.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
-#include "foundation/ZipUtils.h"
 #include "migration/CopyConvert.h"
+#include "migration/FilePathDBDumpData.h"
 #include "migration/windows/CopyConvertDataModule.h"
 #include "shell/GlobalOptions.h"
 #include "shell/IDBConnectConfig.h"
-#include "shell/JobLoading.h"
 #include "shell/MainConfigInfo.h"
 #include "shell/RunParam.h"
 #include "shell/UIContext.h"
@@ -85,9 +84,13 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
     m_save = new QPushButton(this);
     m_save->setObjectName(QStringLiteral("Button_saveConfig"));
     m_save->setMinimumSize(100, 25);
+    m_saveAs = new QPushButton(this);
+    m_saveAs->setObjectName(QStringLiteral("Button_saveConfigAs"));
+    m_saveAs->setMinimumSize(100, 25);
     run->addWidget(runLabel);
     run->addWidget(m_runType, 1);
     run->addWidget(m_save);
+    run->addWidget(m_saveAs);
     layout->addLayout(run);
     m_description = new QLabel(this);
     m_description->setObjectName(QStringLiteral("Label_Description"));
@@ -190,14 +193,14 @@ void TCopyOption_Module::show(TFrameModuleUIFrame*)
     optionFrame()->showJob(*m_mapping->job(), getOptionBool(QStringLiteral("RunNow")));
 }
 
-bool TCopyOption_Module::saveConfig()
+bool TCopyOption_Module::saveConfig(bool asNewFile)
 {
     TCopyConvert& job = *m_mapping->job();
     optionFrame()->copyInto(job);
     IUIContext* context = getContext();
     if (!context)
         return false;
-    if (context->getConfigFileName().trimmed().isEmpty()) {
+    if (asNewFile || context->getConfigFileName().trimmed().isEmpty()) {
         const QString name = TCopyConvert_DataModule().saveConfigName();
         if (name.isEmpty())
             return false;
@@ -233,8 +236,8 @@ bool TCopyOption_Module::apply()
         const QString name = TCopyConvert_DataModule().openDumpName();
         if (name.isEmpty())
             return false;
-        if (!zipContains(name, kDumpHeadEntry)) {
-            context->showMessage(formatStringResource(6000, {name, kDumpHeadEntry}));
+        if (!isDumpPackage(name)) {
+            context->showMessage(notDumpPackageText(name));
             return false;
         }
         context->setDumpFileName(name);

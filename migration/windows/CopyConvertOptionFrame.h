@@ -34,6 +34,7 @@ public:
     QComboBox* runType() const { return m_runType; }
     QLabel* description() const { return m_description; }
     QPushButton* saveButton() const { return m_save; }
+    QPushButton* saveAsButton() const { return m_saveAs; }
 
 private:
     QCheckBox* m_quote;
@@ -45,6 +46,7 @@ private:
     QComboBox* m_runType;
     QLabel* m_description;
     QPushButton* m_save;
+    QPushButton* m_saveAs;
 };
 
 class TCopyOption_Module : public TFrameModule {
@@ -57,8 +59,10 @@ public:
     bool apply() override;
 
     TCopyConvertOption_Frame* optionFrame() const;
-    // Button_saveConfig: false when cancelled.
-    bool saveConfig();
+    // Button_saveConfig (the job's file; a new job asks for one) and
+    // Button_saveConfigAs (always asks; the job then belongs to the new
+    // file): false when cancelled.
+    bool saveConfig(bool asNewFile = false);
 
 private:
     TCopyMapping* m_mapping;

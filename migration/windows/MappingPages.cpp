@@ -43,13 +43,16 @@ void makeMappingPages(TCopyMapping& mapping, TUIFrameList& pages)
     TCopyOption_Module* optionModule = options.get();
     auto* optionFrame = new TCopyConvertOption_Frame;
     addPage(mapping, pages, std::move(options), optionFrame, QStringLiteral("CopyConvertOptionFrame"));
-    QObject::connect(optionFrame->saveButton(), &QPushButton::clicked, optionModule, [optionModule] {
-        try {
-            optionModule->saveConfig();
-        } catch (const std::exception& e) {
-            modalSeam().showMessage(exceptionMessage(e), QStringLiteral("Varnoke"));
-        }
-    });
+    for (const bool asNewFile : {false, true}) {
+        QPushButton* button = asNewFile ? optionFrame->saveAsButton() : optionFrame->saveButton();
+        QObject::connect(button, &QPushButton::clicked, optionModule, [optionModule, asNewFile] {
+            try {
+                optionModule->saveConfig(asNewFile);
+            } catch (const std::exception& e) {
+                modalSeam().showMessage(exceptionMessage(e), QStringLiteral("Varnoke"));
+            }
+        });
+    }
 }
 
 } // namespace

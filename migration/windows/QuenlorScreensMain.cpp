@@ -149,7 +149,7 @@ void pictures(const QString& language)
     }
     {
         arguments({});
-        TForm_CmdCreater dialog;
+        TForm_CmdCreator dialog;
         dialog.configEdit()->setText(QStringLiteral("/home/user/jobs/nightly orders.Tvcfg"));
         dialog.operation()->setItemIndex(1);
         dialog.runNow()->setChecked(true);

@@ -1,7 +1,8 @@
 #pragma once
 // Providers served through unixODBC: "ODBC" (any driver), "Oracle" (the Oracle
-// ODBC driver, metadata from the dictionary) and the other names of the
-// design's pack, each needing an installed driver of its name.
+// ODBC driver, metadata from the dictionary) and the other database kinds a
+// job may name (Access, SQL Server, DB2, PostgreSQL, InterBase), each needing
+// an installed driver of its name.
 
 #include "platform/db/DbProvider.h"
 

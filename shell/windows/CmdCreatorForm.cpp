@@ -36,9 +36,9 @@ bool isExistingFile(const QString& name) { return !name.trimmed().isEmpty() && Q
 
 } // namespace
 
-TForm_CmdCreater::TForm_CmdCreater(QWidget* parent) : QDialog(parent)
+TForm_CmdCreator::TForm_CmdCreator(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Form_CmdCreater"));
+    setObjectName(QStringLiteral("Form_CmdCreator"));
     paintWhite(this);
     auto* decoration = new TDecoration(this);
     decoration->setFixedWidth(110);
@@ -91,12 +91,15 @@ TForm_CmdCreater::TForm_CmdCreater(QWidget* parent) : QDialog(parent)
     resize(613, 325);
 
     applyLanguageFont(this);
-    localizeComponent(this, QStringLiteral("MainDataResource"), QStringLiteral("Form_CmdCreater"));
+    localizeComponent(this, QStringLiteral("MainDataResource"), QStringLiteral("Form_CmdCreator"));
     if (TStringList* items = resourceSection(QStringLiteral("MainDataResource"), QStringLiteral("RadioGroup_Operation")))
         m_operation->setItems(items->lines());
     m_operation->setItemIndex(-1);
     connect(m_operation, &TRadioGroup::itemIndexChanged, this,
-            [this](int index) { m_dumpEdit->setEnabled(index == 2 || index == 3); });
+            [this](int index) {
+                const int operation = operationOfChoice(index);
+                m_dumpEdit->setEnabled(operation == opExport || operation == opImport);
+            });
     connect(configButton, &QPushButton::clicked, this,
             [this] { chooseFile(m_configEdit, QStringLiteral("config"), QStringLiteral(".Tvcfg")); });
     connect(dumpButton, &QPushButton::clicked, this,
@@ -105,13 +108,13 @@ TForm_CmdCreater::TForm_CmdCreater(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TForm_CmdCreater::initialFolder() const
+QString TForm_CmdCreator::initialFolder() const
 {
     const QString exportFolder = dataSubfolderPath(QStringLiteral("Export"), QString());
     return QFileInfo(exportFolder).isDir() ? exportFolder : dataFolder();
 }
 
-void TForm_CmdCreater::chooseFile(QLineEdit* edit, const QString& kind, const QString& extension)
+void TForm_CmdCreator::chooseFile(QLineEdit* edit, const QString& kind, const QString& extension)
 {
     const QString file = modalSeam().openFileName(windowTitle(), initialFolder(), fileDialogFilter(kind, extension),
                                                   extension);
@@ -119,7 +122,7 @@ void TForm_CmdCreater::chooseFile(QLineEdit* edit, const QString& kind, const QS
         edit->setText(file);
 }
 
-QString TForm_CmdCreater::generate()
+QString TForm_CmdCreator::generate()
 {
     QString fileName;
     for (int n = 1;; ++n) {
@@ -128,13 +131,13 @@ QString TForm_CmdCreater::generate()
             break;
     }
     TRunParam& params = runParam();
-    params.operation = m_operation->itemIndex();
+    params.operation = operationOfChoice(m_operation->itemIndex());
     params.configFile = m_configEdit->text().trimmed();
     params.dumpFile = m_dumpEdit->text().trimmed();
     params.runFlag = m_runNow->isChecked();
     if (params.runFlag) {
         const int op = params.operation;
-        if ((op == opMove || op == opExport || op == opImport) && !isExistingFile(params.configFile)) {
+        if ((op == opMove || op == opStruct || op == opExport || op == opImport) && !isExistingFile(params.configFile)) {
             modalSeam().showMessage(formatStringResource(5008, {params.configFile}), windowTitle());
             return {};
         }
@@ -152,6 +155,6 @@ QString TForm_CmdCreater::generate()
 
 void runCmdCreator()
 {
-    TForm_CmdCreater dialog;
+    TForm_CmdCreator dialog;
     modalSeam().execDialog(&dialog);
 }

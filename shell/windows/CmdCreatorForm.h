@@ -9,10 +9,10 @@ class QLineEdit;
 class QPushButton;
 class TRadioGroup;
 
-class TForm_CmdCreater : public QDialog {
+class TForm_CmdCreator : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm_CmdCreater(QWidget* parent = nullptr);
+    explicit TForm_CmdCreator(QWidget* parent = nullptr);
     // Checks, writes the file and closes; the name of the file, or empty when
     // a check kept the dialog open.
     QString generate();

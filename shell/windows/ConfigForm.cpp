@@ -5,6 +5,7 @@
 #include "foundation/StringList.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
+#include "foundation/TextUtils.h"
 #include "foundation/windows/WidgetLocalization.h"
 #include "shell/GlobalOptions.h"
 #include "shell/windows/Artwork.h"
@@ -166,6 +167,14 @@ void TForm_Config::choosePath()
 
 void TForm_Config::save()
 {
+    // An empty path would make the root folder the data folder.
+    if (isBlankText(m_path->text())) {
+        modalSeam().showMessage(
+            resourceText(QStringLiteral("MainDataResource"), QStringLiteral("Form_Config"), QStringLiteral("Error_NoPath")),
+            windowTitle());
+        m_path->setFocus();
+        return;
+    }
     TStringList& options = globalOptions();
     for (const auto& check : kChecks)
         options.setValue(QString::fromLatin1(check[1]),

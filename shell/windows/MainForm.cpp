@@ -10,6 +10,7 @@
 #include "shell/IDBConnectConfig.h"
 #include "shell/IDBConvert.h"
 #include "shell/JobLoading.h"
+#include "shell/MainConfigInfo.h"
 #include "shell/RunParam.h"
 #include "shell/StopFlag.h"
 #include "shell/UIFrameList.h"
@@ -19,9 +20,11 @@
 #include "shell/windows/WelcomeFrame.h"
 #include "shell/windows/WizardPages.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -166,12 +169,20 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
+        if (m_escapeTaken) {
+            m_escapeTaken = false;
+            return;
+        }
         const IUIFrame* page = m_context->getCurrentPage();
         if (m_last->isEnabled() && !(page && page->isFinishPage()))
             m_last->click();
     });
     setTabOrder(m_back, m_next);
     setTabOrder(m_next, m_last);
+    // A combo box's list closes on Escape before the shortcut runs: the
+    // override event, sent first, tells whether another window (a popup or a
+    // dialog) had the key.
+    qApp->installEventFilter(this);
 
     if (!hasRunParam())
         createRunParam().parseCommandLine();
@@ -206,6 +217,16 @@ TMainForm::~TMainForm()
 }
 
 QWidget* TMainForm::cornerImage() const { return m_corner; }
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The override goes to the focus widget and its parents up to their window.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (auto* widget = qobject_cast<QWidget*>(watched))
+            m_escapeTaken = widget->window() != this;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void TMainForm::showEvent(QShowEvent* event)
 {
@@ -334,11 +355,16 @@ void TMainForm::cancel()
     close();
 }
 
+bool TMainForm::hasUnsavedChanges() const
+{
+    return m_editing && m_context->getConfigInfo()->hasUnsavedChanges(m_job.get());
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (!stopRequested()) {
-        if (!modalSeam().askYesNo(resourceText(kMainModule, QStringLiteral("global"), QStringLiteral("exitapp")),
-                                  QStringLiteral("Varnoke"))) {
+        const QString key = hasUnsavedChanges() ? QStringLiteral("exitUnsaved") : QStringLiteral("exitapp");
+        if (!modalSeam().askYesNo(resourceText(kMainModule, QStringLiteral("global"), key), QStringLiteral("Varnoke"))) {
             event->ignore();
             return;
         }
@@ -352,12 +378,15 @@ void TMainForm::startOperation(int operation, const QString& configFile, const Q
     TUIFrameList* pages = m_context->getPageList();
     pages->deleteRange(1, pages->count());
     m_job.reset();
+    m_editing = false;
     m_job = loadJobForOperation(operation, configFile, dumpFile, *m_context->getConfigInfo());
     if (!m_job)
         return;
+    m_context->getConfigInfo()->markSaved(m_job.get());
+    m_editing = operation == opModify;
     if (operation == opModify)
         buildConfigPages();
-    else if (operation == opMove || operation == opExport || operation == opImport)
+    else if (operation == opMove || operation == opStruct || operation == opExport || operation == opImport)
         buildRunPages(operation, dumpFile);
 }
 

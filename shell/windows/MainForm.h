@@ -2,7 +2,7 @@
 // The main window: the step panel on the left, the current page on the
 // right, Back / Next / Finish-or-Cancel below. It owns the wizard context,
 // the step panel and the current job, builds the pages of an operation and
-// asks before closing.
+// asks before closing (naming changes to an edited job that were not saved).
 
 #include <QWidget>
 
@@ -35,6 +35,8 @@ public:
     // Builds the job and the pages of an operation; raises what loading raises.
     void startOperation(int operation, const QString& configFile, const QString& dumpFile);
     void refreshCaptions();
+    // The job being edited differs from what was loaded or last saved.
+    bool hasUnsavedChanges() const;
 
     int lastAction() const { return m_lastAction; }
     void setLastAction(int action) { m_lastAction = action; }
@@ -57,6 +59,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* makeStepLabel(const char* name, QWidget* parent);
@@ -65,6 +68,8 @@ private:
     void onLanguageChosen(int index);
 
     int m_lastAction = 0;
+    bool m_editing = false;     // the job's pages edit it (operation modify)
+    bool m_escapeTaken = false; // the last Escape belonged to a popup or dialog
     bool m_shown = false;
     QWidget* m_stepArea;
     QWidget* m_pageArea;

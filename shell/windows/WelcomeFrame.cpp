@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kMainModule = QStringLiteral("MainDataResource");
@@ -38,6 +40,8 @@ void welcomeLanguageChanged(QObject* object)
 }
 
 bool isExistingFile(const QString& name) { return !name.trimmed().isEmpty() && QFileInfo(name).isFile(); }
+
+bool takesDumpFile(int operation) { return operation == opExport || operation == opImport; }
 
 // The file-button column over its painted strip.
 class TButtonStrip : public QWidget {
@@ -137,7 +141,7 @@ TWelcome_Frame::TWelcome_Frame(QWidget* parent) : QWidget(parent)
     connect(m_configButton, &QPushButton::clicked, this, &TWelcome_Frame::chooseConfigFile);
     connect(m_dumpButton, &QPushButton::clicked, this, &TWelcome_Frame::chooseDumpFile);
     connect(m_operation, &TRadioGroup::itemIndexChanged, this,
-            [this](int index) { m_dumpEdit->setEnabled(index == 2 || index == 3); });
+            [this](int index) { m_dumpEdit->setEnabled(takesDumpFile(operationOfChoice(index))); });
 }
 
 TWelcome_Frame::~TWelcome_Frame()
@@ -145,7 +149,11 @@ TWelcome_Frame::~TWelcome_Frame()
     stringResourceManager().removeLanguageHandler(&welcomeLanguageChanged, this);
 }
 
-void TWelcome_Frame::setOwnerObject(void* form) { m_form = static_cast<TMainForm*>(static_cast<QObject*>(form)); }
+void TWelcome_Frame::setOwnerObject(void* form) { setOwnerForm(static_cast<QObject*>(form)); }
+
+QObject* TWelcome_Frame::ownerForm() const { return m_form; }
+
+void TWelcome_Frame::setOwnerForm(QObject* form) { m_form = qobject_cast<TMainForm*>(form); }
 
 QString TWelcome_Frame::initialFolder() const
 {
@@ -198,10 +206,10 @@ void TWelcome_Frame::refresh()
         m_operation->setItems(items->lines());
     m_configEdit->setText(m_params.configFile);
     m_dumpEdit->setText(m_params.dumpFile);
-    const int count = int(m_operation->itemCount());
-    int index = m_params.operation < 0 ? 0 : std::min(m_params.operation, count - 1);
+    // An operation the page does not offer starts a new configuration.
+    const int index = std::clamp(choiceOfOperation(m_params.operation), 0, std::max(0, int(m_operation->itemCount()) - 1));
     m_operation->setItemIndex(index);
-    m_dumpEdit->setEnabled(index == 2 || index == 3);
+    m_dumpEdit->setEnabled(takesDumpFile(operationOfChoice(index)));
     updateVisibility();
     if (m_firstEntry) {
         m_firstEntry = false;
@@ -246,14 +254,14 @@ void TWelcome_Frame::reportOnce(const QString& text)
 
 bool TWelcome_Frame::checkFiles()
 {
-    const int item = m_operation->itemIndex();
+    const int operation = operationOfChoice(m_operation->itemIndex());
     const QString config = m_configEdit->text();
-    if (!(isExistingFile(config) || item == 0 || item == 3)) {
+    if (!(isExistingFile(config) || operation == opModify || operation == opImport)) {
         reportOnce(welcomeText(QStringLiteral("ErrorMsg_ConfigFile")));
         m_configButton->setFocus();
         return false;
     }
-    if (item == 3) {
+    if (operation == opImport) {
         const QString dump = m_dumpEdit->text();
         if (!isExistingFile(dump)) {
             reportOnce(formatStringResource(7000, {dump}));
@@ -261,7 +269,7 @@ bool TWelcome_Frame::checkFiles()
             return false;
         }
         if (!zipContains(dump, kDumpHeadEntry)) {
-            reportOnce(formatStringResource(6000, {dump, kDumpHeadEntry}));
+            reportOnce(formatStringResource(6000, {kDumpHeadEntry, dump}));
             m_dumpButton->setFocus();
             return false;
         }
@@ -281,17 +289,17 @@ bool TWelcome_Frame::nextCheck()
     };
     if (!checkFiles())
         return failed();
-    const int item = m_operation->itemIndex();
+    const int operation = operationOfChoice(m_operation->itemIndex());
     try {
         if (m_form)
-            m_form->startOperation(item, config, m_dumpEdit->text());
+            m_form->startOperation(operation, config, m_dumpEdit->text());
     } catch (const std::exception& e) {
         reportOnce(formatText(welcomeText(QStringLiteral("ErrorMsg_LoadConfig")), {QString::fromUtf8(e.what())}));
         return failed();
     }
     if (m_form)
         m_form->commandLineFileFailed = false;
-    m_params.operation = item;
+    m_params.operation = operation;
     m_params.configFile = config;
     m_params.dumpFile = m_dumpEdit->text();
     if (m_form) {

@@ -18,14 +18,18 @@ class TWelcome_Frame : public QWidget {
     Q_OBJECT
     Q_PROPERTY(void* frameOnwerObject READ ownerObject WRITE setOwnerObject)
     Q_PROPERTY(void* frameOnwerUIFrame READ ownerPage WRITE setOwnerPage)
+    Q_PROPERTY(QObject* frameOwnerObject READ ownerForm WRITE setOwnerForm)
 public:
     static constexpr QEvent::Type kAutoNextEvent = QEvent::Type(QEvent::User + 2105);
 
     explicit TWelcome_Frame(QWidget* parent = nullptr);
     ~TWelcome_Frame() override;
 
+    // The main window, untyped (as the older property hands it over) and typed.
     void* ownerObject() const { return m_form; }
     void setOwnerObject(void* form);
+    QObject* ownerForm() const;
+    void setOwnerForm(QObject* form);
     void* ownerPage() const { return m_page; }
     void setOwnerPage(void* page) { m_page = page; }
 

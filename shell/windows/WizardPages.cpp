@@ -18,6 +18,16 @@ void bindOwnerProperty(QObject* target, const char* property, void* value)
         target->metaObject()->property(index).write(target, QVariant::fromValue(value));
 }
 
+void bindOwnerObject(QObject* target, QObject* owner)
+{
+    bindOwnerProperty(target, "frameOnwerObject", owner);
+    if (!target)
+        return;
+    const int index = target->metaObject()->indexOfProperty("frameOwnerObject");
+    if (index >= 0)
+        target->metaObject()->property(index).write(target, QVariant::fromValue(owner));
+}
+
 TAbsUIFrame::TAbsUIFrame(QWidget* frame, const QString& titleKey, ITitled* owner, bool startPage)
     : m_title{titleKey, {}, {}}, m_owner(owner), m_frame(frame), m_startPage(startPage)
 {
@@ -52,7 +62,7 @@ bool TEventUIFrame::doEnter()
 
 void TEventUIFrame::bindOwner(QObject* ownerObject)
 {
-    bindOwnerProperty(getControl(), "frameOnwerObject", ownerObject);
+    bindOwnerObject(getControl(), ownerObject);
     bindOwnerProperty(getControl(), "frameOnwerUIFrame", static_cast<IUIFrame*>(this));
 }
 

@@ -22,6 +22,9 @@ class TFrameModuleUIFrame;
 // "OnwerObject", declared as Q_PROPERTY(void* ...)) when the object declares
 // it; a missing property is skipped, as the run-time lookup is meant to be.
 void bindOwnerProperty(QObject* target, const char* property, void* value);
+// An owner that is a QObject: the untyped "frameOnwerObject" as above, and
+// the same object typed in "frameOwnerObject" (Q_PROPERTY(QObject* ...)).
+void bindOwnerObject(QObject* target, QObject* owner);
 
 class TAbsUIFrame : public IUIFrame {
 public:

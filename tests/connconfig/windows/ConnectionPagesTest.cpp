@@ -141,6 +141,18 @@ TEST_F(ConnectionPages, MySqlPageOneShowsTheStoredServerAndChecksItsInput)
     EXPECT_FALSE(host.settings().contains(QStringLiteral("MainProperty_Server")));
     EXPECT_EQ(host.settings().value(QStringLiteral("MainProperty_Username")), QStringLiteral("someone"));
     EXPECT_EQ(host.settings().value(QStringLiteral("MainProperty_ProviderName")), QStringLiteral("MySQL"));
+
+    // The page after a kept failure takes a typed database name, and can be left.
+    auto* page2 = host.frame<TDBCfgMysql_Frame_2>();
+    EXPECT_EQ(page2->statusLabel()->text(),
+              QStringLiteral("The server could not be reached: type the name of the database."));
+    EXPECT_FALSE(page2->databaseList()->isVisibleTo(page2));
+    ASSERT_TRUE(page2->databaseEdit()->isVisibleTo(page2));
+    page2->databaseEdit()->setText(QStringLiteral("target_db"));
+    host.form->next();
+    EXPECT_EQ(dialogs.size(), 2);
+    EXPECT_EQ(host.current(), 2);
+    EXPECT_EQ(host.settings().value(QStringLiteral("MainProperty_Database")), QStringLiteral("target_db"));
 }
 
 TEST_F(ConnectionPages, MySqlPagesTestAWrongThenTheRightPasswordAndListTheDatabases)
@@ -173,14 +185,23 @@ TEST_F(ConnectionPages, MySqlPagesTestAWrongThenTheRightPasswordAndListTheDataba
     ASSERT_EQ(host.current(), 1);
     EXPECT_EQ(host.settings().value(QStringLiteral("Charset")), QStringLiteral("utf-8"));
 
-    // Page 2: the server's databases; none stored yet, so the first is chosen.
+    // Page 2: the server's databases without its own schemas; none stored
+    // yet, so none is chosen and Next asks for one.
     auto* page2 = host.frame<TDBCfgMysql_Frame_2>();
     ASSERT_NE(page2, nullptr);
     QListWidget* list = page2->databaseList();
     const QString database = real.value(QStringLiteral("MainProperty_Database"));
     ASSERT_FALSE(list->findItems(database, Qt::MatchExactly).isEmpty());
-    EXPECT_EQ(list->currentRow(), 0);
-    EXPECT_EQ(page2->databaseEdit()->text(), list->item(0)->text());
+    for (const char* system : {"mysql", "sys", "performance_schema", "information_schema"})
+        EXPECT_TRUE(list->findItems(QString::fromLatin1(system), Qt::MatchFixedString).isEmpty()) << system;
+    EXPECT_EQ(page2->statusLabel()->text(), QStringLiteral("Connection test succeeded."));
+    EXPECT_TRUE(list->isVisibleTo(page2));
+    EXPECT_EQ(list->currentItem(), nullptr);
+    EXPECT_TRUE(page2->databaseEdit()->text().isEmpty());
+    seam.messages.clear();
+    host.form->next();
+    EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Please select database")});
+    EXPECT_EQ(host.current(), 1);
     list->setCurrentItem(list->findItems(database, Qt::MatchExactly).first());
     host.form->next();
     EXPECT_EQ(host.current(), 2);
@@ -250,6 +271,55 @@ TEST_F(ConnectionPages, OraclePagesKeepTheConnectionStringAndTheSchemaAndTestAWr
     // What a saved job keeps of it carries no password.
     EXPECT_FALSE(host.config->getPublicSettingsText().contains(password));
     EXPECT_EQ(withoutPasswordLine(settings).filter(password).size(), 0);
+}
+
+TEST_F(ConnectionPages, TheOraclePageOffersTheInstalledDriversAndSaysWhenTheConnectionStringIsUsed)
+{
+    REQUIRE_ORACLE();
+    const TStringList real = oracleSettings();
+    const QString missing = QStringLiteral("Oracle 21 ODBC driver");
+    const QString installed = QStringLiteral("PostgreSQL Unicode"); // in the test servers' driver list
+    TPagesHost host(dbkind::Oracle);
+    TStringList& settings = host.settings();
+    for (const char* key : {"MainProperty_Username", "MainProperty_Password"})
+        settings.setValue(QString::fromLatin1(key), real.value(QString::fromLatin1(key)));
+    settings.setValue(QStringLiteral("MainProperty_Server"), QStringLiteral("standin"));
+    settings.setValue(QStringLiteral("Driver"), missing);
+    host.enter(1);
+    auto* page = host.frame<TDBCfgOracle_Frame>();
+    ASSERT_NE(page, nullptr);
+    QComboBox* drivers = page->driverBox();
+    EXPECT_GE(drivers->findText(installed), 0);
+    EXPECT_EQ(drivers->findText(missing), -1);
+    EXPECT_EQ(drivers->currentText(), missing) << "a stored driver the list lacks is kept";
+    EXPECT_FALSE(page->connectionStringNote()->isVisibleTo(page));
+    host.form->next();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs.at(0).contains(QStringLiteral("\"%1\", which is not installed").arg(missing)))
+        << dialogs.at(0).toStdString();
+    EXPECT_EQ(host.current(), 1);
+
+    // A connection string is used in place of driver and service, and the page says so.
+    page->connectionStringEdit()->setText(real.value(QStringLiteral("ConnectionString")));
+    EXPECT_TRUE(page->connectionStringNote()->isVisibleTo(page));
+    EXPECT_TRUE(page->connectionStringNote()->text().startsWith(QStringLiteral("The connection string is used")));
+    page->serviceEdit()->clear();
+    drivers->setCurrentIndex(drivers->findText(installed));
+    host.form->next();
+    EXPECT_EQ(dialogs.size(), 1) << dialogs.join(u'\n').toStdString();
+    EXPECT_EQ(host.current(), 2);
+    EXPECT_EQ(settings.value(QStringLiteral("ConnectionString")), real.value(QStringLiteral("ConnectionString")));
+    EXPECT_EQ(settings.value(QStringLiteral("Driver")), installed);
+
+    // Without it the note goes and the service is needed again.
+    host.enter(1);
+    EXPECT_EQ(drivers->currentText(), installed);
+    page->connectionStringEdit()->clear();
+    EXPECT_FALSE(page->connectionStringNote()->isVisibleTo(page));
+    seam.messages.clear();
+    host.form->next();
+    EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Please enter a service")});
+    EXPECT_EQ(host.current(), 1);
 }
 
 TEST_F(ConnectionPages, ASavedJobReopenedShowsItsConnectionsAndAPassThroughChangesNoSetting)

@@ -24,6 +24,7 @@
 #include "shell/RunParam.h"
 #include "shell/StopFlag.h"
 #include "shell/windows/MainForm.h"
+#include "shell/windows/MyUIContext.h"
 #include "shell/windows/TestExportFrame.h"
 
 #include <gtest/gtest.h>
@@ -223,10 +224,22 @@ TEST_F(MappingPages, AJobChosenOnThePagesIsSavedRunsAndMatchesAHandWrittenOne)
     ASSERT_TRUE(options->isVisible());
     EXPECT_EQ(options->runType()->currentIndex(), 1); // RunNow
     options->dropDest()->setChecked(true);
+    EXPECT_TRUE(form.hasUnsavedChanges());
     click(options, "Button_saveConfig");
     EXPECT_TRUE(seam.messages.last().startsWith(QStringLiteral("Configuration saved,")));
     EXPECT_TRUE(seam.messages.last().contains(QStringLiteral("file name = ") + config))
         << seam.messages.last().toStdString();
+    EXPECT_FALSE(form.hasUnsavedChanges());
+    // Save As asks for a file (cancelled: nothing happens) and the job then belongs to it.
+    const QString copy = tmp.filePath(QStringLiteral("copy.Tvcfg"));
+    const QString savedText = tool({QStringLiteral("show"), config});
+    click(options, "Button_saveConfigAs");
+    EXPECT_FALSE(QFile::exists(copy));
+    seam.saveFiles << copy;
+    click(options, "Button_saveConfigAs");
+    EXPECT_TRUE(seam.messages.last().contains(QStringLiteral("file name = ") + copy)) << seam.messages.last().toStdString();
+    EXPECT_EQ(tool({QStringLiteral("show"), copy}).toStdString(), savedText.toStdString());
+    EXPECT_EQ(form.context()->getConfigFileName(), copy);
     QTest::mouseClick(form.nextButton(), Qt::LeftButton);
     auto* progress = form.findChild<TTestExport_Frame*>(QStringLiteral("TestExport_Frame"));
     ASSERT_NE(progress, nullptr);

@@ -23,6 +23,7 @@
 #include "shell/windows/MyUIContext.h"
 #include "shell/windows/OptionFrames.h"
 #include "shell/windows/TestExportFrame.h"
+#include "shell/windows/WelcomeFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,42 @@ TEST_F(WizardRun, RunSwitchClosesAfterACleanRunAndStaysWithTheOfferAfterRefusedR
     }
 }
 
+// "/operation:struct" offers "Create Struct" and creates the tables without
+// rows, pressed by hand or by "/run", a dump package named or not.
+TEST_F(WizardRun, StructFromTheCommandLineCreatesTheTablesWithoutRows)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString job = tableJob(QStringLiteral("WIN_STRUCT"), 30, 0);
+    for (const bool run : {false, true}) {
+        SCOPED_TRACE(run ? "/run" : "by hand");
+        clearStopForTests();
+        mysqlExec({QStringLiteral("drop table if exists win_struct")});
+        QStringList args{QStringLiteral("/operation:struct"), QStringLiteral("/config:") + job,
+                         QStringLiteral("/dumpfile:") + tmp.filePath(QStringLiteral("some.Tvdump"))};
+        if (run)
+            args << QStringLiteral("/run");
+        arguments(args);
+        TScriptedSeam seam;
+        TMainForm form;
+        form.show();
+        TRadioGroup* operation = form.welcomeFrame()->operation();
+        EXPECT_EQ(operation->items().value(operation->itemIndex()), QStringLiteral("Create Struct"));
+        if (run) {
+            for (int i = 0; i < 5 && form.isVisible(); ++i)
+                QCoreApplication::processEvents();
+            EXPECT_FALSE(form.isVisible()) << "a clean run closes the window";
+        } else {
+            QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+            ASSERT_NE(progressFrame(form), nullptr) << seam.messages.join(u'\n').toStdString();
+            EXPECT_EQ(progressFrame(form)->progressBar()->value(), 100);
+        }
+        EXPECT_TRUE(seam.messages.isEmpty()) << seam.messages.join(u'\n').toStdString();
+        EXPECT_EQ(desktopExitStatus(form), 0);
+        EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_struct")), QStringList{QStringLiteral("0")});
+    }
+}
+
 TEST_F(WizardRun, YesToTheExitQuestionDuringARunStopsItWithCountedRowsInTheDestination)
 {
     REQUIRE_MYSQL();
@@ -286,8 +323,14 @@ TEST_F(WizardRun, TheOptionsDialogWritesTheOptionsFileAndTheDataFolder)
     ASSERT_TRUE(QDir().mkpath(folder));
     TScriptedSeam seam;
     seam.files << folder;
-    seam.onDialog = [](QDialog* dialog) {
+    seam.onDialog = [&seam](QDialog* dialog) {
         auto* form = static_cast<TForm_Config*>(dialog);
+        // An emptied path is refused, not stored as the root folder.
+        form->pathEdit()->setText(QStringLiteral("  "));
+        form->findChild<QPushButton*>(QStringLiteral("Button_Save"))->click();
+        EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Please choose the data folder")});
+        EXPECT_FALSE(form->saved());
+        form->pathEdit()->setText(dataFolder());
         EXPECT_TRUE(form->checkBox(QStringLiteral("CheckBox_BlankStrIsNull"))->isChecked());
         EXPECT_FALSE(form->checkBox(QStringLiteral("CheckBox_SelectFields"))->isChecked());
         EXPECT_EQ(form->pathEdit()->text(), dataFolder());
@@ -332,7 +375,7 @@ TEST_F(WizardRun, TheGeneratedCommandFileRunsTheJobEvenWithAwkwardPaths)
     ASSERT_TRUE(QDir().mkpath(dataFolder()));
     QFile(dataFolder() + QStringLiteral("Varnoke1.sh")).open(QIODevice::WriteOnly); // taken
     TScriptedSeam seam;
-    TForm_CmdCreater dialog;
+    TForm_CmdCreator dialog;
     dialog.operation()->setItemIndex(1);
     dialog.runNow()->setChecked(true);
     EXPECT_TRUE(dialog.generate().isEmpty()) << "no configuration file";

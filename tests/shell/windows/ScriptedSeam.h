@@ -17,7 +17,8 @@ public:
     QStringList messages;
     QStringList questions;
     bool answer = false;
-    QStringList files; // answers of the open dialogs, in order
+    QStringList files;     // answers of the open dialogs, in order
+    QStringList saveFiles; // answers of the save dialogs, in order
     std::function<int(QDialog*)> onDialog;
 
     void showMessage(const QString& text, const QString&) override { messages << text; }
@@ -30,7 +31,10 @@ public:
     {
         return files.isEmpty() ? QString() : files.takeFirst();
     }
-    QString saveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&, const QString&) override
+    {
+        return saveFiles.isEmpty() ? QString() : saveFiles.takeFirst();
+    }
     QString folderName(const QString&, const QString&) override { return files.isEmpty() ? QString() : files.takeFirst(); }
     int execDialog(QObject* dialog) override
     {

@@ -8,6 +8,9 @@
 #include "migration/EditionRegistration.h"
 #include "migration/windows/DesktopOperations.h"
 #include "platform/windows/RadioGroup.h"
+#include "shell/IDBConnectConfig.h"
+#include "shell/IDBConvert.h"
+#include "shell/MainConfigInfo.h"
 #include "shell/RunParam.h"
 #include "shell/Startup.h"
 #include "shell/StopFlag.h"
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +32,7 @@
 #include <QTest>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -225,6 +230,41 @@ TEST(NavigationTest, EnterIsNextAndEscapeAsksToCancel)
     EXPECT_EQ(form.context()->getCurrentIndex(), 1);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Escape);
     EXPECT_EQ(seam.questions.size(), 1);
+
+    // Escape closing a combo box's list is the list's own.
+    auto* combo = new QComboBox(form.context()->getCurrentPage()->getControl());
+    combo->addItems({QStringLiteral("one"), QStringLiteral("two")});
+    combo->show();
+    combo->setFocus();
+    combo->showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(seam.questions.size(), 1);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Escape);
+    EXPECT_EQ(seam.questions.size(), 2);
+}
+
+// Closing asks about a job edited since it was loaded or saved, else the plain question.
+TEST(NavigationTest, ClosingNamesUnsavedChangesOfTheEditedJob)
+{
+    startWindows();
+    TScriptedSeam seam;
+    QTemporaryDir dir;
+    TMainForm form;
+    form.show();
+    form.startOperation(opModify, QString(), QString());
+    ASSERT_NE(form.currentJob(), nullptr);
+    const QString plain = QStringLiteral("Are you sure to exit the system?");
+    const QString unsaved = QStringLiteral("The configuration has changes that are not saved. Exit without saving them?");
+    form.close();
+    form.currentJob()->getSourceConfig()->getSettings()->setValue(QStringLiteral("Schema"), QStringLiteral("HR"));
+    form.close();
+    form.context()->getConfigInfo()->writeConfigFile(dir.filePath(QStringLiteral("job.Tvcfg")), form.currentJob(), false);
+    form.close();
+    EXPECT_EQ(seam.questions, (QStringList{plain, unsaved, plain}));
+    EXPECT_TRUE(form.isVisible());
 }
 
 TEST(WelcomePageTest, EveryRefusalOfCheckFilesHasItsMessage)
@@ -251,7 +291,7 @@ TEST(WelcomePageTest, EveryRefusalOfCheckFilesHasItsMessage)
         {3, QString(), dir.filePath(QStringLiteral("none.Tvdump")),
          QStringLiteral("Empty file name, or file does not exist,\r\n") + dir.filePath(QStringLiteral("none.Tvdump"))},
         {3, QString(), notZip,
-         QStringLiteral("Incorrect data file, \"%1\" not found in \"ExportData/head.expinfo\"").arg(notZip)},
+         QStringLiteral("Incorrect data file, \"ExportData/head.expinfo\" not found in \"%1\"").arg(notZip)},
     };
     for (const TCase& c : cases) {
         seam.messages.clear();
@@ -286,13 +326,21 @@ TEST(WelcomePageTest, AutomaticNextWithAMissingFileIsSilentAndANextByHandReports
     EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Configuration file can't be found")});
 }
 
-TEST(WelcomePageTest, StructSelectsTheLastItemAndNoFileOffersNoChoice)
+TEST(WelcomePageTest, EachOperationSelectsItsChoiceAndNoFileOffersNoChoice)
 {
-    startWindows({QStringLiteral("/operation:struct"), QStringLiteral("/config:/tmp/some.Tvcfg")});
-    TMainForm form;
-    form.show();
-    EXPECT_EQ(form.welcomeFrame()->operation()->itemIndex(), 3);
-    EXPECT_TRUE(form.welcomeFrame()->operation()->isVisible());
+    // Operations the page does not offer start a new configuration.
+    const std::pair<const char*, const char*> cases[] = {
+        {"modify", "New/Modify configuration"}, {"move", "Execute Migration"}, {"export", "Execute Export"},
+        {"import", "Execute Import"},           {"struct", "Create Struct"},   {"showerror", "New/Modify configuration"},
+    };
+    for (const auto& [name, choice] : cases) {
+        startWindows({QStringLiteral("/operation:") + QLatin1String(name), QStringLiteral("/config:/tmp/some.Tvcfg")});
+        TMainForm form;
+        form.show();
+        TRadioGroup* operation = form.welcomeFrame()->operation();
+        EXPECT_EQ(operation->items().value(operation->itemIndex()), QLatin1String(choice)) << name;
+        EXPECT_TRUE(operation->isVisible());
+    }
     startWindows();
     TMainForm plain;
     plain.show();
