@@ -40,7 +40,7 @@ QString TImportRun::errorReport()
 }
 
 bool copyTable(TDBConnection& source, const QString& sourceTable, TDBConnection& dest,
-               const QString& destTable, TImportRun& run)
+               const QString& destTable, TImportRun& run, const TCopyContext* given)
 {
     std::unique_ptr<TFieldMetadataList> columns = source.getFieldList(sourceTable);
     TStringList names;
@@ -51,7 +51,7 @@ bool copyTable(TDBConnection& source, const QString& sourceTable, TDBConnection&
             run.fieldMap.add(name + u'=' + name);
 
     // As a run does when it begins: the options as they are now.
-    const TCopyContext context = TCopyContext::ofProcess(run.workFolder.path());
+    const TCopyContext context = given ? *given : TCopyContext::ofProcess(run.workFolder.path());
     source.setCopyContext(context);
     dest.setCopyContext(context);
     std::unique_ptr<IImportTable> made = dest.createImportTable();
