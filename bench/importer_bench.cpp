@@ -9,6 +9,7 @@
 // Creates (once per size) the stand-in table "BENCH_IMPORT_ROWS" (default 1,000,000 rows).
 
 #include "dbaccess/DBConnection.h"
+#include "shell/CopyContext.h"
 #include "dbaccess/DBImportTable.h"
 #include "foundation/DbKind.h"
 #include "foundation/Exception.h"
@@ -43,7 +44,7 @@ const QStringList kColumns = {"ID", "NAME", "AMOUNT", "CREATED", "FLAG", "NOTE"}
 
 std::unique_ptr<TDBConnection> connect(int kind, const QStringList& settings)
 {
-    auto c = std::make_unique<TDBConnection>(kind);
+    auto c = std::make_unique<TDBConnection>(kind, TCopyContext::ofProcess());
     c->setConnectParams(TStringList(settings));
     QString failure;
     int code = 0;

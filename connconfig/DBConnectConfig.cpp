@@ -62,7 +62,8 @@ void TDBConnectConfig::loadPassword(const TStringList& lines)
 
 std::unique_ptr<IDBConnection> TDBConnectConfig::createConnectionWith(const TStringList& settings)
 {
-    auto connection = std::make_unique<TDBConnection>(m_kind);
+    // The program's own context until a run gives its own.
+    auto connection = std::make_unique<TDBConnection>(m_kind, TCopyContext::ofProcess());
     connection->setConnectParams(settings);
     return connection;
 }

@@ -2,7 +2,6 @@
 
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBConnection.h"
-#include "dbaccess/DBImportTable.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/DbKind.h"
 #include "foundation/ErrorType.h"
@@ -17,9 +16,9 @@
 #include "shell/MainDataModule.h"
 
 namespace {
-void showStepAndLog(const QString& message)
+void showStepAndLog(TDBConnection& connection, const QString& message)
 {
-    currentShowProcess().showStep(message);
+    connection.context().progress().showStep(message);
     appLog().logHint(message);
 }
 
@@ -37,7 +36,7 @@ void createOneIndex(TDBConnection& connection, const QString& table, const IInde
                     TErrInfoList* errors)
 {
     TAbsCreateTable& generator = connection.generator();
-    const TKwStringsComponent* templates = mainDataModule().table(QStringLiteral("IndexSQL"));
+    const TKwStringsComponent* templates = connection.context().data().table(QStringLiteral("IndexSQL"));
     const QString format = templates ? sectionTextOrDefault(*templates, dbKindName(generator.kind())) : QString();
     // Oracle index names share one namespace per schema: name them after table and first column.
     const QString base = generator.kind() == dbkind::Oracle ? table + u'_' + index.fieldAt(0)->destName : index.name;
@@ -48,12 +47,12 @@ void createOneIndex(TDBConnection& connection, const QString& table, const IInde
     if (!connection.tryExecSQL(sql, TErrorType::CreateIndex, errors))
         return;
     known.add(name);
-    showStepAndLog(formatStringResource(5005, {index.name, name}));
+    showStepAndLog(connection, formatStringResource(5005, {index.name, name}));
 }
 } // namespace
 
-void createIndexes(TDBConnection& connection, const QString& table, TIndexMetadataList& indexes,
-                   TErrInfoList* errors)
+void createIndexes(TDBConnection& connection, const QString& table, const QString& fullName,
+                   TIndexMetadataList& indexes, TErrInfoList* errors)
 {
     DbConnection& pack = connection.packConnection();
     try {
@@ -68,7 +67,7 @@ void createIndexes(TDBConnection& connection, const QString& table, TIndexMetada
         return;
     std::unique_ptr<TStringList> names;
     try {
-        names = connection.getIndexNames(fullDestinationName(table));
+        names = connection.getIndexNames(fullName);
     } catch (const std::exception&) {
         // Unknown names only risk a clash, which the index statement then reports.
     }
@@ -82,13 +81,13 @@ void createIndexes(TDBConnection& connection, const QString& table, TIndexMetada
             continue; // made with the table
         if (index.allFieldsMapped()) {
             if (!announced)
-                showStepAndLog(formatStringResource(5004, {table}));
+                showStepAndLog(connection, formatStringResource(5004, {table}));
             announced = true;
             createOneIndex(connection, table, index, errors);
             continue;
         }
         const QString message = formatStringResource(10001, {index.name, table, indexColumnList(index, nullptr, true)});
         appLog().logWarning(message);
-        currentShowProcess().addLine(message);
+        connection.context().progress().addLine(message);
     }
 }

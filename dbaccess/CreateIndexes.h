@@ -9,7 +9,7 @@ class TErrInfoList;
 class TIndexMetadataList;
 class TDBConnection;
 
-// table: as configured (without time suffix). Marks duplicates as skipped in
-// the list; failures are recorded with error type 12.
-void createIndexes(TDBConnection& connection, const QString& table, TIndexMetadataList& indexes,
-                   TErrInfoList* errors);
+// table: as configured; fullName: as created (with the time suffix). Marks
+// duplicates as skipped in the list; failures are recorded with error type 12.
+void createIndexes(TDBConnection& connection, const QString& table, const QString& fullName,
+                   TIndexMetadataList& indexes, TErrInfoList* errors);

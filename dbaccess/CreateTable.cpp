@@ -67,7 +67,7 @@ QString scopeSizePart(int kind, const QString& typeName, int precision, int scal
 
 } // namespace
 
-TAbsCreateTable::TAbsCreateTable(int kind) : m_kind(kind) {}
+TAbsCreateTable::TAbsCreateTable(int kind, const TDBOption& naming) : m_kind(kind), m_naming(&naming) {}
 
 TAbsCreateTable::~TAbsCreateTable() = default;
 
@@ -154,26 +154,26 @@ QString TAbsCreateTable::quotedName(const QString& name) const
 // (blanks, ';', quotes, a dot) would be read as SQL.
 QString TAbsCreateTable::nameForm(const QString& name) const
 {
-    if (dbOption().quoteNames)
+    if (m_naming->quoteNames)
         return getCloseQuote().isEmpty() && isPlainIdentifier(name) ? name : quotedName(name);
     return isPlainIdentifier(name) ? name : quotedName(name);
 }
 
 QString TAbsCreateTable::columnNameForm(const QString& name) const
 {
-    return nameForm(dbOption().upperCaseNames ? name.toUpper() : name);
+    return nameForm(m_naming->upperCaseNames ? name.toUpper() : name);
 }
 
 QString TAbsCreateTable::tableNameForm(const QString& name) const { return nameForm(tableNameUnquoted(name)); }
 
 QString TAbsCreateTable::tableNameUnquoted(const QString& name) const
 {
-    return (dbOption().upperCaseNames ? name.toUpper() : name) + getTableSuffix();
+    return (m_naming->upperCaseNames ? name.toUpper() : name) + getTableSuffix();
 }
 
 QString TAbsCreateTable::fullTableName(const QString& name) const
 {
-    const TDBOption& o = dbOption();
+    const TDBOption& o = *m_naming;
     return tableNameForm(o.timeSuffix ? name + o.suffixText : name);
 }
 
@@ -230,20 +230,20 @@ QString TExcelCreateTable::getTableSuffix() const
     return m_csvFile ? QString() : QStringLiteral("$");
 }
 
-std::unique_ptr<TAbsCreateTable> createTableGenerator(int kind)
+std::unique_ptr<TAbsCreateTable> createTableGenerator(int kind, const TDBOption& naming)
 {
     switch (kind) {
     case dbkind::MySQL:
-        return std::make_unique<TMySQLCreateTable>(kind);
+        return std::make_unique<TMySQLCreateTable>(kind, naming);
     case dbkind::Oracle:
-        return std::make_unique<TOracleCreateTable>(kind);
+        return std::make_unique<TOracleCreateTable>(kind, naming);
     case dbkind::Access:
     case dbkind::MSSQL:
-        return std::make_unique<TAccessCreateTable>(kind);
+        return std::make_unique<TAccessCreateTable>(kind, naming);
     case dbkind::Excel:
-        return std::make_unique<TExcelCreateTable>(kind);
+        return std::make_unique<TExcelCreateTable>(kind, naming);
     default:
-        return std::make_unique<TCommonCreateTable>(kind);
+        return std::make_unique<TCommonCreateTable>(kind, naming);
     }
 }
 

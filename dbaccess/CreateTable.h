@@ -3,7 +3,7 @@
 // with its column definitions and primary key, the separate add-primary-key
 // statement, column type texts for alter statements, and index names. One
 // generator per connection, by the connection's kind; names are formed by the
-// run's naming options (dbOption()).
+// run's naming options, read as they are at each call.
 
 #include <QString>
 
@@ -15,10 +15,12 @@ class TFieldMetadataList;
 class TIndexMetadataList;
 class TStringList;
 class TTableMetadata;
+class TDBOption;
 
 class TAbsCreateTable {
 public:
-    explicit TAbsCreateTable(int kind);
+    // naming: not owned; it must outlive the generator.
+    TAbsCreateTable(int kind, const TDBOption& naming);
     virtual ~TAbsCreateTable();
     TAbsCreateTable(const TAbsCreateTable&) = delete;
     TAbsCreateTable& operator=(const TAbsCreateTable&) = delete;
@@ -40,6 +42,7 @@ public:
     virtual QString getAddPrimaryKeySQL(const QString& constraintName) const;
 
     int kind() const { return m_kind; }
+    void setNaming(const TDBOption& naming) { m_naming = &naming; }
 
     // Name forms, by the naming options of the run.
     QString columnNameForm(const QString& name) const;
@@ -69,6 +72,7 @@ private:
     QString nameForm(const QString& name) const;
 
     int m_kind;
+    const TDBOption* m_naming; // never null
     TTableMetadata* m_table = nullptr;       // not owned
     TFieldMetadataList* m_fields = nullptr;  // not owned
     TIndexMetadataList* m_indexes = nullptr; // not owned
@@ -114,7 +118,7 @@ private:
 };
 
 // The generator class that serves a kind.
-std::unique_ptr<TAbsCreateTable> createTableGenerator(int kind);
+std::unique_ptr<TAbsCreateTable> createTableGenerator(int kind, const TDBOption& naming);
 
 // The list exists and its primary index exists, is not skipped and has a column.
 bool hasUsablePrimaryKey(const TIndexMetadataList* indexes);

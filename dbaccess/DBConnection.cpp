@@ -1,5 +1,6 @@
 #include "dbaccess/DBConnection.h"
 
+#include "dbaccess/ConnectSettings.h"
 #include "dbaccess/ConnectionResourceList.h"
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBImportTable.h"
@@ -26,7 +27,6 @@
 #include "records/TableMetadata.h"
 #include "shell/CacheCurrentShowProcess.h"
 #include "shell/DBOption.h"
-#include "shell/GlobalOptions.h"
 #include "shell/MainDataModule.h"
 #include "shell/TypeMapping.h"
 
@@ -41,31 +41,12 @@ void logSwallowed(const QString& what, const std::exception& error)
     appLog().logWarning(QStringLiteral("%1: %2").arg(what, exceptionMessage(error)));
 }
 
-const QString kProviderName = QStringLiteral("MainProperty_ProviderName");
-const QString kUserName = QStringLiteral("MainProperty_Username");
-const QString kPassword = QStringLiteral("MainProperty_Password");
-const QString kServer = QStringLiteral("MainProperty_Server");
-const QString kDatabase = QStringLiteral("MainProperty_Database");
-const QString kPort = QStringLiteral("MainProperty_Port");
-const QString kLoginPrompt = QStringLiteral("MainProperty_LoginPrompt");
-
 constexpr int kOracleNameMax = 30;
 
 TLoginDialogHook& loginDialogHook()
 {
     static TLoginDialogHook hook;
     return hook;
-}
-
-int defaultPort(int kind)
-{
-    switch (kind) {
-    case dbkind::MySQL: return 3306;
-    case dbkind::Oracle: return 1521;
-    case dbkind::MSSQL: return 1433;
-    case dbkind::PostgreSQL: return 5432;
-    default: return 0;
-    }
 }
 
 // A value placed inside a quoted SQL literal of a template; MySQL also reads
@@ -90,10 +71,14 @@ QVariantList variantArgs(const QStringList& args)
 // Restores the time-suffix option when it goes out of scope.
 class TimeSuffixOff {
 public:
-    TimeSuffixOff() : m_saved(dbOption().timeSuffix) { dbOption().timeSuffix = false; }
-    ~TimeSuffixOff() { dbOption().timeSuffix = m_saved; }
+    explicit TimeSuffixOff(TDBOption& naming) : m_naming(naming), m_saved(naming.timeSuffix)
+    {
+        naming.timeSuffix = false;
+    }
+    ~TimeSuffixOff() { m_naming.timeSuffix = m_saved; }
 
 private:
+    TDBOption& m_naming;
     bool m_saved;
 };
 
@@ -145,9 +130,10 @@ QString primaryKeyConstraintName(int kind, const QString& table, const TStringLi
     }
 }
 
-TDBConnection::TDBConnection(int kind)
-    : TAbsDBConnection(kind), m_connection(std::make_unique<DbConnection>()),
-      m_resources(std::make_unique<TDBConnectionResourceList>(this)), m_generator(createTableGenerator(kind)),
+TDBConnection::TDBConnection(int kind, const TCopyContext& context)
+    : TAbsDBConnection(kind), m_context(context), m_connection(std::make_unique<DbConnection>()),
+      m_resources(std::make_unique<TDBConnectionResourceList>(this)),
+      m_generator(createTableGenerator(kind, context.naming())),
       m_createdIndexNames(std::make_unique<TStringList>())
 {
 }
@@ -203,7 +189,7 @@ void TDBConnection::execSQLWithParams(const QString& sql, const DbParamList* par
         query->params().assignValues(*params);
     // Statements run this way change tables (alter, create, index, drop) and
     // can take long; the window keeps answering while they run.
-    currentShowProcess().runKeepingIdle([&query] { query->execute(); });
+    m_context.progress().runKeepingIdle([&query] { query->execute(); });
 }
 
 std::unique_ptr<DbQuery> TDBConnection::openSQLWithParams(const QString& sql, const DbParamList* params)
@@ -213,7 +199,7 @@ std::unique_ptr<DbQuery> TDBConnection::openSQLWithParams(const QString& sql, co
     if (params)
         query->params().assignValues(*params);
     // A count or a listing of a large table can take long as well.
-    currentShowProcess().runKeepingIdle([&query] { query->open(); });
+    m_context.progress().runKeepingIdle([&query] { query->open(); });
     return query;
 }
 
@@ -381,7 +367,7 @@ std::unique_ptr<TFieldMetadataList> TDBConnection::getFieldList(const QString& t
     auto list = std::make_unique<TFieldMetadataList>();
     const int kind = getDBType();
     if (kind == dbkind::MySQL || kind == dbkind::MSSQL) {
-        const TKwStringsComponent* templates = mainDataModule().table(QStringLiteral("getMetaData"));
+        const TKwStringsComponent* templates = m_context.data().table(QStringLiteral("getMetaData"));
         const TStringList* section =
             templates ? templates->findSectionLines(QStringLiteral("fieldList_") + dbKindName(kind)) : nullptr;
         if (!section)
@@ -447,7 +433,7 @@ std::unique_ptr<TTableMetadata> TDBConnection::getTableMetadata(const QString& t
 int TDBConnection::getMultiCharLength()
 {
     if (m_multiCharLength == 0) {
-        const TKwStringsComponent* table = mainDataModule().table(QStringLiteral("getMulitCharLength"));
+        const TKwStringsComponent* table = m_context.data().table(QStringLiteral("getMulitCharLength"));
         bool usedDefault = true;
         const QString sql = table ? sectionTextOrDefault(*table, dbKindName(getDBType()), &usedDefault) : QString();
         int value = 2;
@@ -479,7 +465,7 @@ bool TDBConnection::createTableWithKey(TTableMetadata& table, TFieldMetadataList
         return true;
     QString constraint;
     try {
-        const TDBOption& o = dbOption();
+        const TDBOption& o = m_context.naming();
         const std::unique_ptr<TStringList> names =
             getIndexNames(o.timeSuffix ? table.name + o.suffixText : table.name);
         constraint = primaryKeyConstraintName(getDBType(), table.name, *names);
@@ -517,7 +503,7 @@ QString TDBConnection::copyTableStructure(const QString& table)
     for (int i = 0; i < fields->getCount(); ++i)
         fields->getItem(i)->setNotNull(false);
     meta->name = copyName;
-    const TimeSuffixOff plainName; // the copy is named exactly, whatever the run's suffix
+    const TimeSuffixOff plainName(m_context.naming()); // the copy is named exactly, whatever the run's suffix
     createTable(*meta, *fields, nullptr);
     return copyName;
 }
@@ -553,7 +539,7 @@ void TDBConnection::findFailingFieldsDestToSource(const QString& table, const TS
 void TDBConnection::findFailing(const QString& table, const QStringList& destNames,
                                      const TStringList& destBySource, TStringList& failures, IReadDataRecord& record)
 {
-    const bool blankIsNull = getOptionBool(QStringLiteral("BlankStrIsNull"));
+    const bool blankIsNull = m_context.options().blankIsNull;
     const QString tableForm = m_generator->tableNameForm(table);
     QStringList columns;
     for (const QString& name : destNames)
@@ -595,51 +581,12 @@ void TDBConnection::findFailing(const QString& table, const QStringList& destNam
 
 void TDBConnection::setConnectParams(const TStringList& settings)
 {
-    DbConnection& c = *m_connection;
-    c.setProviderName(settings.value(kProviderName));
-    c.options() = settings;
-    c.setUserName(settings.value(kUserName));
-    c.setPassword(settings.value(kPassword));
-    c.setServer(settings.value(kServer));
-    c.setDatabase(settings.value(kDatabase));
-    bool portOk = false;
-    const int port = settings.value(kPort).trimmed().toInt(&portOk);
-    c.setPort(portOk && port >= 1 ? port : defaultPort(getDBType()));
-    bool promptOk = false;
-    const bool prompt = textToBool(settings.value(kLoginPrompt), promptOk);
-    m_loginPrompt = promptOk && prompt;
-    for (const QString& name : {kProviderName, kUserName, kPassword, kServer, kDatabase, kPort}) {
-        qsizetype index;
-        while ((index = c.options().indexOfName(name)) >= 0)
-            c.options().removeAt(index);
-    }
-    if (getDBType() == dbkind::MySQL) {
-        if (c.options().value(QStringLiteral("Charset")).compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0)
-            c.options().setValue(QStringLiteral("UseUnicode"), QStringLiteral("True"));
-        c.options().setValue(QStringLiteral("MySQL.ConnectionTimeout"), QStringLiteral("300"));
-    } else if (getDBType() == dbkind::Oracle) {
-        c.options().setValue(QStringLiteral("Oracle.ConnectionTimeout"), QStringLiteral("300"));
-    }
+    m_loginPrompt = applyConnectSettings(*m_connection, getDBType(), settings);
 }
 
 QStringList TDBConnection::unreadSettings(const TStringList& settings) const
 {
-    // What setConnectParams reads itself; the rest is for the provider.
-    static const QStringList readHere = {kProviderName, kUserName, kPassword, kServer, kDatabase, kPort, kLoginPrompt,
-                                         QStringLiteral("Charset")};
-    const QSet<QString>& asked = m_connection->settings().askedOptions;
-    QStringList unread;
-    for (qsizetype i = 0; i < settings.count(); ++i) {
-        if (!TStringList::hasName(settings.at(i)))
-            continue;
-        const QString name = settings.name(i).trimmed();
-        if (name.isEmpty() || readHere.contains(name, Qt::CaseInsensitive) || asked.contains(name.toLower()))
-            continue;
-        if (getDBType() == dbkind::Oracle && name.compare(QStringLiteral("Schema"), Qt::CaseInsensitive) == 0)
-            continue; // the owner whose tables are read
-        unread << name;
-    }
-    return unread;
+    return unreadConnectSettings(*m_connection, getDBType(), settings);
 }
 
 bool TDBConnection::connect(QString& failureText, bool destination)
@@ -656,12 +603,7 @@ bool TDBConnection::openConnect(QString& failureText, int& errorCode, bool desti
     try {
         if (c.connected())
             c.close();
-        const QString prefix = destination ? QStringLiteral("DestCon.@") : QStringLiteral("SourceCon.@");
-        for (const QString& line : globalOptions().lines()) {
-            const QString name = TStringList::nameOf(line);
-            if (name.startsWith(prefix, Qt::CaseSensitive) && name.size() > prefix.size())
-                c.options().setValue(name.mid(prefix.size()), line.mid(name.size() + 1));
-        }
+        applyRunConnectOptions(c, m_context.options().optionLines, destination);
         if (destination && getDBType() == dbkind::Access && !c.database().isEmpty() &&
             !QFileInfo::exists(c.database())) {
             const QFileInfo file(c.database());
@@ -711,6 +653,12 @@ bool TDBConnection::isConnected() const
 bool TDBConnection::isCsvSource() const
 {
     return getDBType() == dbkind::Excel && m_connection->server().contains(QStringLiteral("*.csv"));
+}
+
+void TDBConnection::setCopyContext(const TCopyContext& context)
+{
+    m_context = context;
+    m_generator->setNaming(context.naming());
 }
 
 std::unique_ptr<IImportTable> TDBConnection::createImportTable()

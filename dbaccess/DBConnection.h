@@ -6,6 +6,7 @@
 #include "dbaccess/AbsDBConnection.h"
 #include "dbaccess/QualifiedTableName.h"
 #include "foundation/ErrorType.h"
+#include "shell/CopyContext.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,7 +42,8 @@ QString primaryKeyConstraintName(int kind, const QString& table, const TStringLi
 
 class TDBConnection : public TAbsDBConnection {
 public:
-    explicit TDBConnection(int kind);
+    // The context is copied; what it points to must outlive the connection.
+    TDBConnection(int kind, const TCopyContext& context);
     ~TDBConnection() override;
     TDBConnection(const TDBConnection&) = delete;
     TDBConnection& operator=(const TDBConnection&) = delete;
@@ -77,6 +79,8 @@ public:
     void deleteAllRows(const QString& table, TErrInfoList* errors) override;
     std::unique_ptr<IImportTable> createImportTable() override;
     bool isCsvSource() const override;
+    void setCopyContext(const TCopyContext& context) override;
+    const TCopyContext& context() const { return m_context; }
 
     // Further operations of the importer and the source reading.
     std::unique_ptr<DbQuery> createQuery(bool forwardOnly);
@@ -114,6 +118,7 @@ private:
     void findFailing(const QString& table, const QStringList& destNames, const TStringList& destBySource,
                      TStringList& failures, IReadDataRecord& record);
 
+    TCopyContext m_context;
     std::unique_ptr<DbConnection> m_connection;
     std::unique_ptr<TDBConnectionResourceList> m_resources;
     std::unique_ptr<TAbsCreateTable> m_generator;

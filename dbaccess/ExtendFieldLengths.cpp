@@ -2,7 +2,6 @@
 
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBConnection.h"
-#include "dbaccess/DBImportTable.h"
 #include "dbaccess/MySqlColumnDefinition.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/DbKind.h"
@@ -76,10 +75,9 @@ int neededTextLength(const QString& text, int multiCharLength)
     return length;
 }
 
-bool extendFieldLengths(TDBConnection& connection, const QString& table, const TStringList& destToSourceMap,
-                        IReadDataRecord& record)
+bool extendFieldLengths(TDBConnection& connection, const QString& table, const QString& fullName,
+                        const TStringList& destToSourceMap, IReadDataRecord& record)
 {
-    const QString fullName = fullDestinationName(table);
     const QString scratch = connection.copyTableStructure(fullName);
     if (scratch.isEmpty())
         return false;
@@ -121,7 +119,7 @@ bool extendFieldLengths(TDBConnection& connection, const QString& table, const T
                 definition = full->text(generator.columnTypeTextWithLength(*field, field->getPrecision(), length),
                                         full->nullable);
             }
-            const TKwStringsComponent* templates = mainDataModule().table(QStringLiteral("extendFieldLength"));
+            const TKwStringsComponent* templates = connection.context().data().table(QStringLiteral("extendFieldLength"));
             const QString format = templates ? sectionTextOrDefault(*templates, dbKindName(generator.kind())) : QString();
             alters.push_back({destName, typeText,
                               formatText(format, {generator.fullTableName(table), generator.columnNameForm(destName),
@@ -141,7 +139,7 @@ bool extendFieldLengths(TDBConnection& connection, const QString& table, const T
             return false;
         }
         const QString message = formatStringResource(5006, {table, alter.column, alter.typeText});
-        currentShowProcess().addLine(message);
+        connection.context().progress().addLine(message);
         appLog().logWarning(message);
     }
     return true;

@@ -10,10 +10,11 @@ class IReadDataRecord;
 class TStringList;
 class TDBConnection;
 
-// table: as configured (the time suffix is added here); destToSourceMap:
-// destination=source lines. True when every failing field was widened.
-bool extendFieldLengths(TDBConnection& connection, const QString& table, const TStringList& destToSourceMap,
-                        IReadDataRecord& record);
+// table: as configured; fullName: as created (with the time suffix);
+// destToSourceMap: destination=source lines. True when every failing field
+// was widened.
+bool extendFieldLengths(TDBConnection& connection, const QString& table, const QString& fullName,
+                        const TStringList& destToSourceMap, IReadDataRecord& record);
 
 // Length a text needs in a destination that sizes text in bytes (MySQL counts
 // characters: characterCount): characters above code 254 count

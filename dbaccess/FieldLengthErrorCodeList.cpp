@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 
-TFieldLengthErrorCodeList::TFieldLengthErrorCodeList(int kind) : m_kind(kind)
+TFieldLengthErrorCodeList::TFieldLengthErrorCodeList(int kind, const TMainDataModule& data) : m_kind(kind)
 {
-    const TKwStringsComponent* table = mainDataModule().table(QStringLiteral("LengthErrorCodeList"));
+    const TKwStringsComponent* table = data.table(QStringLiteral("LengthErrorCodeList"));
     const TStringList* lines = table ? table->findSectionLines(dbKindName(kind)) : nullptr;
     if (!lines)
         return;
@@ -38,7 +38,7 @@ const TFieldLengthErrorCodeList& TLengthErrorCodeCache::listOf(int kind)
         if (list && list->kind() == kind)
             return *list;
     auto& slot = m_lists[m_older];
-    slot = std::make_unique<TFieldLengthErrorCodeList>(kind);
+    slot = std::make_unique<TFieldLengthErrorCodeList>(kind, *m_data);
     m_older = 1 - m_older;
     return *slot;
 }

@@ -7,9 +7,11 @@
 #include <memory>
 #include <vector>
 
+class TMainDataModule;
+
 class TFieldLengthErrorCodeList {
 public:
-    explicit TFieldLengthErrorCodeList(int kind);
+    TFieldLengthErrorCodeList(int kind, const TMainDataModule& data);
 
     int kind() const { return m_kind; }
     const std::vector<int>& codes() const { return m_codes; }
@@ -23,6 +25,7 @@ private:
 // The lists of the last two kinds asked for; a third kind replaces the older.
 class TLengthErrorCodeCache {
 public:
+    explicit TLengthErrorCodeCache(const TMainDataModule& data) : m_data(&data) {} // not owned
     bool isLengthError(int kind, int code);
 
 private:
@@ -30,4 +33,5 @@ private:
 
     std::array<std::unique_ptr<TFieldLengthErrorCodeList>, 2> m_lists;
     int m_older = 0; // slot replaced next
+    const TMainDataModule* m_data;
 };

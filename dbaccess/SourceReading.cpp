@@ -15,9 +15,7 @@
 #include "records/IndexMetadata.h"
 #include "records/ReadDataRecord_DataSet.h"
 #include "shell/CacheCurrentShowProcess.h"
-#include "shell/GlobalOptions.h"
 #include "shell/MainDataModule.h"
-#include "shell/StopFlag.h"
 #include "shell/TypeMapping.h"
 
 #include <QStringList>
@@ -81,7 +79,7 @@ void noteTimeZoneColumns(const DbQuery& query, const QString& source)
 bool TSourceReading::copyRows(DbQuery& query, IReadDataRecord& reader, const TRecordCallback& onRecord,
                               const QString& statement)
 {
-    const int limit = getOptionInt(QStringLiteral("ExportTableRecordCount"));
+    const int limit = m_connection.context().options().sourceRowLimit;
     bool result = true;
     int count = 0;
     try {
@@ -95,7 +93,7 @@ bool TSourceReading::copyRows(DbQuery& query, IReadDataRecord& reader, const TRe
             // Tested after the row: a limit of 0 still copies the first row.
             if (limit >= 0 && count >= limit)
                 break;
-            if (stopRequested())
+            if (m_connection.context().stop().requested())
                 return false;
         }
     } catch (const std::exception& e) {
@@ -162,7 +160,7 @@ bool TSourceReading::readTable(const QString& table, const TStringList& fieldNam
         return false;
     }
 
-    TCacheCurrentShowProcess& progress = currentShowProcess();
+    TCacheCurrentShowProcess& progress = m_connection.context().progress();
     if (progress.stepPercent > kCountRowsAbovePercent)
         progress.stepUnits = countRows(tableForm);
 
@@ -193,8 +191,9 @@ bool TSourceReading::readCustomSQL(const QString& sourceName, const QString& sql
     TDatasetFieldDefList* defs = nullptr;
     std::unique_ptr<TReadDataRecord_DataSet> reader;
     try {
-        const std::unique_ptr<TStringList> typeMap = mainDataModule().mergedFieldMapping(kind);
-        const std::unique_ptr<TStringList> scopeMap = mainDataModule().mergedScopeTable(kind);
+        const TMainDataModule& data = m_connection.context().data();
+        const std::unique_ptr<TStringList> typeMap = data.mergedFieldMapping(kind);
+        const std::unique_ptr<TStringList> scopeMap = data.mergedScopeTable(kind);
         const TStringList noTypes;
         fields = m_resources.hold(sourceName, std::make_unique<TFieldMetadataList>(*query, typeMap ? *typeMap : noTypes));
         const std::vector<DbFieldDef>& queryDefs = query->fieldDefs();
@@ -244,7 +243,7 @@ bool TSourceReading::readCustomSQL(const QString& sourceName, const QString& sql
         return false;
     }
 
-    currentShowProcess().stepUnits = 0;
+    m_connection.context().progress().stepUnits = 0;
     if (!onBeginTable(kind, *defs, *fields, nullptr, m_errors))
         return false;
     noteTimeZoneColumns(*reader->query(), sourceName);

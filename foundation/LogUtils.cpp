@@ -77,6 +77,7 @@ void TAppLog::addLogLine(const QString& text, int level)
         : QString();
     // The text is an argument, never the format: '%' in a message stays as it is.
     const QString line = formatText(lineFormat, {time, logLevelName(level), maskPasswords(text)});
+    const std::lock_guard<std::mutex> lock(m_appending);
     m_lines.add(line);
     appendToFile(line);
 }
@@ -88,6 +89,7 @@ void TAppLog::logError(const QString& text, TErrorType errorType)
 
 void TAppLog::addBlankLine()
 {
+    const std::lock_guard<std::mutex> lock(m_appending);
     m_lines.add(QString());
     appendToFile(QString());
 }

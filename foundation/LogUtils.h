@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <mutex>
+
 enum TLogLevel { llInfo = 0, llHint = 1, llWarning = 2, llError = 3 };
 
 class TAppLog {
@@ -52,6 +54,7 @@ private:
     void failFile(int error);
 
     TStringList m_lines;
+    std::mutex m_appending; // copies on two threads log at once
     int m_fd = -1;
     QString m_fileName;
     QString m_fileError;

@@ -15,6 +15,7 @@
 #include "shell/IImportTable.h"
 #include "records/FieldMetadata.h"
 #include "shell/CacheCurrentShowProcess.h"
+#include "shell/CopyContext.h"
 #include "shell/DBOption.h"
 #include "shell/GlobalOptions.h"
 #include "shell/RunParam.h"
@@ -71,6 +72,11 @@ bool TExecProcess_Convert::openDatabases(QString& failureText, int& failedKind, 
 
 bool TExecProcess_Convert::beginRun()
 {
+    // The run's options are resolved once, here; its copies read them from the context.
+    const TCopyContext context = TCopyContext::ofProcess(m_folder ? m_folder->getFolder() : QString());
+    for (IDBConnection* connection : {m_mapping->sourceConnection(), m_mapping->destConnection()})
+        if (connection)
+            connection->setCopyContext(context);
     m_driver = std::make_unique<TDoExport_CopyConvert>(m_mapping);
     m_currentSource.clear();
     currentShowProcess().basePercent = 0;
@@ -239,7 +245,7 @@ void TExecProcess_Convert::afterTable(int)
         ++createdTables;
     const IImportTable* importer = m_driver->importer();
     if (importer && importer->rowsHeldBefore() > 0 && !importer->heldRowsKeyed())
-        m_duplicateRiskTables << fullDestinationName(m_driver->destName());
+        m_duplicateRiskTables << fullDestinationName(m_driver->destName(), dbOption());
     endTableReport();
     if (!m_failedTables.contains(m_currentSource))
         ++copiedTables;

@@ -124,7 +124,8 @@ void noteRowsHeldBefore(const TExecProcess_Convert& run)
 {
     const IImportTable* importer = run.driver() ? run.driver()->importer() : nullptr;
     if (importer && importer->rowsHeldBefore() > 0)
-        g_lastRun.rowsHeldBefore.push_back({fullDestinationName(run.driver()->destName()), importer->rowsHeldBefore()});
+        g_lastRun.rowsHeldBefore.push_back(
+            {fullDestinationName(run.driver()->destName(), dbOption()), importer->rowsHeldBefore()});
 }
 
 void logRowsHeldBefore()
@@ -216,7 +217,7 @@ bool noteManifestEntry(TExecProcess_Convert& run, TRunManifest& manifest, int in
         return true;
     const TDoExport_CopyConvert* driver = run.driver();
     const bool current = driver && driver->sourceName() == source;
-    manifest.entries.push_back({source, fullDestinationName(current ? driver->destName() : destination),
+    manifest.entries.push_back({source, fullDestinationName(current ? driver->destName() : destination, dbOption()),
                                 current ? driver->copiedRecords : 0, current ? driver->failedRecords : 0});
     QString failure;
     if (manifest.write(*run.workFolder(), failure))
@@ -401,7 +402,7 @@ std::vector<THeldRows> tablesHoldingRows(TExecProcess_Convert& run)
         return held;
     for (const QString& table : tables) {
         try {
-            THeldRows counted = countHeldRows(*dest, fullDestinationName(table));
+            THeldRows counted = countHeldRows(*dest, fullDestinationName(table, dbOption()));
             if (counted.rows > 0)
                 held.push_back(std::move(counted));
         } catch (const std::exception& e) {

@@ -15,6 +15,7 @@ class TErrInfoList;          // a run's error list
 class DbQuery;               // open query of the data-access layer
 class DbParamList;           // named parameters of a statement
 class IImportTable;
+class TCopyContext;
 
 // Callbacks a source connection drives while it reads one table; each is bound
 // to an object of the caller.
@@ -91,5 +92,7 @@ public:
     // Records (delete rows).
     virtual void deleteAllRows(const QString& table, TErrInfoList* errors) = 0;
     virtual std::unique_ptr<IImportTable> createImportTable() = 0;
+    // What the copies of a run read besides their tables: given by the run when it begins.
+    virtual void setCopyContext(const TCopyContext& context) = 0;
     virtual bool isCsvSource() const = 0;
 };

@@ -7,6 +7,7 @@
 #include "ImportRunner.h"
 
 #include "dbaccess/DBConnection.h"
+#include "shell/CopyContext.h"
 #include "dbaccess/DBImportTable.h"
 #include "foundation/DbKind.h"
 #include "foundation/Exception.h"
@@ -27,7 +28,7 @@ std::unique_ptr<TDBConnection> openMySqlWithoutArrays()
 {
     TStringList settings = mysqlSettings();
     settings.add(QStringLiteral("ArrayExecution=False"));
-    auto c = std::make_unique<TDBConnection>(dbkind::MySQL);
+    auto c = std::make_unique<TDBConnection>(dbkind::MySQL, TCopyContext::ofProcess());
     c->setConnectParams(settings);
     QString failure;
     int code = 0;

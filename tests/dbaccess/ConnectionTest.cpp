@@ -5,6 +5,7 @@
 
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBConnection.h"
+#include "shell/CopyContext.h"
 #include "foundation/DbKind.h"
 #include "foundation/Exception.h"
 #include "platform/db/DbConnection.h"
@@ -80,7 +81,7 @@ TEST_F(Connection, SettingsGivePortsAndKindOptions)
         settings.add(QStringLiteral("MainProperty_Server=host"));
         settings.add(QStringLiteral("MainProperty_Database=db"));
         settings.add(QStringLiteral("MainProperty_LoginPrompt=True"));
-        TDBConnection conn(c.kind);
+        TDBConnection conn(c.kind, TCopyContext::ofProcess());
         conn.setConnectParams(settings);
         const DbConnection& pack = conn.packConnection();
         EXPECT_EQ(pack.port(), c.port);
@@ -109,7 +110,7 @@ TEST_F(Connection, PrefixedGlobalOptionsReachOnlyTheirSide)
     globalOptions().add(QStringLiteral("SourceCon.@Fetch=77"));
     globalOptions().add(QStringLiteral("destcon.@Wrong=1")); // letter case of the prefix counts
     for (bool destination : {true, false}) {
-        TDBConnection conn(dbkind::MySQL);
+        TDBConnection conn(dbkind::MySQL, TCopyContext::ofProcess());
         conn.setConnectParams(TStringList({QStringLiteral("MainProperty_ProviderName=NoSuchProvider")}));
         QString failure;
         int code = 0;
@@ -127,7 +128,7 @@ TEST_F(Connection, LoginPromptWithoutDialogFailsInsteadOfBlocking)
 {
     TStringList settings = mysqlSettings();
     settings.add(QStringLiteral("MainProperty_LoginPrompt=True"));
-    TDBConnection conn(dbkind::MySQL);
+    TDBConnection conn(dbkind::MySQL, TCopyContext::ofProcess());
     conn.setConnectParams(settings);
     QString failure;
     int code = 0;
@@ -210,7 +211,7 @@ TEST_F(MySqlConnection, WrongPasswordReportsTheServerCodeWithoutRaising)
     REQUIRE_MYSQL();
     TStringList settings = mysqlSettings();
     settings.setValue(QStringLiteral("MainProperty_Password"), QStringLiteral("not-the-password"));
-    TDBConnection bad(dbkind::MySQL);
+    TDBConnection bad(dbkind::MySQL, TCopyContext::ofProcess());
     bad.setConnectParams(settings);
     QString failure;
     int code = 0;
@@ -232,7 +233,7 @@ TEST_F(MySqlConnection, LoginDialogSuppliesTheCredentials)
         password = testEnv("QUENLOR_MYSQL_PASSWORD");
         return true;
     });
-    TDBConnection c(dbkind::MySQL);
+    TDBConnection c(dbkind::MySQL, TCopyContext::ofProcess());
     c.setConnectParams(settings);
     QString failure;
     EXPECT_TRUE(c.connect(failure, true)) << failure.toStdString();
@@ -540,7 +541,7 @@ TEST_F(OracleConnection, AnotherOwnersTablesBySchemaSettingAndQualifiedNames)
         settings.setValue(QStringLiteral("MainProperty_Username"), user);
         if (!schema.isEmpty())
             settings.setValue(QStringLiteral("Schema"), schema);
-        auto c = std::make_unique<TDBConnection>(dbkind::Oracle);
+        auto c = std::make_unique<TDBConnection>(dbkind::Oracle, TCopyContext::ofProcess());
         c->setConnectParams(settings);
         QString failure;
         int code = 0;

@@ -64,7 +64,7 @@ TEST_F(CreateTable, MySqlStatementOfTheOrdersExample)
 {
     names(true, true);
     OrdersTable t;
-    auto g = createTableGenerator(dbkind::MySQL);
+    auto g = createTableGenerator(dbkind::MySQL, dbOption());
     EXPECT_EQ(g->getCreateTableSQL(t.table, t.fields, &t.indexes),
               QStringLiteral("CREATE TABLE  `ORDERS` (`ID` INT(10) NOT NULL,`NAME` VARCHAR(50)   ,PRIMARY KEY  (`ID`))"));
 }
@@ -97,7 +97,7 @@ TEST_F(CreateTable, StatementsByKindAndNamingOptions)
         SCOPED_TRACE(c.expected.toStdString());
         names(c.quote, c.upper, c.suffix);
         OrdersTable t(c.idType);
-        auto g = createTableGenerator(c.kind);
+        auto g = createTableGenerator(c.kind, dbOption());
         EXPECT_EQ(g->getCreateTableSQL(t.table, t.fields, &t.indexes), c.expected);
     }
 }
@@ -107,7 +107,7 @@ TEST_F(CreateTable, OracleAddsThePrimaryKeyAfterwards)
     names(true, true);
     OrdersTable t(QStringLiteral("NUMBER"));
     t.indexes.indexAt(0)->addField()->destName = QStringLiteral("name");
-    auto g = createTableGenerator(dbkind::Oracle);
+    auto g = createTableGenerator(dbkind::Oracle, dbOption());
     EXPECT_FALSE(g->getCreateTableSQL(t.table, t.fields, &t.indexes).contains(QStringLiteral("PRIMARY KEY")));
     EXPECT_EQ(g->getAddPrimaryKeySQL(QStringLiteral("orders_PRIMARYKEY")),
               QStringLiteral("ALTER TABLE \"ORDERS\" ADD CONSTRAINT \"ORDERS_PRIMARYKEY\" PRIMARY KEY (\"ID\",\"NAME\")"));
@@ -115,7 +115,7 @@ TEST_F(CreateTable, OracleAddsThePrimaryKeyAfterwards)
 
 TEST_F(CreateTable, KeyPartNeedsAUsablePrimaryIndex)
 {
-    auto g = createTableGenerator(dbkind::MySQL);
+    auto g = createTableGenerator(dbkind::MySQL, dbOption());
     OrdersTable skipped;
     skipped.indexes.indexAt(0)->skipped = true;
     EXPECT_FALSE(g->getCreateTableSQL(skipped.table, skipped.fields, &skipped.indexes).contains(QStringLiteral("PRIMARY")));
@@ -132,14 +132,14 @@ TEST_F(CreateTable, KeyPartNeedsAUsablePrimaryIndex)
 TEST_F(CreateTable, NameFormsKeepTheTimeSuffixToTheCreateName)
 {
     names(true, true, true);
-    auto mysql = createTableGenerator(dbkind::MySQL);
+    auto mysql = createTableGenerator(dbkind::MySQL, dbOption());
     EXPECT_EQ(mysql->fullTableName(QStringLiteral("t1")), QStringLiteral("`T1_202401021530`"));
     EXPECT_EQ(mysql->tableNameForm(QStringLiteral("t1")), QStringLiteral("`T1`"));
     EXPECT_EQ(mysql->tableNameUnquoted(QStringLiteral("t1")), QStringLiteral("T1"));
     EXPECT_EQ(mysql->columnNameForm(QStringLiteral("c")), QStringLiteral("`C`"));
 
     names(true, false);
-    auto excel = createTableGenerator(dbkind::Excel);
+    auto excel = createTableGenerator(dbkind::Excel, dbOption());
     EXPECT_EQ(excel->tableNameForm(QStringLiteral("Sheet1")), QStringLiteral("[Sheet1$]"));
     EXPECT_EQ(excel->tableNameUnquoted(QStringLiteral("Sheet1")), QStringLiteral("Sheet1$"));
     dynamic_cast<TExcelCreateTable&>(*excel).setCsvFile(true);
@@ -161,14 +161,14 @@ TEST_F(CreateTable, QuoteInsideANameIsDoubled)
         {dbkind::Access, QStringLiteral("a]b"), QStringLiteral("[a]]b]")},
     };
     for (const auto& c : cases) {
-        auto generator = createTableGenerator(c.kind);
+        auto generator = createTableGenerator(c.kind, dbOption());
         EXPECT_EQ(generator->columnNameForm(c.name), c.form) << c.kind;
         EXPECT_EQ(generator->tableNameForm(c.name), c.form) << c.kind;
     }
 
     REQUIRE_MYSQL();
     auto mysql = openMySql();
-    auto generator = createTableGenerator(dbkind::MySQL);
+    auto generator = createTableGenerator(dbkind::MySQL, dbOption());
     const QString table = generator->tableNameForm(QStringLiteral("crt_q`x"));
     const QString column = generator->columnNameForm(QStringLiteral("c`1"));
     mysql->execSQL(QStringLiteral("drop table if exists ") + table);
@@ -209,13 +209,13 @@ TEST_F(CreateTable, NamesThatAreNoPlainIdentifierAreQuotedAnyway)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         names(c.quote, false);
-        auto generator = createTableGenerator(c.kind);
+        auto generator = createTableGenerator(c.kind, dbOption());
         EXPECT_EQ(generator->columnNameForm(c.name), c.form);
         EXPECT_EQ(generator->tableNameForm(c.name), c.form);
     }
     // The case option applies before the test for a plain name.
     names(false, true);
-    EXPECT_EQ(createTableGenerator(dbkind::MySQL)->tableNameForm(QStringLiteral("a b")), QStringLiteral("`A B`"));
+    EXPECT_EQ(createTableGenerator(dbkind::MySQL, dbOption())->tableNameForm(QStringLiteral("a b")), QStringLiteral("`A B`"));
 }
 
 TEST_F(CreateTable, MssqlTextColumnsNeverTakeNotNull)
@@ -224,7 +224,7 @@ TEST_F(CreateTable, MssqlTextColumnsNeverTakeNotNull)
     TFieldMetadataList fields;
     fields.add(makeField(QStringLiteral("body"), QStringLiteral("TEXT"), -1, -1, -1, true));
     fields.add(makeField(QStringLiteral("code"), QStringLiteral("varchar"), 8, -1, -1, true));
-    auto g = createTableGenerator(dbkind::MSSQL);
+    auto g = createTableGenerator(dbkind::MSSQL, dbOption());
     EXPECT_EQ(g->getCreateTableSQL(table, fields, nullptr),
               QStringLiteral("CREATE TABLE  notes (body TEXT ,code varchar(8) NOT NULL  )"));
 }
@@ -261,11 +261,11 @@ TEST_F(CreateTable, SizePartsByScopeClass)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        auto g = createTableGenerator(c.kind);
+        auto g = createTableGenerator(c.kind, dbOption());
         auto f = makeField(QStringLiteral("c"), QLatin1String(c.type), c.length, c.precision, c.scale, true);
         EXPECT_EQ(g->columnTypeText(*f), QLatin1String(c.expected));
     }
-    auto g = createTableGenerator(dbkind::MySQL);
+    auto g = createTableGenerator(dbkind::MySQL, dbOption());
     auto text = makeField(QStringLiteral("c"), QStringLiteral("VARCHAR"), 5, -1, -1, true);
     EXPECT_EQ(g->columnTypeTextWithLength(*text, -1, 60), QStringLiteral(" VARCHAR(60) "));
     EXPECT_EQ(text->getLength(), 5);
@@ -275,7 +275,7 @@ TEST_F(CreateTable, IndexColumnLists)
 {
     names(true, true);
     auto ix = index(QStringLiteral("IX"), false, {QStringLiteral("d_date DESC"), QStringLiteral("n_int")});
-    auto g = createTableGenerator(dbkind::MySQL);
+    auto g = createTableGenerator(dbkind::MySQL, dbOption());
     EXPECT_EQ(indexColumnList(*ix, g.get(), false), QStringLiteral("`D_DATE` DESC,`N_INT` ASC"));
     EXPECT_EQ(indexColumnList(*ix, nullptr, true), QStringLiteral("d_date DESC,n_int ASC"));
 }
@@ -301,11 +301,11 @@ TEST_F(CreateTable, UniqueIndexNames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
-        auto g = createTableGenerator(c.kind);
+        auto g = createTableGenerator(c.kind, dbOption());
         const TStringList known(c.known);
         EXPECT_EQ(uniqueIndexName(*g, c.base, &known), c.expected);
     }
-    auto g = createTableGenerator(dbkind::MySQL);
+    auto g = createTableGenerator(dbkind::MySQL, dbOption());
     EXPECT_EQ(uniqueIndexName(*g, QStringLiteral("IX"), nullptr), QStringLiteral("IX"));
 }
 

@@ -1,6 +1,7 @@
 #include "DbaccessTestSupport.h"
 
 #include "dbaccess/DBConnection.h"
+#include "shell/CopyContext.h"
 #include "foundation/DbKind.h"
 #include "foundation/Exception.h"
 #include "records/FieldMetadata.h"
@@ -45,7 +46,7 @@ namespace {
 
 std::unique_ptr<TDBConnection> openWith(int kind, const TStringList& settings, bool destination)
 {
-    auto c = std::make_unique<TDBConnection>(kind);
+    auto c = std::make_unique<TDBConnection>(kind, TCopyContext::ofProcess());
     c->setConnectParams(settings);
     QString failure;
     int code = 0;

@@ -13,6 +13,7 @@
 #include "records/IndexMetadata.h"
 #include "records/PlainFolderData.h"
 #include "shell/CacheCurrentShowProcess.h"
+#include "shell/CopyContext.h"
 #include "shell/DBOption.h"
 #include "shell/Startup.h"
 
@@ -39,7 +40,7 @@ QString TImportRun::errorReport()
 }
 
 bool copyTable(TDBConnection& source, const QString& sourceTable, TDBConnection& dest,
-               const QString& destTable, TImportRun& run)
+               const QString& destTable, TImportRun& run, const TCopyContext* given)
 {
     std::unique_ptr<TFieldMetadataList> columns = source.getFieldList(sourceTable);
     TStringList names;
@@ -49,6 +50,10 @@ bool copyTable(TDBConnection& source, const QString& sourceTable, TDBConnection&
         for (const QString& name : names.lines())
             run.fieldMap.add(name + u'=' + name);
 
+    // As a run does when it begins: the options as they are now.
+    const TCopyContext context = given ? *given : TCopyContext::ofProcess(run.workFolder.path());
+    source.setCopyContext(context);
+    dest.setCopyContext(context);
     std::unique_ptr<IImportTable> made = dest.createImportTable();
     run.importer.reset(dynamic_cast<TDBImportTable*>(made.get()));
     if (!run.importer)

@@ -18,6 +18,7 @@ class TErrInfoList;
 class TPlainFolderData;
 class TDBConnection;
 class TDBImportTable;
+class TCopyContext;
 
 struct TImportRun {
     TImportRun();
@@ -52,8 +53,9 @@ struct TImportRun {
 };
 
 // Reads sourceTable and writes it into destTable; returns readTable's result.
+// Without a context both connections get one of the process, as a run begun now.
 bool copyTable(TDBConnection& source, const QString& sourceTable, TDBConnection& dest,
-               const QString& destTable, TImportRun& run);
+               const QString& destTable, TImportRun& run, const TCopyContext* context = nullptr);
 
 // Lines the current-progress object showed while the capture lived.
 class TShownLines {

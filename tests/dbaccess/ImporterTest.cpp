@@ -447,7 +447,7 @@ TEST_F(ImporterTest, IndexesSkipDuplicatesReportUnmappedAndAvoidTakenNames)
     indexes.add(makeIndex(QStringLiteral("IX_GONE"), false, {"A", ""}));
     TShownLines shown;
     TImportRun run;
-    createIndexes(*dest, table, indexes, run.errors.get());
+    createIndexes(*dest, table, table, indexes, run.errors.get());
 
     EXPECT_EQ(run.errors->errorCount(), 0);
     EXPECT_EQ(mysqlColumn(*dest, QStringLiteral("select concat(INDEX_NAME, ' ', NON_UNIQUE, ' ', COLUMN_NAME) from "
@@ -476,7 +476,7 @@ TEST_F(ImporterTest, OracleIndexNamesComeFromTableAndColumnCutTo30)
     indexes.add(makeIndex(QStringLiteral("IX_B"), true, {"CUSTOMER_ID_B"}));
     TShownLines shown;
     TImportRun run;
-    createIndexes(*source, table, indexes, run.errors.get());
+    createIndexes(*source, table, table, indexes, run.errors.get());
     EXPECT_EQ(run.errors->errorCount(), 0) << run.errorReport().toStdString();
     EXPECT_EQ(shown.lines.filter(QStringLiteral("Index created")),
               QStringList({"Index created, source index name=\"IX_A\",dest index name=\"IMP_ORACLE_INDEX_NAMES_TABLE_C\"",

@@ -10,6 +10,7 @@
 #include "records/IndexMetadata.h"
 #include "records/ReadDataField.h"
 #include "shell/CacheCurrentShowProcess.h"
+#include "shell/CopyContext.h"
 #include "shell/DBOption.h"
 #include "shell/GlobalOptions.h"
 #include "shell/StopFlag.h"
@@ -80,6 +81,7 @@ protected:
     bool read(Seen& seen, const QString& table, const QStringList& fields, bool structureOnly = false,
               TErrInfoList* errors = nullptr)
     {
+        conn->setCopyContext(TCopyContext::ofProcess()); // the options as a run begun now resolves them
         return conn->readTable(table, names(fields), seen.begin(), seen.record(), structureOnly, errors);
     }
 

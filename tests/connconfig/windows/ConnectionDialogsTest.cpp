@@ -7,6 +7,7 @@
 
 #include "connconfig/windows/LoginDBForm.h"
 #include "dbaccess/DBConnection.h"
+#include "shell/CopyContext.h"
 #include "foundation/DbKind.h"
 #include "foundation/windows/ErrorDialog.h"
 
@@ -128,7 +129,7 @@ TEST_F(ConnectionDialogs, ADesktopConnectionWithoutAPasswordAsksForItInTheLoginD
         login->okButton()->click();
         return 1;
     };
-    TDBConnection connection(dbkind::MySQL);
+    TDBConnection connection(dbkind::MySQL, TCopyContext::ofProcess());
     connection.setConnectParams(settings);
     QString failure;
     EXPECT_TRUE(connection.connect(failure, true)) << failure.toStdString();

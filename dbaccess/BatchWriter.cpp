@@ -1,0 +1,493 @@
+#include "dbaccess/BatchWriter.h"
+
+#include "dbaccess/ConvertFieldError.h"
+#include "dbaccess/CopyTransaction.h"
+#include "dbaccess/PacketSize.h"
+#include "dbaccess/DBConnection.h"
+#include "dbaccess/RowBinder.h"
+#include "foundation/DbKind.h"
+#include "foundation/ErrorType.h"
+#include "foundation/StringResource.h"
+#include "foundation/TypedStream.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbWarnings.h"
+#include "records/DatasetFieldDef.h"
+#include "records/ErrInfoList.h"
+#include "records/ErrTrack.h"
+#include "records/ReadDataRecord_Hash.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+
+namespace {
+constexpr int kRowStoredChanged = 5012;
+constexpr int kRowBeyondPacket = 5013;
+// The server's code for a packet beyond max_allowed_packet ("Got a packet bigger than ...").
+constexpr int kPacketTooLargeCode = 1153;
+// The execute packet around a row's values: command, statement id, flags, NULL bitmap.
+constexpr int64_t kRowPacketOverhead = 1024;
+// The memory one batch may hold (values and stored records), so that rows of
+// large objects go a few at a time.
+constexpr int64_t kBatchMemoryBytes = 16 * 1024 * 1024;
+// Room in a packet for the statement and the protocol around the values.
+constexpr int64_t kPacketReserve = 64 * 1024;
+// A row whose values take more than this is written on its own: its round
+// trip is small beside its bytes, and a batch would only copy them again.
+constexpr int64_t kLargeRowBytes = 256 * 1024;
+// Placeholders one prepared MySQL statement can hold.
+constexpr int kMaxPlaceholders = 65535;
+
+} // namespace
+
+TBatchWriter::TBatchWriter(TDBConnection& connection, TRowBinder& binder, TCopyTransaction& transaction)
+    : m_connection(connection), m_binder(binder), m_transaction(transaction),
+      m_lengthCodes(connection.context().data())
+{
+    m_transaction.setOnLinkLost([this] { dropStatements(); });
+}
+
+TBatchWriter::~TBatchWriter() = default;
+
+int TBatchWriter::destKind() const { return m_connection.getDBType(); }
+
+void TBatchWriter::recordError(TErrInfoList& errors, const QString& message, const QString& statement, int code,
+                          int kind, const IReadDataRecord* record) const
+{
+    errors.tracker().addError(message, statement, code, kind, record, TErrorType::Insert);
+}
+
+void TBatchWriter::clear(const QString& table)
+{
+    m_table = table;
+    m_rowsOnQuery = 0;
+    m_batch.clear();
+    m_batchPacketBytes = 0;
+    m_batchMemoryBytes = 0;
+    m_batchQuery.reset();
+    m_rowsPerBatch = 1;
+    m_lateFailures = 0;
+    m_unwrittenRows = 0;
+    m_retryAfterReconnect = false;
+    m_sourceDefs = nullptr;
+    m_widen = nullptr;
+    if (!m_query)
+        m_query = m_connection.createQuery(true);
+    m_loaded = TRowBinder::kNoStatement;
+}
+
+// MySQL takes many rows in one execute: as a parameter array where the server
+// offers array execution, else as one statement of many rows. Other
+// destinations get one row per execute.
+void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen)
+{
+    m_widen = std::move(widen);
+    m_rowsPerBatch = 1;
+    m_sourceDefs = sourceDefs;
+    const DbConnection& pack = m_connection.packConnection();
+    // Read once per table: the session's limit does not change while it lives.
+    m_maxPacketBytes = destKind() == dbkind::MySQL ? pack.maxPacketBytes() : 0;
+    if (destKind() != dbkind::MySQL || !m_sourceDefs || m_binder.columnCount() == 0 || !m_binder.built())
+        return;
+    m_arrayExecution = pack.arrayExecution();
+    m_rowsPerBatch = m_arrayExecution ? kRowsPerTransaction
+                                      : std::min(kRowsPerTransaction, kMaxPlaceholders / m_binder.columnCount());
+    const int64_t packet = m_maxPacketBytes;
+    m_batchPacketLimit = packet > 2 * kPacketReserve ? packet - kPacketReserve
+                         : packet > 0                ? packet / 2
+                                                     : kBatchMemoryBytes;
+}
+
+bool TBatchWriter::batching(const IReadDataRecord& record) const
+{
+    return m_rowsPerBatch > 1 && m_sourceDefs && m_sourceDefs->defCount() == record.fieldCount();
+}
+
+void TBatchWriter::dropStatements()
+{
+    m_query.reset();
+    m_batchQuery.reset();
+    m_loaded = TRowBinder::kNoStatement;
+    m_rowsOnQuery = 0;
+}
+
+// The transaction's rows again; the statement of the next row is loaded afresh.
+bool TBatchWriter::replay(TErrInfoList& errors)
+{
+    m_query.reset();
+    m_loaded = TRowBinder::kNoStatement;
+    return m_transaction.replay(errors);
+}
+
+// ---- one row ----
+
+bool TBatchWriter::beginRow(IReadDataRecord& record, TErrInfoList& errors)
+{
+    try {
+        m_transaction.beginRow();
+        if (!m_query)
+            m_query = m_connection.createQuery(true);
+        ++m_rowsOnQuery;
+        return true;
+    } catch (const std::exception& e) {
+        if (m_transaction.linkLost()) {
+            m_retryAfterReconnect = true;
+            return false;
+        }
+        recordError(errors, exceptionMessage(e), QString(), errorCodeOf(e), destKind(), &record);
+        return false;
+    }
+}
+
+bool TBatchWriter::writeRow(int statement, IReadDataRecord& record, TErrInfoList& errors)
+{
+    if (!m_binder.built()) {
+        recordError(errors, QStringLiteral("The table \"%1\" was not prepared for writing").arg(m_table), QString(), -1,
+               destKind(), &record);
+        return false;
+    }
+    loadStatement(statement);
+    try {
+        m_binder.bind(statement, record, m_query->params());
+    } catch (const TConvertFieldError& e) {
+        errors.tracker().addError(e.message(), m_query->sql(), e.code(), dbkind::FieldConversion, &record,
+                                  TErrorType::Parameter);
+        return false;
+    } catch (const std::exception& e) {
+        errors.tracker().addError(exceptionMessage(e), QString(), errorCodeOf(e), destKind(), &record,
+                                  TErrorType::Parameter);
+        return false;
+    }
+    // A value the destination would store changed is never sent.
+    if (const QString refused = m_binder.refusal(m_query->params()); !refused.isEmpty()) {
+        recordError(errors, refused, m_query->sql(), -1, destKind(), &record);
+        return false;
+    }
+    if (refusedForPacket(m_query->params(), packetBytesOf(m_query->params()), record, errors))
+        return false;
+    return executeRow(record, errors);
+}
+
+void TBatchWriter::loadStatement(int statement)
+{
+    if (m_loaded == statement)
+        return;
+    m_query->setSQL(m_binder.statement(statement));
+    // Every row sets every parameter, so the template is taken over once per query.
+    m_query->params() = m_binder.parameters(statement);
+    m_loaded = statement;
+}
+
+bool TBatchWriter::executeRow(IReadDataRecord& record, TErrInfoList& errors)
+{
+    try {
+        m_query->execute();
+        if (!keptUnchanged(record, errors))
+            return false;
+        m_transaction.written(m_loaded, m_query->params());
+        return true;
+    } catch (const std::exception& e) {
+        if (m_transaction.linkLost()) {
+            m_retryAfterReconnect = true;
+            return false;
+        }
+        const int code = errorCodeOf(e);
+        if (m_widen && m_lengthCodes.isLengthError(destKind(), code) && m_widen(record)) {
+            try {
+                m_transaction.restart();
+                m_query->execute();
+                if (!keptUnchanged(record, errors))
+                    return false;
+                m_transaction.written(m_loaded, m_query->params());
+                return true;
+            } catch (const std::exception&) {
+                // The first failure is the one worth recording.
+            }
+        }
+        recordError(errors, exceptionMessage(e), m_query->sql(), code, destKind(), &record);
+        return false;
+    }
+}
+
+// The server's reply says whether it stored the row changed (a rounded decimal
+// is only a note): such a row is taken back by rolling the transaction back and
+// writing its earlier rows again, and recorded with the server's warning text.
+bool TBatchWriter::keptUnchanged(IReadDataRecord& record, TErrInfoList& errors)
+{
+    DbWarnings warnings;
+    try {
+        warnings = lastExecuteWarnings(*m_query);
+    } catch (const std::exception& e) {
+        // Asking for the texts failed: the row is taken back all the same.
+        warnings = lastExecuteWarnings(*m_query, false);
+        warnings.texts << exceptionMessage(e);
+    }
+    if (!warnings.any())
+        return true;
+    const QString sql = m_query->sql(); // replaying takes the query
+    try {
+        m_connection.packConnection().rollback();
+    } catch (const std::exception&) {
+        // A lost link has rolled back by itself; replaying notices it.
+    }
+    bool replayed = false;
+    try {
+        replayed = replay(errors);
+    } catch (const std::exception&) {
+        // No new transaction: the link is gone, or the row is recorded below all the same.
+    }
+    if (!replayed && m_transaction.linkLost()) {
+        m_retryAfterReconnect = true; // the row meets its warnings again once the link is back
+        return false;
+    }
+    recordError(errors, formatStringResource(kRowStoredChanged, {warnings.text()}), sql, warnings.firstCode(),
+           destKind(), &record);
+    return false;
+}
+
+// A row beyond the server's max_allowed_packet would make the server drop the
+// link, and the rest of the table would be lost with it: the row is refused
+// before it is sent and recorded with the server's own reason.
+bool TBatchWriter::refusedForPacket(const DbParamList& params, int64_t bound, IReadDataRecord& record,
+                                    TErrInfoList& errors)
+{
+    if (m_maxPacketBytes <= 0 || bound + kRowPacketOverhead <= m_maxPacketBytes)
+        return false;
+    const int64_t bytes = exactPacketBytesOf(params) + kRowPacketOverhead;
+    if (bytes <= m_maxPacketBytes)
+        return false;
+    recordError(errors, formatStringResource(kRowBeyondPacket, {qint64(bytes), qint64(m_maxPacketBytes)}),
+           m_binder.insertStatement(), kPacketTooLargeCode, destKind(), &record);
+    return true;
+}
+
+// ---- batches ----
+
+bool TBatchWriter::take(IReadDataRecord& record, TErrInfoList& errors)
+{
+    bool ok = false;
+    try {
+        ok = bindIntoBatch(record, errors);
+        if (int(m_batch.size()) >= m_rowsPerBatch)
+            flush(errors);
+    } catch (...) {
+        endOfWrite(errors);
+        throw;
+    }
+    return endOfWrite(errors) && ok && !m_transaction.connectionLost();
+}
+
+// Binds the row as the single-row path does (conversion errors and the NOT
+// NULL repair happen here, with the record at hand) and keeps it for its batch.
+bool TBatchWriter::bindIntoBatch(IReadDataRecord& record, TErrInfoList& errors)
+{
+    m_transaction.countRows(1);
+    if (!m_query)
+        m_query = m_connection.createQuery(true);
+    ++m_rowsOnQuery;
+    TBatchRow row;
+    row.params = m_binder.parameters(TRowBinder::kInsert);
+    try {
+        m_binder.bind(TRowBinder::kInsert, record, row.params);
+    } catch (const TConvertFieldError& e) {
+        errors.tracker().addError(e.message(), m_binder.insertStatement(), e.code(), dbkind::FieldConversion,
+                                  &record, TErrorType::Parameter);
+        return false;
+    } catch (const std::exception& e) {
+        errors.tracker().addError(exceptionMessage(e), QString(), errorCodeOf(e), destKind(), &record,
+                                  TErrorType::Parameter);
+        return false;
+    }
+    // A value the destination would store changed is never sent.
+    if (const QString refused = m_binder.refusal(row.params); !refused.isEmpty()) {
+        recordError(errors, refused, m_binder.insertStatement(), -1, destKind(), &record);
+        return false;
+    }
+    row.packetBytes = packetBytesOf(row.params);
+    if (refusedForPacket(row.params, row.packetBytes, record, errors))
+        return false;
+    // A large row gains nothing from company: it goes at once, with its own
+    // record, after the rows taken before it.
+    if (row.packetBytes > kLargeRowBytes) {
+        if (!flush(errors))
+            return false;
+        return writeOneRow(row.params, record, errors);
+    }
+    // The values only: the stored form is written for the few rows that fail.
+    row.record = record.snapshot();
+    row.exact = fragileValuesOf(record);
+    const int64_t memory = row.packetBytes + row.record.memoryBytes();
+    if (!m_batch.empty()
+        && (m_batchPacketBytes + row.packetBytes > m_batchPacketLimit
+            || m_batchMemoryBytes + memory > kBatchMemoryBytes))
+        flush(errors);
+    m_batchPacketBytes += row.packetBytes;
+    m_batchMemoryBytes += memory;
+    m_batch.push_back(std::move(row));
+    return true;
+}
+
+bool TBatchWriter::flush(TErrInfoList& errors)
+{
+    if (m_batch.empty())
+        return !m_transaction.connectionLost();
+    m_batchPacketBytes = 0;
+    m_batchMemoryBytes = 0;
+    if (m_transaction.connectionLost()) {
+        m_batch.clear();
+        return false;
+    }
+    if (m_batch.size() == 1) {
+        writeRowByRow(errors);
+        return !m_transaction.connectionLost();
+    }
+    // The rows stay in the batch until written: a lost link counts them as not committed.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        switch (executeBatch(m_batch, errors)) {
+        case TBatchResult::Written:
+            for (TBatchRow& row : m_batch)
+                m_transaction.written(TRowBinder::kInsert, std::move(row.params));
+            m_batch.clear();
+            return true;
+        case TBatchResult::Refused:
+            writeRowByRow(errors);
+            return !m_transaction.connectionLost();
+        case TBatchResult::LinkLost:
+            break;
+        }
+        // The open transaction is written again, then the batch once more.
+        if (attempt > 0 || !m_transaction.restore(errors, waitingRows()))
+            break;
+        m_transaction.countRows(int(m_batch.size()));
+    }
+    m_batch.clear();
+    m_transaction.giveUp(errors, nullptr);
+    return false;
+}
+
+// One execute for all rows. Refused leaves the open transaction as it was
+// before the batch: a failing execute writes none of its rows, and one that
+// drew warnings is rolled back with its transaction, whose earlier rows are
+// written again.
+TBatchWriter::TBatchResult TBatchWriter::executeBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors)
+{
+    DbConnection& pack = m_connection.packConnection();
+    const int n = int(rows.size());
+    const DbParamList& one = m_binder.parameters(TRowBinder::kInsert);
+    const int columns = one.count();
+    try {
+        if (!pack.inTransaction())
+            pack.startTransaction();
+        if (!m_batchQuery)
+            m_batchQuery = m_connection.createQuery(true);
+        if (m_arrayExecution) {
+            m_batchQuery->setSQL(m_binder.insertStatement());
+            DbParamList& params = m_batchQuery->params();
+            if (params.count() != columns)
+                params = one;
+            params.setArraySize(n);
+            for (int c = 0; c < columns; ++c) {
+                DbParam& param = params.at(c);
+                for (int r = 0; r < n; ++r)
+                    param.setValueAt(r, rows[size_t(r)].params.at(c).value());
+            }
+        } else {
+            m_batchQuery->setSQL(m_binder.multiRowInsert(n));
+            DbParamList& params = m_batchQuery->params();
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < columns; ++c)
+                    params.at(r * columns + c) = rows[size_t(r)].params.at(c);
+        }
+        m_batchQuery->execute();
+        if (m_batchQuery->warningCount() == 0)
+            return TBatchResult::Written;
+    } catch (const std::exception&) {
+        return m_transaction.linkLost() ? TBatchResult::LinkLost : TBatchResult::Refused;
+    }
+    try {
+        pack.rollback();
+        m_transaction.setRows(0);
+        if (!replay(errors))
+            return TBatchResult::LinkLost;
+    } catch (const std::exception&) {
+        return m_transaction.linkLost() ? TBatchResult::LinkLost : TBatchResult::Refused;
+    }
+    return TBatchResult::Refused;
+}
+
+// Each row through the single-row path, with its source record read back
+// from its stored form (written from its snapshot now) for the repairs and the error file.
+void TBatchWriter::writeRowByRow(TErrInfoList& errors)
+{
+    std::vector<TBatchRow> rows;
+    rows.swap(m_batch);
+    m_unwrittenRows = int(rows.size());
+    for (TBatchRow& row : rows) {
+        --m_unwrittenRows;
+        if (m_transaction.connectionLost())
+            break;
+        TExactRecord record(m_sourceDefs);
+        record.setExactValues(std::move(row.exact));
+        try {
+            QByteArray stored = row.record.storedForm();
+            QBuffer buffer(&stored);
+            buffer.open(QIODevice::ReadOnly);
+            TReader reader(&buffer, 65536);
+            record.loadFromStream(reader, false);
+        } catch (const std::exception&) {
+            // Kept NULL: the values bound are still written and recorded.
+        }
+        if (!writeOneRow(row.params, record, errors) && !m_transaction.connectionLost())
+            ++m_lateFailures;
+    }
+    m_unwrittenRows = 0;
+}
+
+// One bound row through the single-row path; a lost link is restored and the row tried once more.
+bool TBatchWriter::writeOneRow(const DbParamList& params, IReadDataRecord& record, TErrInfoList& errors)
+{
+    bool ok = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_retryAfterReconnect = false;
+        try {
+            DbConnection& pack = m_connection.packConnection();
+            if (!pack.inTransaction())
+                pack.startTransaction();
+            if (!m_query)
+                m_query = m_connection.createQuery(true);
+            loadStatement(TRowBinder::kInsert);
+            m_query->params() = params;
+            ok = executeRow(record, errors);
+        } catch (const std::exception& e) {
+            if (m_transaction.linkLost())
+                m_retryAfterReconnect = true;
+            else
+                recordError(errors, exceptionMessage(e), m_binder.insertStatement(), errorCodeOf(e), destKind(),
+                       &record);
+        }
+        if (!m_retryAfterReconnect || attempt > 0 || !m_transaction.restore(errors, waitingRows()))
+            break;
+    }
+    if (m_retryAfterReconnect)
+        m_transaction.giveUp(errors, &record);
+    return ok;
+}
+
+bool TBatchWriter::endOfWrite(TErrInfoList& errors)
+{
+    if (m_rowsOnQuery >= kRowsPerQuery) {
+        m_rowsOnQuery = 0;
+        m_query.reset();
+        m_loaded = TRowBinder::kNoStatement;
+    }
+    if (m_transaction.rowsInTransaction() >= kRowsPerTransaction)
+        return commitOpen(errors);
+    return true;
+}
+
+bool TBatchWriter::commitOpen(TErrInfoList& errors)
+{
+    flush(errors);
+    return m_transaction.commitOpen(errors, waitingRows());
+}

@@ -1,0 +1,120 @@
+#pragma once
+// Writes bound rows of one table into the destination. Inserted rows into
+// MySQL go in batches bounded by rows and bytes: bound and kept with a
+// snapshot of their source record, then written in one execute (an array
+// execute where the server has it, else one statement of many rows). A batch
+// that fails or draws warnings writes nothing and is written again row by row
+// through the single-row path, so that repairs and error records are those of
+// one row. Every 300 rows the transaction commits; a lost link is restored and
+// the open transaction written again.
+
+#include "dbaccess/FieldLengthErrorCodeList.h"
+#include "platform/db/DbParamList.h"
+#include "records/ExactValue.h"
+#include "records/RecordSnapshot.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class DbQuery;
+class IReadDataRecord;
+class TCopyTransaction;
+class TDatasetFieldDefList;
+class TDBConnection;
+class TErrInfoList;
+class TRowBinder;
+
+class TBatchWriter {
+public:
+    static constexpr int kRowsPerTransaction = 300;
+    static constexpr int kRowsPerQuery = 301;
+    // Widens the columns whose values of the record are too long; true when done.
+    using TWiden = std::function<bool(IReadDataRecord& record)>;
+
+    // All not owned.
+    TBatchWriter(TDBConnection& connection, TRowBinder& binder, TCopyTransaction& transaction);
+    ~TBatchWriter();
+    TBatchWriter(const TBatchWriter&) = delete;
+    TBatchWriter& operator=(const TBatchWriter&) = delete;
+
+    // A new table: nothing waits, no statement is loaded.
+    void clear(const QString& table);
+    // Batches for MySQL when the stored records' layout is known (sourceDefs,
+    // not owned); widen, when set, repairs a length error.
+    void setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen);
+    // Whether an inserted record goes into a batch.
+    bool batching(const IReadDataRecord& record) const;
+
+    // Binds the record into the batch, writing the batch when it is full.
+    bool take(IReadDataRecord& record, TErrInfoList& errors);
+    // One row on its own: false when it failed (recorded) or met a lost link (metLostLink).
+    bool beginRow(IReadDataRecord& record, TErrInfoList& errors);
+    bool writeRow(int statement, IReadDataRecord& record, TErrInfoList& errors);
+    bool metLostLink() const { return m_retryAfterReconnect; }
+    void clearLostLink() { m_retryAfterReconnect = false; }
+    // Writes the rows taken so far; false when the link is gone for good.
+    bool flush(TErrInfoList& errors);
+    // After each record: a fresh query every 301 rows, a commit every 300.
+    bool endOfWrite(TErrInfoList& errors);
+    // Writes the batch and commits the open transaction.
+    bool commitOpen(TErrInfoList& errors);
+    // Rows held here (in the batch, or being written row by row) not yet written.
+    int waitingRows() const { return int(m_batch.size()) + m_unwrittenRows; }
+    int takeLateFailures() { return std::exchange(m_lateFailures, 0); }
+
+    const DbQuery* currentQuery() const { return m_query.get(); }
+    int rowsOnQuery() const { return m_rowsOnQuery; }
+    int batchedRows() const { return int(m_batch.size()); }
+    int rowsPerBatch() const { return m_rowsPerBatch; }
+
+private:
+    struct TBatchRow {
+        DbParamList params;
+        TRecordSnapshot record;  // the source record, for its stored form when the row fails
+        TExactValues exact;      // source values that form may not hold, for the error file
+        int64_t packetBytes = 0; // what the values take in a statement at most
+    };
+    enum class TBatchResult { Written, Refused, LinkLost };
+
+    void loadStatement(int statement);
+    bool executeRow(IReadDataRecord& record, TErrInfoList& errors);
+    bool keptUnchanged(IReadDataRecord& record, TErrInfoList& errors);
+    // True (recorded) when the row's values do not fit in one packet of the server.
+    bool refusedForPacket(const DbParamList& params, int64_t bound, IReadDataRecord& record, TErrInfoList& errors);
+    bool bindIntoBatch(IReadDataRecord& record, TErrInfoList& errors);
+    TBatchResult executeBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors);
+    void writeRowByRow(TErrInfoList& errors);
+    bool writeOneRow(const DbParamList& params, IReadDataRecord& record, TErrInfoList& errors);
+    bool replay(TErrInfoList& errors);
+    void dropStatements();
+    void recordError(TErrInfoList& errors, const QString& message, const QString& statement, int code, int kind,
+                     const IReadDataRecord* record) const;
+    int destKind() const;
+
+    TDBConnection& m_connection;
+    TRowBinder& m_binder;
+    TCopyTransaction& m_transaction;
+    QString m_table;
+    std::unique_ptr<DbQuery> m_query;
+    int m_loaded = 0; // statement in the query: TRowBinder::TStatement
+    int m_rowsOnQuery = 0;
+    std::vector<TBatchRow> m_batch;
+    int64_t m_batchPacketBytes = 0;
+    int64_t m_batchMemoryBytes = 0;
+    std::unique_ptr<DbQuery> m_batchQuery;
+    int m_rowsPerBatch = 1;
+    bool m_arrayExecution = false;
+    int64_t m_batchPacketLimit = 0;
+    int64_t m_maxPacketBytes = 0; // the destination's max_allowed_packet; 0 unknown or not MySQL
+    const TDatasetFieldDefList* m_sourceDefs = nullptr; // not owned: the layout of the stored records
+    TWiden m_widen;
+    int m_lateFailures = 0;
+    int m_unwrittenRows = 0; // of a batch being written row by row
+    bool m_retryAfterReconnect = false; // the current row met a lost link
+    TLengthErrorCodeCache m_lengthCodes;
+};

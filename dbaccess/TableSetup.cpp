@@ -1,0 +1,260 @@
+#include "dbaccess/TableSetup.h"
+
+#include "dbaccess/CreateIndexes.h"
+#include "dbaccess/CreateTable.h"
+#include "dbaccess/DBConnection.h"
+#include "dbaccess/ExtendFieldLengths.h"
+#include "dbaccess/HeldRows.h"
+#include "dbaccess/MySqlColumnDefinition.h"
+#include "foundation/CommonUtils.h"
+#include "foundation/DbKind.h"
+#include "foundation/ErrorType.h"
+#include "foundation/Errors.h"
+#include "foundation/KwStringsComponent.h"
+#include "foundation/LogUtils.h"
+#include "foundation/StringResource.h"
+#include "foundation/TextUtils.h"
+#include "platform/db/DbQuery.h"
+#include "records/DatasetFieldDef.h"
+#include "records/ErrInfoList.h"
+#include "records/ErrTrack.h"
+#include "records/FieldMetadata.h"
+#include "records/IndexMetadata.h"
+#include "records/TableMetadata.h"
+#include "shell/DBOption.h"
+#include "shell/CopyContext.h"
+#include "shell/MainDataModule.h"
+#include "shell/TypeMapping.h"
+
+#include <algorithm>
+
+namespace {
+// Longest text of an interval value, e.g. "-178000000 years 11 mons 30 days 23:59:59.999999".
+constexpr int kIntervalTextLength = 100;
+
+bool isDateOrTimeKind(TReadDataFieldType type) { return type == rftDateTime || type == rftTime; }
+} // namespace
+
+QString rowsHeldBeforeText(const QString& table, qint64 rows)
+{
+    return formatText(resourceText(QStringLiteral("CopyConvertUIResource"), QStringLiteral("execConvert"),
+                                   QStringLiteral("rows before run")),
+                      {table, rows});
+}
+
+QString fullDestinationName(const QString& table, const TDBOption& naming)
+{
+    return naming.timeSuffix ? table + naming.suffixText : table;
+}
+
+TTableSetup::TTableSetup(TDBConnection& connection) : m_connection(connection) {}
+
+TTableSetup::~TTableSetup() = default;
+
+int TTableSetup::destKind() const { return m_connection.getDBType(); }
+
+QString TTableSetup::fullName() const { return fullDestinationName(m_table, m_connection.context().naming()); }
+
+bool TTableSetup::makeReady(const QString& table, const TImportTableSource& source,
+                            const TImportTableOptions& options, TErrInfoList& errors)
+{
+    m_table = table;
+    m_fieldMap = source.fieldMap;
+    m_indexes = source.indexes;
+    m_columns.clear();
+    m_tableCreated = false;
+    m_rowsHeldBefore = 0;
+    m_heldRowsKeyed = true;
+    m_rowsBeforeKnown = false;
+    TDBOption& naming = m_connection.context().naming();
+    if (!options.keepTable && naming.timeSuffix)
+        takeFreeTimeSuffix();
+    const QString full = fullName();
+    if (!options.keepTable) {
+        TAbsCreateTable& generator = m_connection.generator();
+        // With a time suffix every run writes a new table: an older one is never touched.
+        if (m_connection.tableExists(full) && !naming.timeSuffix) {
+            if (options.dropDestTable)
+                m_connection.tryExecFormat(QStringLiteral("drop table %s"), {generator.tableNameForm(table)},
+                                           &errors, TErrorType::DropTable);
+            else if (options.clearDestTable)
+                m_rowsBeforeKnown = m_connection.tryExecFormat(QStringLiteral("delete from %s"),
+                                                               {generator.tableNameForm(table)}, &errors,
+                                                               TErrorType::DeleteRows);
+            else
+                countRowsHeldBefore(full);
+        }
+        if (!m_connection.tableExists(full)) {
+            if (!createTable(source, errors))
+                return false;
+            m_tableCreated = true;
+            m_rowsBeforeKnown = true;
+        }
+    }
+
+    m_destFields = m_connection.getFieldList(full);
+    if (!m_destFields || m_destFields->getCount() == 0)
+        raiseCommonError(5000, 0, {table});
+    readColumns();
+    return true;
+}
+
+// Two runs in the same minute get the same time suffix: the second would
+// append to the first one's table. The run moves on to the next free suffix,
+// which its later tables keep.
+void TTableSetup::takeFreeTimeSuffix()
+{
+    constexpr int kMaxTries = 1000;
+    for (int i = 0; i < kMaxTries && m_connection.tableExists(fullName()); ++i)
+        m_connection.context().naming().nextSuffix();
+}
+
+// Rows already there are a rerun's (or someone else's): the copied count
+// alone would not tell that the table now holds more rows than the source.
+void TTableSetup::countRowsHeldBefore(const QString& full)
+{
+    try {
+        const THeldRows held = countHeldRows(m_connection, full);
+        m_rowsHeldBefore = held.rows;
+        m_heldRowsKeyed = held.keyed;
+        m_rowsBeforeKnown = true;
+    } catch (const std::exception& e) {
+        // Only a warning is lost; the table itself is checked by what follows.
+        appLog().logWarning(QStringLiteral("Cannot count the rows of %1: %2").arg(full, exceptionMessage(e)));
+        return;
+    }
+    if (m_rowsHeldBefore > 0)
+        appLog().logWarning(rowsHeldBeforeText(full, m_rowsHeldBefore));
+}
+
+bool TTableSetup::createTable(const TImportTableSource& in, TErrInfoList& errors)
+{
+    TTableMetadata table(m_table);
+    TFieldMetadataList fields;
+    for (qsizetype i = 0; m_fieldMap && i < m_fieldMap->count(); ++i) {
+        if (!TStringList::hasName(m_fieldMap->at(i)))
+            continue;
+        const QString destName = m_fieldMap->name(i);
+        const QString sourceName = m_fieldMap->valueFromIndex(i);
+        const TFieldMetadata* source = in.sourceFields ? in.sourceFields->findByName(sourceName) : nullptr;
+        if (!source) {
+            // A column without metadata would be created with a guessed type; refuse instead.
+            errors.tracker().addError(
+                QStringLiteral("Source field \"%1\" of table \"%2\" not found").arg(sourceName, m_table), QString(),
+                -1, destKind(), nullptr, TErrorType::CreateTable);
+            return false;
+        }
+        auto field = std::make_unique<TFieldMetadata>();
+        field->setName(destName);
+        field->setLength(source->getLength());
+        field->setPrecision(source->getPrecision());
+        field->setScale(source->getScale());
+        field->setNotNull(source->getNotNull());
+        if (destKind() == in.sourceKind) {
+            field->setTypeName(source->getTypeName());
+        } else {
+            const TDatasetFieldDef* def = in.sourceFieldDefs ? in.sourceFieldDefs->findDef(sourceName) : nullptr;
+            const TFieldType type = TFieldType(def ? def->dataType : ftUnknown);
+            field->setTypeName(fieldTypeNameOf(destKind(), type));
+            // An interval travels as its text, which is longer than the catalogue's
+            // byte length of the value; size the text column for the longest form.
+            if (type == ftOraInterval)
+                field->setLength(std::max(source->getLength(), kIntervalTextLength));
+        }
+        fields.add(std::move(field));
+    }
+    return m_connection.createTableWithKey(table, fields, &errors, in.indexes, m_connection.generator());
+}
+
+// The mapped columns with their definitions, as the destination table has them now.
+void TTableSetup::readColumns()
+{
+    TAbsCreateTable& generator = m_connection.generator();
+    QStringList names;
+    for (qsizetype i = 0; m_fieldMap && i < m_fieldMap->count(); ++i) {
+        if (!TStringList::hasName(m_fieldMap->at(i)))
+            continue;
+        TDestColumn column;
+        column.line = int(i);
+        column.destName = m_fieldMap->name(i);
+        column.sourceName = m_fieldMap->valueFromIndex(i);
+        column.destField = m_destFields->findByName(column.destName);
+        m_columns.push_back(column);
+        names << generator.columnNameForm(column.destName);
+    }
+
+    m_destFieldDefs = std::make_unique<TDatasetFieldDefList>();
+    if (m_columns.empty())
+        return;
+    std::unique_ptr<DbQuery> probe = m_connection.openSQL(formatText(
+        QStringLiteral("select %s from %s where 0=1"), {names.join(u','), generator.tableNameForm(fullName())}));
+    m_destFieldDefs->fillFromQuery(*probe);
+    const bool oracle = destKind() == dbkind::Oracle;
+    for (TDestColumn& column : m_columns) {
+        const int index = m_destFieldDefs->findDefIndex(column.destName);
+        if (index < 0)
+            continue;
+        column.destFieldType = m_destFieldDefs->defAt(index).dataType;
+        column.destRecordType = readDataFieldTypeOf(column.destFieldType);
+        column.fractionalSeconds =
+            isDateOrTimeKind(column.destRecordType) && probe->fieldDefs()[size_t(index)].scale > 0;
+        if (oracle && column.destRecordType == rftMemo)
+            column.largeObjectSubtype = ftOraClob;
+        else if (oracle && column.destRecordType == rftBlob)
+            column.largeObjectSubtype = ftOraBlob;
+    }
+}
+
+bool TTableSetup::widenFor(IReadDataRecord& record)
+{
+    if (!m_fieldMap || !extendFieldLengths(m_connection, m_table, fullName(), *m_fieldMap, record))
+        return false;
+    refreshColumns();
+    return true;
+}
+
+// Widened columns: later alter statements must start from the new lengths.
+void TTableSetup::refreshColumns()
+{
+    std::unique_ptr<TFieldMetadataList> fields;
+    try {
+        fields = m_connection.getFieldList(fullName());
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!fields)
+        return;
+    for (TDestColumn& column : m_columns) {
+        TFieldMetadata* now = fields->findByName(column.destName);
+        if (!column.destField || !now)
+            continue;
+        column.destField->setLength(now->getLength());
+        column.destField->setPrecision(now->getPrecision());
+        column.destField->setScale(now->getScale());
+    }
+}
+
+bool TTableSetup::alterToNullable(const TDestColumn& column)
+{
+    const TKwStringsComponent* templates = m_connection.context().data().table(QStringLiteral("changeFieldNotNull"));
+    const TStringList* section = templates ? templates->findSectionLines(dbKindName(destKind())) : nullptr;
+    if (!section || isBlankText(section->text()))
+        return false;
+    TAbsCreateTable& generator = m_connection.generator();
+    QString definition = generator.columnTypeText(*column.destField);
+    if (destKind() == dbkind::MySQL) {
+        // MODIFY redefines the whole column: only the NULL changes.
+        const std::optional<TMySqlColumnDefinition> full =
+            readMySqlColumnDefinition(m_connection, fullName(), column.destName);
+        definition = full ? full->text(full->type, true) : definition + QStringLiteral(" NULL");
+    }
+    m_connection.execSQL(formatText(section->text(), {generator.fullTableName(m_table),
+                                                      generator.columnNameForm(column.destName), definition}));
+    return true;
+}
+
+void TTableSetup::createIndexes(TErrInfoList& errors)
+{
+    if (m_tableCreated && m_indexes && !isBlankText(m_table))
+        ::createIndexes(m_connection, m_table, fullName(), *m_indexes, &errors);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Makes one destination table ready for its rows and keeps what the copy
+// knows of it: drops, empties or creates it, names it (with the run's time
+// suffix), reads its mapped columns, runs the alters of the two column
+// repairs and makes its indexes once the rows are in.
+
+#include "records/ReadDataFieldType.h"
+#include "shell/IImportTable.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class IReadDataRecord;
+class TDatasetFieldDefList;
+class TDBConnection;
+class TErrInfoList;
+class TFieldMetadata;
+class TFieldMetadataList;
+
+class TDBOption;
+
+// The table name followed by the run's time suffix when TimeSuffix is set.
+QString fullDestinationName(const QString& table, const TDBOption& naming);
+// "Table ... already held N rows before this run", in the current language.
+QString rowsHeldBeforeText(const QString& table, qint64 rows);
+
+// One mapped destination column, resolved once per table.
+struct TDestColumn {
+    int line = 0;             // field map line: the parameter is :p<line>
+    QString destName;
+    QString sourceName;
+    TFieldMetadata* destField = nullptr; // owned by the setup; none when the table lacks it
+    int destFieldType = -1;              // layer type of the column's definition
+    TReadDataFieldType destRecordType = rftUnknown;
+    bool fractionalSeconds = false;      // the column keeps microseconds
+    int largeObjectSubtype = 0;          // ftOraClob/ftOraBlob for Oracle memo/blob columns
+};
+
+class TTableSetup {
+public:
+    explicit TTableSetup(TDBConnection& connection); // not owned
+    ~TTableSetup();
+    TTableSetup(const TTableSetup&) = delete;
+    TTableSetup& operator=(const TTableSetup&) = delete;
+
+    // Drops, empties or creates the table as the options say, then reads its
+    // mapped columns. False (recorded) when it cannot be created; raises when
+    // the table has no columns.
+    bool makeReady(const QString& table, const TImportTableSource& source, const TImportTableOptions& options,
+                   TErrInfoList& errors);
+    // Widens the columns whose values of the record are too long; true when
+    // every failing one was widened (the columns then show the new lengths).
+    bool widenFor(IReadDataRecord& record);
+    // The alter that drops the column's NOT NULL; false when the kind has
+    // none. Raises when it fails. An open transaction ends with it.
+    bool alterToNullable(const TDestColumn& column);
+    // The indexes of a table this setup created, after its rows.
+    void createIndexes(TErrInfoList& errors);
+
+    const QString& table() const { return m_table; } // as configured, without time suffix
+    QString fullName() const;
+    std::vector<TDestColumn>& columns() { return m_columns; }
+    bool tableCreated() const { return m_tableCreated; }
+    qint64 rowsHeldBefore() const { return m_rowsHeldBefore; }
+    bool heldRowsKeyed() const { return m_heldRowsKeyed; }
+    // Created, emptied or counted: a lost commit can be checked by counting.
+    bool rowsBeforeKnown() const { return m_rowsBeforeKnown; }
+    int destKind() const;
+
+private:
+    void takeFreeTimeSuffix();
+    void countRowsHeldBefore(const QString& fullName);
+    bool createTable(const TImportTableSource& in, TErrInfoList& errors);
+    void readColumns();
+    void refreshColumns();
+
+    TDBConnection& m_connection;
+    QString m_table;
+    TStringList* m_fieldMap = nullptr;        // not owned
+    TIndexMetadataList* m_indexes = nullptr;  // not owned
+    std::unique_ptr<TFieldMetadataList> m_destFields;
+    std::unique_ptr<TDatasetFieldDefList> m_destFieldDefs;
+    std::vector<TDestColumn> m_columns;
+    bool m_tableCreated = false;
+    qint64 m_rowsHeldBefore = 0;
+    bool m_heldRowsKeyed = true;
+    bool m_rowsBeforeKnown = false;
+};
