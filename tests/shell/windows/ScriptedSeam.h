@@ -18,6 +18,7 @@ public:
     QStringList questions;
     bool answer = false;
     QStringList files; // answers of the open dialogs, in order
+    QStringList openedIn; // the folders the open dialogs started in
     std::function<int(QDialog*)> onDialog;
 
     void showMessage(const QString& text, const QString&) override { messages << text; }
@@ -26,8 +27,9 @@ public:
         questions << question;
         return answer;
     }
-    QString openFileName(const QString&, const QString&, const QString&, const QString&) override
+    QString openFileName(const QString&, const QString& folder, const QString&, const QString&) override
     {
+        openedIn << folder;
         return files.isEmpty() ? QString() : files.takeFirst();
     }
     QString saveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
