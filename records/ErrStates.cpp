@@ -17,7 +17,10 @@ const QString TErrStates::kFileName = QStringLiteral("error.errstate");
 QString TErrStates::load(TAbsDBDumpData* folder)
 {
     m_states.clear();
-    const QString path = folder->getFolder() + u'/' + kFolder + u'/' + kFileName;
+    QString path = folder->getFolder();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    path += kFolder + u'/' + kFileName;
     std::unique_ptr<QIODevice> device;
     try {
         device = folder->openFile(kFolder, kFileName);

@@ -259,15 +259,15 @@ TEST_F(ErrorRetry, HostileSideFilesAreNotesAndNoValueChangesSilently)
         const char* file;
         Damage damage;
         const char* note; // in the note on the file
-        bool exactLost;
+        int warned;       // rows whose exact value is lost: the last ones, from the damage on
     } cases[] = {
-        {"error.errexact", Cut, "is damaged", true},
-        {"error.errexact", Garbage, "is damaged", true},
-        {"error.errexact", Fifo, "not a regular file", true},
-        {"error.errexact", Huge, "more than the", true},
-        {"error.errstate", Fifo, "not a regular file", false},
-        {"error.errstate", Huge, "more than the", false},
-        {"error.errinfo", Fifo, "not a regular file", false},
+        {"error.errexact", Cut, "is damaged", 1},
+        {"error.errexact", Garbage, "is damaged", 2},
+        {"error.errexact", Fifo, "not a regular file", 2},
+        {"error.errexact", Huge, "more than the", 2},
+        {"error.errstate", Fifo, "not a regular file", 0},
+        {"error.errstate", Huge, "more than the", 0},
+        {"error.errinfo", Fifo, "not a regular file", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(int(c.damage)));
@@ -315,10 +315,16 @@ TEST_F(ErrorRetry, HostileSideFilesAreNotesAndNoValueChangesSilently)
         EXPECT_TRUE(retried.out.endsWith(QStringLiteral("Retried 2 errors: 2 arrived, 0 failed\n"))) << retried.out.toStdString();
         const QString warning = QStringLiteral("the exact value of STAMP is unknown (the file of exact values \"%1\" is damaged)")
                                     .arg(target);
-        EXPECT_EQ(retried.err.count(warning), c.exactLost ? 2 : 0) << retried.err.toStdString();
-        if (!c.exactLost)
-            EXPECT_EQ(mysqlRows(QStringLiteral("select date_format(STAMP, '%H:%i:%s.%f') from retry_side order by ID")),
-                      (QStringList{QStringLiteral("00:00:00.000500"), QStringLiteral("00:00:00.000500")}));
+        EXPECT_EQ(retried.err.count(warning), c.warned) << retried.err.toStdString();
+        if (c.warned > 0) {
+            EXPECT_TRUE(retried.err.contains(QStringLiteral("Warning: error 0002: ") + warning)) << retried.err.toStdString();
+        }
+        // Every row not warned about arrives exactly.
+        const QStringList stamps =
+            mysqlRows(QStringLiteral("select date_format(STAMP, '%H:%i:%s.%f') from retry_side order by ID"));
+        ASSERT_EQ(stamps.size(), 2);
+        for (int row = 0; row < 2 - c.warned; ++row)
+            EXPECT_EQ(stamps.at(row), QStringLiteral("00:00:00.000500")) << row;
     }
 }
 

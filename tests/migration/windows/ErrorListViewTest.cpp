@@ -350,8 +350,10 @@ TEST_F(ErrorListView, TheToolsRunTheRowAgainAndKeepTheState)
     EXPECT_EQ(out.count(QStringLiteral("  State: Reexecuted\n")), 1);
     EXPECT_EQ(out.count(QStringLiteral("  State: SQL has been executed\n")), 1);
 
-    // Error files written before exact values were kept: the row runs only after the user agrees.
+    // Error files written before exact values were kept (and before any state
+    // changed): the row runs only after the user agrees.
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("error/error.errexact")));
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("error/error.errstate")));
     again.tracker().openErrorInfo();
     TScriptedSeam older;
     older.onDialog = [&](QDialog* dialog) {
