@@ -239,13 +239,13 @@ void executeErrorStatement(TDBConnection& connection, const QString& statement, 
 }
 
 QStringList invalidErrorFields(IDBConnection& connection, const TErrInfo& error, const TStringList& fieldMatches,
-                               const TErrValueSource& valueOf)
+                               const TErrValueSource& valueOf, const QString& createdTable)
 {
     QStringList lines;
     const TDatasetFieldDefList* defs = error.group ? error.group->definitions() : nullptr;
     if (!defs || !error.record())
         return lines;
-    const QString table = error.group->displayName();
+    const QString table = isBlankText(createdTable) ? error.group->displayName() : createdTable;
     std::unique_ptr<TFieldMetadataList> columns = connection.getFieldList(table);
     // The columns the row fills: the statement's, else one per field of the same name.
     QList<QPair<QString, int>> filled;

@@ -47,11 +47,13 @@ void executeErrorStatement(TDBConnection& connection, const QString& statement, 
 
 // Why the column would refuse the value or store it changed; blank when it fits.
 QString invalidValueReason(const TFieldMetadata& column, const DbValue& value);
-// One line per value of the record the destination table would refuse or
-// store changed ("FIELD: reason"); empty when every value fits. Columns are
-// read from the connection as they are now.
+// One line per value of the record the columns of the destination table
+// would refuse or store changed ("FIELD: reason"); empty when every value
+// fits its column. Keys, CHECK constraints and triggers are not looked at.
+// Columns are read from the connection as they are now, from the table
+// given (the one the run created), else from the table the error recorded.
 QStringList invalidErrorFields(IDBConnection& connection, const TErrInfo& error, const TStringList& fieldMatches,
-                               const TErrValueSource& valueOf);
+                               const TErrValueSource& valueOf, const QString& table = QString());
 
 // The destination of a job, connected; raises with the reason (a login
 // prompt where none can be shown included).

@@ -5,6 +5,7 @@
 #include "foundation/PasswordMask.h"
 #include "foundation/TextUtils.h"
 #include "migration/ErrorReexecution.h"
+#include "migration/RunManifest.h"
 #include "platform/db/DbConnection.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrRecordValues.h"
@@ -85,6 +86,7 @@ struct TRetryItem {
     DbParamList params;
     QString problem;    // why it cannot run; blank when it can
     QString unknown;    // fields whose exact value is unknown
+    QString unknownWhy; // and why it is
     QStringList invalid; // the field check's lines
 };
 
@@ -141,15 +143,20 @@ std::unique_ptr<IDBConvert> loadJob(const TRetryOptions& options, const TErrTrac
     }
 }
 
-// Reads every file of the folder and keeps what the chosen errors need to run.
-std::vector<TRetryItem> collect(const TRetryOptions& options, TErrInfoList& list, IDBConvert& job, IDBConnection* checkOn)
+// Reads every file of the folder and keeps what the chosen errors need to
+// run; a later file's damaged side file is said when it is read.
+std::vector<TRetryItem> collect(const TRetryOptions& options, TErrInfoList& list, IDBConvert& job, IDBConnection* checkOn,
+                                const TRunManifest* manifest, QTextStream& err)
 {
     std::map<QString, TStringList> matches; // per group name
     std::vector<TRetryItem> items;
     TErrTrack& track = list.tracker();
     for (int file = 1; file <= track.fileCount(); ++file) {
-        if (file != 1)
+        if (file != 1) {
             track.loadErrorFile(file);
+            if (!track.loadedExactDamageNote().isEmpty())
+                err << "Note: " << track.loadedExactDamageNote() << '\n';
+        }
         for (int e = 0; e < list.errorCount(); ++e) {
             const TErrInfo& error = *list.errorAt(e);
             const int number = list.errorNumber(e);
@@ -157,7 +164,8 @@ std::vector<TRetryItem> collect(const TRetryOptions& options, TErrInfoList& list
                 continue;
             TRetryItem item;
             item.number = number;
-            item.table = error.group ? error.group->displayName() : QString();
+            const QString recordedTable = error.group ? error.group->displayName() : QString();
+            item.table = manifest && error.group ? manifest->createdTable(error.group->name, recordedTable) : recordedTable;
             item.statement = error.statement;
             const TErrValueSource valueOf = [&](int field) {
                 return errorFieldValue(track, number, error, field).value;
@@ -172,8 +180,11 @@ std::vector<TRetryItem> collect(const TRetryOptions& options, TErrInfoList& list
                     throw Exception(QStringLiteral("no statement was recorded with this error"));
                 item.params = errorStatementParams(error, error.statement, matches[source], valueOf);
                 item.unknown = fieldsOfUnknownExactValue(track, number, error).join(QStringLiteral(", "));
+                item.unknownWhy = track.loadedExactDamagePath().isEmpty()
+                    ? QStringLiteral("error files written before exact values were kept")
+                    : QStringLiteral("the file of exact values \"%1\" is damaged").arg(track.loadedExactDamagePath());
                 if (checkOn)
-                    item.invalid = invalidErrorFields(*checkOn, error, matches[source], valueOf);
+                    item.invalid = invalidErrorFields(*checkOn, error, matches[source], valueOf, item.table);
             } catch (const std::exception& ex) {
                 item.problem = exceptionMessage(ex);
             }
@@ -261,7 +272,9 @@ int runErrorRetry(const QStringList& arguments, QTextStream& out, QTextStream& e
             return kRetryNotRun;
         }
 
-        std::vector<TRetryItem> items = collect(options, list, *job, options.dryRun ? destination.get() : nullptr);
+        const std::unique_ptr<TRunManifest> manifest = TRunManifest::readIfAny(folder.getFolder());
+        std::vector<TRetryItem> items =
+            collect(options, list, *job, options.dryRun ? destination.get() : nullptr, manifest.get(), err);
         for (int number : options.errors) {
             const bool found = std::any_of(items.begin(), items.end(), [&](const TRetryItem& i) { return i.number == number; });
             if (!found) {
@@ -286,7 +299,7 @@ int runErrorRetry(const QStringList& arguments, QTextStream& out, QTextStream& e
             }
             if (!item.unknown.isEmpty())
                 err << "Warning: error " << zeroPadNumber(item.number, 4) << ": the exact value of " << item.unknown
-                    << " is unknown (error files written before exact values were kept); the stored value is used\n";
+                    << " is unknown (" << item.unknownWhy << "); the stored value is used\n";
             if (options.dryRun)
                 results[item.number] = item.invalid.join(QStringLiteral("; "));
             else
@@ -322,14 +335,17 @@ int runErrorRetry(const QStringList& arguments, QTextStream& out, QTextStream& e
         int failed = 0;
         for (const TRetryItem& item : items) {
             const QString& problem = results[item.number];
+            // A dry run looks at the columns only: it says so, and claims no more.
+            const QString passed = options.dryRun ? QStringLiteral("fits the columns") : QStringLiteral("ok");
             out << zeroPadNumber(item.number, 4) << ' ' << item.table << ": "
-                << (problem.isEmpty() ? QStringLiteral("ok") : oneLine(problem)) << '\n';
+                << (problem.isEmpty() ? passed : oneLine(problem)) << '\n';
             if (!problem.isEmpty())
                 ++failed;
         }
         const int total = int(items.size());
         if (options.dryRun)
-            out << "Checked " << total << " errors: " << total - failed << " valid, " << failed << " invalid\n";
+            out << "Checked " << total << " errors against the destination columns: " << total - failed
+                << " fit the columns, " << failed << " do not (keys, CHECK constraints and triggers are not checked)\n";
         else
             out << "Retried " << total << " errors: " << total - failed << " arrived, " << failed << " failed\n";
         out.flush();

@@ -315,7 +315,8 @@ void runTables(TExecProcess_Convert& run, bool quiet)
 void closeRun(TExecProcess_Convert& run)
 {
     TErrInfoList* errors = run.errorList();
-    const int total = errors->tracker().totalErrors();
+    // What a reader finds: after a failed write, only the errors written before it.
+    const int total = errors->tracker().writtenErrors();
     g_lastRun.errorTotal = total;
     if (total > 0) {
         showErrorCount(total);

@@ -41,7 +41,7 @@ struct TRunResult {
     int failedKind = -1;    // and the kind of the database that failed
     int createdTables = 0;
     int copiedTables = 0;
-    int errorTotal = 0;  // every error the run recorded
+    int errorTotal = 0;  // every error the run recorded in its error files
     QString fileFailure; // an error file that could not be written: path and reason
     // Tables filled without drop or clear that held rows already (a rerun appends to them).
     struct TRowsHeldBefore {

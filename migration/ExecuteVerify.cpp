@@ -3,6 +3,7 @@
 #include "foundation/CommonUtils.h"
 #include "foundation/Exception.h"
 #include "foundation/LogUtils.h"
+#include "foundation/PrivateFiles.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/StringList.h"
 #include "foundation/StringResource.h"
@@ -27,7 +28,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -303,10 +303,12 @@ private:
 // The failure text, or empty when written.
 QString writeReport(const TVerifyResult& result, const QString& path)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = verifyReportText(result).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return verifyText(QStringLiteral("reportFailed"), {path, file.errorString()});
+    // Owner only, like every file the program writes: it quotes rows' values.
+    try {
+        replaceFileAtomically(path, verifyReportText(result).toUtf8());
+    } catch (const std::exception& e) {
+        return verifyText(QStringLiteral("reportFailed"), {path, exceptionMessage(e)});
+    }
     return QString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/CommonUtils.h"
 #include "foundation/Exception.h"
+#include "foundation/RegularFile.h"
 #include "foundation/TextUtils.h"
 #include "records/AbsDBDumpData.h"
 #include "records/ErrTrack.h"
@@ -49,10 +50,13 @@ bool TRunManifest::write(TAbsDBDumpData& folder, QString& failure) const
 TRunManifest TRunManifest::read(const QString& workFolder)
 {
     const QString path = QDir(workFolder).filePath(kFileName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("No run manifest \"%1\": %2").arg(path, file.errorString()));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    QString reason;
+    const std::unique_ptr<QFile> file = openRegularFile(path, &reason);
+    if (!file)
+        throw Exception(QStringLiteral("No run manifest \"%1\": %2").arg(path, reason));
+    if (file->size() > kMaxBytes)
+        throw Exception(QStringLiteral("\"%1\" is not a run manifest: %2 bytes").arg(path).arg(file->size()));
+    const QStringList lines = QString::fromUtf8(file->read(kMaxBytes)).split(u'\n');
     if (lines.isEmpty() || lines.first() != kMagic)
         throw Exception(QStringLiteral("\"%1\" is not a run manifest").arg(path));
     TRunManifest manifest;
@@ -69,6 +73,23 @@ TRunManifest TRunManifest::read(const QString& workFolder)
             manifest.entries.push_back({parts.at(1), parts.at(2), parts.at(3).toLongLong(), parts.at(4).toLongLong()});
     }
     return manifest;
+}
+
+std::unique_ptr<TRunManifest> TRunManifest::readIfAny(const QString& workFolder)
+{
+    if (isBlankText(workFolder) || !QFileInfo::exists(QDir(workFolder).filePath(kFileName)))
+        return nullptr;
+    try {
+        return std::make_unique<TRunManifest>(read(workFolder));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+QString TRunManifest::createdTable(const QString& source, const QString& recorded) const
+{
+    const TManifestEntry* entry = find(source);
+    return entry && !isBlankText(entry->destination) ? entry->destination : recorded;
 }
 
 const TManifestEntry* TRunManifest::find(const QString& source) const

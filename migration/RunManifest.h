@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class TAbsDBDumpData;
@@ -29,10 +30,18 @@ public:
     // Replaces the manifest of the folder as a whole, so that a killed run
     // leaves the last complete one. False with the reason when it cannot be written.
     bool write(TAbsDBDumpData& folder, QString& failure) const;
-    // Raises when the file is missing or not a manifest.
+    // A larger file is no manifest: a line per table of the job.
+    static constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+
+    // Raises when the file is missing, not a regular file, too large or not a manifest.
     static TRunManifest read(const QString& workFolder);
+    // The manifest of the folder; none when it has none that can be read.
+    static std::unique_ptr<TRunManifest> readIfAny(const QString& workFolder);
     // The entry of a source ("Config/Tables" line's left side), or none.
     const TManifestEntry* find(const QString& source) const;
+    // The destination table the run created for the source (time suffix
+    // included); recorded when the manifest has no such entry.
+    QString createdTable(const QString& source, const QString& recorded) const;
 };
 
 // The work folder (with trailing slash) of the latest run of a job, looked up

@@ -16,7 +16,8 @@ public:
     // Writes the whole file under a temporary name and renames it onto the
     // name (a link there is replaced); raises with the path and the reason.
     virtual void replaceFile(const QString& subFolder, const QString& name, const QByteArray& bytes) = 0;
-    // None when the file does not exist; raises when the name leads out of the folder.
+    // None when the file does not exist; raises when the name leads out of
+    // the folder or names no regular file (a FIFO, a device, a folder).
     virtual std::unique_ptr<QIODevice> openFile(const QString& subFolder, const QString& name) = 0;
     virtual bool fileExists(const QString& subFolder, const QString& name) = 0;
     // Paths relative to the folder; none when listing fails.

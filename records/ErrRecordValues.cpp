@@ -23,7 +23,9 @@ TErrFieldValue errorFieldValue(const TErrTrack& track, int errorNumber, const TE
     if (track.exactValues().value(errorNumber, index, result.value))
         return result;
     const TReadDataField_Hash* field = record->hashFieldAt(index);
-    const bool oldFolder = !track.exactValues().present();
+    // A folder written before exact values were kept, or a damaged side file
+    // that does not reach this error.
+    const bool oldFolder = !track.exactValues().knows(errorNumber);
     if (field->isNull()) {
         // A value that could not be stored was kept as NULL and named in the message.
         result.exactUnknown = oldFolder && error.message.contains(QStringLiteral("Field ") + field->fieldName())

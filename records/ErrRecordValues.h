@@ -14,7 +14,8 @@ class TErrTrack;
 struct TErrFieldValue {
     DbValue value;
     // The stored form may have lost part of the value and no exact value is
-    // known (a folder written before exact values were kept).
+    // known (a folder written before exact values were kept, or a damaged
+    // file of exact values).
     bool exactUnknown = false;
 };
 

@@ -17,6 +17,10 @@ const QString TErrStates::kFileName = QStringLiteral("error.errstate");
 QString TErrStates::load(TAbsDBDumpData* folder)
 {
     m_states.clear();
+    QString path = folder->getFolder();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    path += kFolder + u'/' + kFileName;
     std::unique_ptr<QIODevice> device;
     try {
         device = folder->openFile(kFolder, kFileName);
@@ -26,25 +30,34 @@ QString TErrStates::load(TAbsDBDumpData* folder)
     }
     if (!device)
         return QString();
-    const QString path = folder->getFolder() + u'/' + kFolder + u'/' + kFileName;
-    const QByteArray bytes = device->readAll();
-    const QString text = QString::fromUtf8(bytes);
+    // Read line by line: memory stays bounded by the cap, whatever the file holds.
     static const QRegularExpression line(QStringLiteral("^([0-9]{1,9})=([0-9]{1,9})$"));
-    QStringList lines = text.split(u'\n');
-    QString damage;
-    if (!text.endsWith(u'\n'))
-        damage = QStringLiteral("its last line is cut off");
-    else if (lines.first() != kHead)
-        damage = QStringLiteral("it does not begin with \"%1\"").arg(kHead);
-    lines.removeLast();
+    constexpr qint64 kLineLimit = 64;
     std::map<int, int> states;
-    for (qsizetype i = 1; damage.isEmpty() && i < lines.size(); ++i) {
-        const QRegularExpressionMatch match = line.match(lines.at(i));
+    QString damage;
+    if (device->size() > kMaxBytes)
+        damage = QStringLiteral("%1 bytes, more than the %2 a states file may hold").arg(device->size()).arg(kMaxBytes);
+    for (int number = 1; damage.isEmpty() && !device->atEnd(); ++number) {
+        const QByteArray bytes = device->readLine(kLineLimit);
+        if (!bytes.endsWith('\n')) {
+            damage = bytes.size() >= kLineLimit - 1 ? QStringLiteral("line %1 is not \"number=state\"").arg(number)
+                                                     : QStringLiteral("its last line is cut off");
+            break;
+        }
+        const QString text = QString::fromUtf8(bytes.chopped(1));
+        if (number == 1) {
+            if (text != kHead)
+                damage = QStringLiteral("it does not begin with \"%1\"").arg(kHead);
+            continue;
+        }
+        const QRegularExpressionMatch match = line.match(text);
         if (!match.hasMatch())
-            damage = QStringLiteral("line %1 is not \"number=state\"").arg(i + 1);
+            damage = QStringLiteral("line %1 is not \"number=state\"").arg(number);
         else
             states[match.captured(1).toInt()] = match.captured(2).toInt();
     }
+    if (damage.isEmpty() && device->size() == 0)
+        damage = QStringLiteral("it is empty");
     if (!damage.isEmpty())
         return QStringLiteral("The error states file \"%1\" is damaged (%2); no error state is shown as changed.")
             .arg(path, damage);

@@ -5,6 +5,7 @@
 // (temporary file and rename) at every change.
 
 #include <QString>
+#include <QtGlobal>
 
 #include <map>
 
@@ -13,6 +14,9 @@ class TAbsDBDumpData;
 class TErrStates {
 public:
     static const QString kFileName;
+    // A larger file is taken as damaged: at most 20 bytes a line, this holds
+    // the states of more than 800,000 errors, each changed at least once.
+    static constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
 
     // Reads the file; a missing one holds no change. A damaged one is taken
     // as no change too, and the warning to show is returned (else blank).

@@ -24,6 +24,9 @@
 namespace {
 const QString kFolder = QStringLiteral("error");
 const QString kIndexName = QStringLiteral("error.errinfo");
+// An index names one file per 300 errors in a line of some 30 bytes: far
+// below this even for a run of millions of errors.
+constexpr qint64 kMaxIndexBytes = 4 * 1024 * 1024;
 TErrorCodeHook g_errorCodeHook = nullptr;
 
 [[noreturn]] void fileNotFound(const QString& name)
@@ -150,11 +153,16 @@ void TErrTrack::addError(const QString& message, const QString& statement, int e
             if (!m_writer)
                 startFile(nullptr);
             m_writer->writeRaw(errorBytes);
-            if (!exact.empty())
-                m_exactWriter->add(m_totalErrors, exact);
             ++m_errorsInFile;
         } catch (const std::exception& e) {
             fail(writeFailureText(m_writingName, m_device.get(), e));
+        }
+        if (!exact.empty() && m_exactWriter) {
+            try {
+                m_exactWriter->add(m_totalErrors, exact);
+            } catch (const std::exception& e) {
+                fail(exactFailureText(e));
+            }
         }
         if (m_errorsInFile >= kErrorsPerFile)
             finishFile();
@@ -185,6 +193,7 @@ void TErrTrack::startFile(const TErrGroup* skipped)
 {
     // The error being added is counted already; the file starts before it.
     const int before = m_totalErrors - 1;
+    m_errorsBeforeFile = before;
     m_index.setValue(QStringLiteral("SumCount"), QString::number(before));
     QString name = QStringLiteral("error.errlist");
     if (m_folder->fileExists(kFolder, name)) {
@@ -221,9 +230,15 @@ bool TErrTrack::flush()
         errno = 0;
         try {
             m_writer->flush();
-            m_exactWriter->flush();
         } catch (const std::exception& e) {
             fail(writeFailureText(m_writingName, m_device.get(), e));
+            return false;
+        }
+        try {
+            m_exactWriter->flush();
+        } catch (const std::exception& e) {
+            fail(exactFailureText(e));
+            return false;
         }
     }
     return !failed();
@@ -233,16 +248,17 @@ void TErrTrack::finishFile()
 {
     if (!m_writer)
         return;
-    std::unique_ptr<TWriter> writer = std::move(m_writer);
+    // The device is declared before the writer: when a write below fails,
+    // the writer may still hold bytes, and its end flushes them into the
+    // device, which must still be there.
     std::unique_ptr<QIODevice> device = std::move(m_device);
+    std::unique_ptr<TWriter> writer = std::move(m_writer);
     std::unique_ptr<TErrExactWriter> exactWriter = std::move(m_exactWriter);
     m_errorsInFile = 0;
     if (failed())
         return; // the writer's own flush fails quietly; the failure is known
     errno = 0;
     try {
-        if (exactWriter)
-            exactWriter->finish();
         writer->writeListEnd();
         writeClassEnd(*writer);
         writer->flush();
@@ -253,7 +269,18 @@ void TErrTrack::finishFile()
             throw Exception(QString::fromLocal8Bit(strerror(errno)));
         device->close();
     } catch (const std::exception& e) {
-        fail(writeFailureText(m_writingName, device.get(), e));
+        const QString message = writeFailureText(m_writingName, device.get(), e);
+        writer.reset();
+        fail(message);
+        return;
+    }
+    // The list file is whole; its side file ends after it.
+    errno = 0;
+    try {
+        if (exactWriter)
+            exactWriter->finish();
+    } catch (const std::exception& e) {
+        fail(exactFailureText(e, exactWriter.get()));
         return;
     }
     try {
@@ -265,12 +292,52 @@ void TErrTrack::finishFile()
 
 void TErrTrack::fail(const QString& message)
 {
-    if (m_failure.isEmpty())
+    const bool first = m_failure.isEmpty();
+    if (first)
         m_failure = message;
     m_writer.reset();
     m_device.reset();
     m_exactWriter.reset();
+    // What a reader will find: the errors of the files before this one, and
+    // this one's read back up to its last complete error.
+    if (first)
+        m_writtenErrors = m_errorsBeforeFile + readableErrors(m_writingName);
 }
+
+int TErrTrack::readableErrors(const QString& name) const
+{
+    if (name.isEmpty())
+        return 0;
+    try {
+        std::unique_ptr<QIODevice> device = m_folder->openFile(kFolder, name);
+        if (!device)
+            return 0;
+        TErrInfoList probe(m_folder);
+        QString damage;
+        {
+            TReader reader(device.get(), kBufferSize);
+            probe.loadFromStream(reader, &damage);
+        }
+        return probe.errorCount();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+QString TErrTrack::exactFailureText(const std::exception& error, const TErrExactWriter* writer) const
+{
+    if (!writer)
+        writer = m_exactWriter.get();
+    const int code = errno;
+    if (!writer)
+        return exceptionMessage(error);
+    QString reason = writer->deviceError();
+    if (reason.isEmpty() || reason == QStringLiteral("Unknown error"))
+        reason = code != 0 ? QString::fromLocal8Bit(strerror(code)) : exceptionMessage(error);
+    return QStringLiteral("Cannot write file \"%1\": %2").arg(pathOf(writer->fileName()), reason);
+}
+
+QString TErrTrack::folderPath() const { return m_folder->getFolder(); }
 
 QString TErrTrack::pathOf(const QString& name) const
 {
@@ -316,15 +383,31 @@ void TErrTrack::openErrorInfo()
     m_configId.clear();
     m_configFileName.clear();
     m_exact->clear();
+    m_exactDamagePath.clear();
+    m_exactDamageNote.clear();
     if (const QString warning = m_states->load(m_folder); !warning.isEmpty())
         m_notes << warning;
 
     const QStringList listed = listedErrorFiles();
-    std::unique_ptr<QIODevice> device = m_folder->openFile(kFolder, kIndexName);
-    if (!device) {
-        if (listed.isEmpty())
+    std::unique_ptr<QIODevice> device;
+    QString unreadable;
+    try {
+        device = m_folder->openFile(kFolder, kIndexName);
+        if (device && device->size() > kMaxIndexBytes)
+            unreadable = QStringLiteral("The error index \"%1\" is damaged (%2 bytes, more than an index holds)")
+                             .arg(pathOf(kIndexName))
+                             .arg(device->size());
+    } catch (const std::exception& e) {
+        unreadable = exceptionMessage(e);
+    }
+    if (!device || !unreadable.isEmpty()) {
+        if (listed.isEmpty() && unreadable.isEmpty())
             fileNotFound(kIndexName);
-        readFolderListing(QStringLiteral("The error index \"%1\" is missing").arg(pathOf(kIndexName)), listed);
+        if (listed.isEmpty())
+            throw Exception(unreadable);
+        readFolderListing(unreadable.isEmpty() ? QStringLiteral("The error index \"%1\" is missing").arg(pathOf(kIndexName))
+                                               : unreadable,
+                          listed);
         return;
     }
     const QByteArray bytes = device->readAll();
@@ -473,7 +556,19 @@ void TErrTrack::loadErrorFile(int number)
     m_owner->loadFromStream(reader, m_fromListing ? &m_loadedDamage : nullptr);
     if (!m_fromListing)
         m_loadedDamage.clear();
-    m_exact->load(m_folder, name);
+    QString exactDamage;
+    m_exact->load(m_folder, name, &exactDamage);
+    m_exactDamagePath.clear();
+    m_exactDamageNote.clear();
+    if (!exactDamage.isEmpty()) {
+        m_exactDamagePath = pathOf(exactFileNameOf(name));
+        m_exactDamageNote = QStringLiteral("The file of exact values \"%1\" is damaged (%2): the values of the rows it "
+                                           "does not hold are the stored ones, which may have lost part (fractions of "
+                                           "a second, digits).")
+                                .arg(m_exactDamagePath, exactDamage);
+        if (!m_notes.contains(m_exactDamageNote))
+            m_notes << m_exactDamageNote;
+    }
     for (int i = 0; i < m_owner->errorCount(); ++i) {
         TErrInfo* error = m_owner->errorAt(i);
         error->state = m_states->stateOf(m_owner->errorNumber(i), error->state);

@@ -64,6 +64,10 @@ public:
     void addExceptionNoRecord(const std::exception& error, const QString& statement, int dbKind,
                               TErrorType errorType);
     int totalErrors() const { return m_totalErrors; }
+    // The errors a reader finds in the files: every one, unless writing
+    // failed; then those of the files before the failure, and of the file
+    // that failed up to its last complete error (read back to know).
+    int writtenErrors() const { return failed() ? m_writtenErrors : m_totalErrors; }
 
     // Writing failures. The first failed create, write, flush or close of a
     // list file or the index is kept with its path and reason; nothing more is
@@ -93,6 +97,8 @@ public:
     void nextErrorFile();
     void lastErrorFile();
     int currentFileIndex() const { return m_currentFile; }
+    // The work folder the files are in.
+    QString folderPath() const;
     int fileCount() const { return m_fileCount; }
     QString configId() const { return m_configId; }
     QString configFileName() const { return m_configFileName; }
@@ -110,6 +116,10 @@ public:
     // The exact values of the loaded file's rows; present() is false for a
     // folder written before they were kept.
     const TErrExactValues& exactValues() const { return *m_exact; }
+    // The loaded file's side file of exact values, when it is damaged: its
+    // path, and the note that says so (also among readNotes()); blank else.
+    QString loadedExactDamagePath() const { return m_exactDamagePath; }
+    QString loadedExactDamageNote() const { return m_exactDamageNote; }
     // Error states changed after the run, applied to every file loaded.
     // Setting one replaces the states file; raises when it cannot be written.
     void setErrorState(int number, int state) { setErrorStates({{number, state}}); }
@@ -125,6 +135,9 @@ private:
     void fail(const QString& message);
     QString pathOf(const QString& name) const;
     QString writeFailureText(const QString& name, const QIODevice* device, const std::exception& error) const;
+    QString exactFailureText(const std::exception& error, const TErrExactWriter* writer = nullptr) const;
+    // The complete errors a reader finds in the list file.
+    int readableErrors(const QString& name) const;
     QString indexDamage(const QByteArray& bytes) const;
     QStringList listedErrorFiles() const;
     void readFolderListing(const QString& why, const QStringList& files);
@@ -145,6 +158,8 @@ private:
     std::unique_ptr<TErrStates> m_states;
     int m_errorsInFile = 0;
     int m_totalErrors = 0;
+    int m_writtenErrors = 0;   // readable in the files when writing failed
+    int m_errorsBeforeFile = 0; // the errors of the files before the one being written
     int m_fileCount = 0;
     int m_currentFile = 0;
     TStringList m_index;
@@ -154,6 +169,8 @@ private:
     bool m_fromListing = false;
     QStringList m_notes;
     QString m_loadedDamage;
+    QString m_exactDamagePath;
+    QString m_exactDamageNote;
     QString m_configFileName;
     QString m_configId;
     std::function<void(const QString&, TErrorType)> m_errorCallback;

@@ -50,6 +50,17 @@ QString fieldValueText(const TErrTrack& track, int errorNumber, const TErrInfo& 
     }
 }
 
+// A later file's damaged side file is said where it is read (the first
+// file's is among the notes said first).
+void loadFileWithNote(TErrTrack& track, int number, QTextStream& out, QTextStream& err)
+{
+    track.loadErrorFile(number);
+    if (const QString note = track.loadedExactDamageNote(); !note.isEmpty()) {
+        out << "Note: " << note << '\n';
+        err << "Note: " << note << '\n';
+    }
+}
+
 void writeIndented(QTextStream& out, const QString& indent, const QString& text)
 {
     for (const QString& line : TStringList::splitLines(text))
@@ -173,12 +184,12 @@ int runQuenlorErrors(const QStringList& arguments, QTextStream& out, QTextStream
             if (onlyFile > track.fileCount())
                 throw Exception(QStringLiteral("File number %1 out of range (1-%2)").arg(onlyFile).arg(track.fileCount()));
             if (onlyFile != 1)
-                track.loadErrorFile(onlyFile);
+                loadFileWithNote(track, onlyFile, out, err);
             writeFileReport(list, onlyFile, out);
         } else {
             for (int n = 1; n <= track.fileCount(); ++n) {
                 if (n != 1)
-                    track.loadErrorFile(n);
+                    loadFileWithNote(track, n, out, err);
                 writeFileReport(list, n, out);
             }
         }

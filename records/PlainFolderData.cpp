@@ -2,6 +2,7 @@
 
 #include "foundation/Exception.h"
 #include "foundation/PrivateFiles.h"
+#include "foundation/RegularFile.h"
 #include "foundation/StringList.h"
 
 #include <QDir>
@@ -57,13 +58,18 @@ bool TPlainFolderData::holdsPath(const QString& path) const
 std::unique_ptr<QIODevice> TPlainFolderData::openFile(const QString& subFolder, const QString& name)
 {
     const QString path = filePath(subFolder, name);
-    auto file = std::make_unique<QFile>(path);
-    if (!file->exists())
+    const QFileInfo info(path);
+    if (!info.exists())
         return nullptr;
     if (!holdsPath(path))
         throw Exception(QStringLiteral("Refused to read \"%1\": it lies outside the folder \"%2\"").arg(path, m_folder));
-    if (!file->open(QIODevice::ReadOnly))
-        return nullptr;
+    // A FIFO or a device would block the reader or never end.
+    if (!info.isFile())
+        throw Exception(QStringLiteral("Refused to read \"%1\": not a regular file").arg(path));
+    QString reason;
+    std::unique_ptr<QFile> file = openRegularFile(path, &reason);
+    if (!file && !QFileInfo(path).isFile())
+        throw Exception(QStringLiteral("Refused to read \"%1\": %2").arg(path, reason));
     return file;
 }
 

@@ -1,6 +1,7 @@
 #include "migration/windows/DesktopOperations.h"
 
 #include "connconfig/windows/ConnectionPages.h"
+#include "foundation/CommonUtils.h"
 #include "foundation/ModalSeam.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
@@ -31,7 +32,7 @@ int showErrorFile(const QString& errorFile)
     QString file = errorFile;
     const QString ending = QStringLiteral("error/error.errinfo");
     if (!file.endsWith(ending) || !QFileInfo(file).isFile())
-        file = modalSeam().openFileName(QString(), QCoreApplication::applicationDirPath() + QStringLiteral("/Export/"),
+        file = modalSeam().openFileName(QString(), dataSubfolderPath(QStringLiteral("Export"), QString()),
                                         fileDialogFilter(QStringLiteral("errinfo"), QStringLiteral("error.errinfo")),
                                         QStringLiteral(".errinfo"));
     if (file.isEmpty())

@@ -10,6 +10,7 @@
 #include "foundation/TextUtils.h"
 #include "foundation/windows/WidgetLocalization.h"
 #include "migration/ErrorReexecution.h"
+#include "migration/RunManifest.h"
 #include "migration/windows/EditSQLAndRunForm.h"
 #include "migration/windows/ErrorRecordEditors.h"
 #include "platform/db/DbConnection.h"
@@ -271,6 +272,9 @@ TErrorListView_Form::TErrorListView_Form(TErrInfoList* list, IDBConvert* job, QW
     connect(m_checkField, &QToolButton::clicked, this, &TErrorListView_Form::checkFields);
 
     m_pages->setCurrentIndex(0);
+    // The tables as the run created them (a time suffix included).
+    if (m_list)
+        m_manifest = TRunManifest::readIfAny(m_list->tracker().folderPath());
     stringResourceManager().addLanguageHandler(&viewerLanguageChanged, this);
     localize();
 }
@@ -289,8 +293,24 @@ void TErrorListView_Form::localize()
 {
     applyLanguageFont(this);
     localizeComponent(this, kModule, kSection);
+    // The kind and code labels' texts are formats: filled for an error only.
+    clearErrorKind();
     if (m_list)
         refresh();
+}
+
+void TErrorListView_Form::clearErrorKind()
+{
+    m_kind->setText(QString());
+    m_code->setText(QString());
+    m_kindPanel->setVisible(false);
+}
+
+QString TErrorListView_Form::createdTable(const TErrGroup* group) const
+{
+    if (!group)
+        return QString();
+    return m_manifest ? m_manifest->createdTable(group->name, group->displayName()) : group->displayName();
 }
 
 void TErrorListView_Form::refresh()
@@ -345,6 +365,7 @@ void TErrorListView_Form::showSelected()
     m_open->setEnabled(!m_drilled && item);
     if (!item) {
         m_error = nullptr;
+        clearErrorKind();
         updateTools();
         return;
     }
@@ -367,7 +388,7 @@ void TErrorListView_Form::fillTableInfo(const TErrGroup* group)
     m_metadata->setTabStopDistance(widest + metrics.horizontalAdvance(QStringLiteral("  ")));
     m_metadata->setPlainText(metadata);
     m_groupName->setText(group ? group->name : QString());
-    m_destName->setText(group ? group->displayName() : QString());
+    m_destName->setText(createdTable(group));
     m_groupErrors->setText(group ? QString::number(group->errorCount()) : QString());
 }
 
@@ -400,6 +421,7 @@ void TErrorListView_Form::showGroup(TErrGroup* group)
     m_message->clear();
     m_sql->clear();
     m_state->clear();
+    clearErrorKind();
     updateTools();
     m_pages->setCurrentWidget(m_tablePage);
 }
@@ -407,7 +429,9 @@ void TErrorListView_Form::showGroup(TErrGroup* group)
 void TErrorListView_Form::updateTools()
 {
     const bool loaded = job() != nullptr;
-    m_reexecute->setEnabled(loaded && m_error && m_error->record());
+    // Once its row was run again (or its statement), running it again would
+    // only add the row twice.
+    m_reexecute->setEnabled(loaded && m_error && m_error->record() && m_error->state == 0);
     m_checkField->setEnabled(loaded && m_error && m_error->record());
     m_runSql->setEnabled(loaded && m_error && !isBlankText(m_error->statement));
 }
@@ -462,7 +486,7 @@ void TErrorListView_Form::leaveTable()
 
 void TErrorListView_Form::loadConfiguration()
 {
-    const QString file = modalSeam().openFileName(windowTitle(), QCoreApplication::applicationDirPath() + QStringLiteral("/Export/"),
+    const QString file = modalSeam().openFileName(windowTitle(), dataSubfolderPath(QStringLiteral("Export"), QString()),
                                                   fileDialogFilter(QStringLiteral("config"), QStringLiteral(".Tvcfg")),
                                                   QStringLiteral(".Tvcfg"));
     if (file.isEmpty())
@@ -537,24 +561,21 @@ QString TErrorListView_Form::runOnDestination(const QString& statement, bool bin
 
 void TErrorListView_Form::reexecute()
 {
-    if (!m_error || !job() || !m_error->record())
+    if (!m_error || !job() || !m_error->record() || m_error->state != 0)
         return;
-    const QStringList unknown = fieldsOfUnknownExactValue(m_list->tracker(), m_errorNumber, *m_error);
-    if (!unknown.isEmpty()
-        && !modalSeam().askYesNo(formatText(text(QStringLiteral("ExactUnknown")), {unknown.join(QStringLiteral(", "))}),
-                                 windowTitle()))
+    const TErrTrack& track = m_list->tracker();
+    const QStringList unknown = fieldsOfUnknownExactValue(track, m_errorNumber, *m_error);
+    const QString question = track.loadedExactDamagePath().isEmpty()
+        ? formatText(text(QStringLiteral("ExactUnknown")), {unknown.join(QStringLiteral(", "))})
+        : formatText(text(QStringLiteral("ExactDamaged")), {unknown.join(QStringLiteral(", ")), track.loadedExactDamagePath()});
+    if (!unknown.isEmpty() && !modalSeam().askYesNo(question, windowTitle()))
         return;
     const QString failure = runOnDestination(m_error->statement, true);
     if (!failure.isEmpty()) {
         modalSeam().showMessage(formatStringResource(1000, {failure}), windowTitle());
         return;
     }
-    try {
-        m_list->tracker().setErrorState(m_errorNumber, kReexecuted);
-    } catch (const std::exception& e) {
-        modalSeam().showMessage(exceptionMessage(e), windowTitle());
-    }
-    m_state->setText(errorStateName(m_error->state));
+    keepState(kReexecuted);
     modalSeam().showMessage(stringResourceText(1001), windowTitle());
 }
 
@@ -567,12 +588,21 @@ void TErrorListView_Form::runSql()
                                this);
     if (modalSeam().execDialog(&dialog) != QDialog::Accepted)
         return;
+    keepState(kSqlExecuted);
+}
+
+void TErrorListView_Form::keepState(int state)
+{
     try {
-        m_list->tracker().setErrorState(m_errorNumber, kSqlExecuted);
+        m_list->tracker().setErrorState(m_errorNumber, state);
     } catch (const std::exception& e) {
         modalSeam().showMessage(exceptionMessage(e), windowTitle());
     }
-    m_state->setText(errorStateName(m_error->state));
+    // The statement ran whether or not the states file could be written: the
+    // shown error's tools follow what happened.
+    m_error->state = state;
+    m_state->setText(errorStateName(state));
+    updateTools();
 }
 
 void TErrorListView_Form::checkFields()
@@ -582,7 +612,7 @@ void TErrorListView_Form::checkFields()
     try {
         const QStringList invalid = invalidErrorFields(
             destination(), *m_error, fieldMatchesOfJob(*job(), m_error->group ? m_error->group->name : QString()),
-            [this](int field) { return m_editors->valueOf(field); });
+            [this](int field) { return m_editors->valueOf(field); }, createdTable(m_error->group));
         modalSeam().showMessage(invalid.isEmpty() ? stringResourceText(1003)
                                                   : formatStringResource(1002, {invalid.join(QStringLiteral("\r\n"))}),
                                 windowTitle());

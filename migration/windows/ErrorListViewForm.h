@@ -24,6 +24,7 @@ class TErrGroup;
 class TErrInfo;
 class TErrInfoList;
 class TErrorRecordEditors;
+class TRunManifest;
 
 class TErrorListView_Form : public QDialog {
     Q_OBJECT
@@ -60,6 +61,11 @@ private:
     void showGroup(TErrGroup* group);
     void fillTableInfo(const TErrGroup* group);
     void updateTools();
+    void clearErrorKind();
+    // The shown error's new state, kept in the states file.
+    void keepState(int state);
+    // The destination table of the group as the run created it.
+    QString createdTable(const TErrGroup* group) const;
     QString text(const QString& key) const;
     // The destination of the job, connected once; raises with the reason.
     IDBConnection& destination();
@@ -69,6 +75,7 @@ private:
     IDBConvert* m_givenJob; // not owned
     std::unique_ptr<IDBConvert> m_ownJob;
     std::unique_ptr<IDBConnection> m_destination;
+    std::unique_ptr<TRunManifest> m_manifest; // none for a folder without one
     std::unique_ptr<TErrorRecordEditors> m_editors;
     TErrInfo* m_error = nullptr; // not owned
     int m_errorNumber = 0;

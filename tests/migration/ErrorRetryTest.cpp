@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 using TTool = TProgramRun;
@@ -221,9 +223,141 @@ TEST_F(ErrorRetry, ADryRunNamesEveryFieldTheTableWouldRefuseAndChangesNothing)
                                   QStringLiteral("GONE: the column \"GONE\" no longer exists in \"retry_check\""),
                                   QStringLiteral("STAMP: 2100-01-01 00:00:00 is outside TIMESTAMP")})
         EXPECT_TRUE(checked.out.contains(reason)) << reason.toStdString() << "\n" << checked.out.toStdString();
-    EXPECT_TRUE(checked.out.endsWith(QStringLiteral("Checked 1 errors: 0 valid, 1 invalid\n")));
+    EXPECT_TRUE(checked.out.endsWith(QStringLiteral("Checked 1 errors against the destination columns: 0 fit the columns, "
+                                                    "1 do not (keys, CHECK constraints and triggers are not checked)\n")))
+        << checked.out.toStdString();
     EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from retry_check")), QStringList{QStringLiteral("0")});
     EXPECT_FALSE(show(folder).out.contains(QStringLiteral("Reexecuted")));
+}
+
+// Side files replaced by what a damaged or hostile folder may hold: each is
+// a note naming it; nothing hangs, memory stays bounded (the programs run
+// under a 2 GB address-space limit), and a row whose exact value is no
+// longer known arrives only with a warning naming the field.
+TEST_F(ErrorRetry, HostileSideFilesAreNotesAndNoValueChangesSilently)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    oracleExec({QStringLiteral("drop table if exists \"RETRY_SIDE\""),
+                QStringLiteral("create table \"RETRY_SIDE\" (\"ID\" numeric(9,0) not null primary key, \"STAMP\" timestamp(6))"),
+                QStringLiteral("insert into \"RETRY_SIDE\" values (1, timestamp '2024-01-01 00:00:00.000500'), "
+                               "(2, timestamp '2024-01-02 00:00:00.000500')")});
+    mysqlExec({QStringLiteral("drop table if exists retry_side"),
+               QStringLiteral("create table retry_side (ID int primary key, STAMP datetime(6), "
+                              "constraint retry_side_none check (ID < 0))")});
+    const QString folder = run(QStringLiteral("RETRY_SIDE"), QStringLiteral("retry_side"), QStringLiteral("ID=ID\nSTAMP=STAMP\n"));
+    ASSERT_FALSE(folder.isEmpty());
+    mysqlExec({QStringLiteral("alter table retry_side drop constraint retry_side_none")});
+    const QByteArray exact = [&] {
+        QFile file(folder + QStringLiteral("error/error.errexact"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_GT(exact.size(), 40);
+
+    enum Damage { Cut, Garbage, Fifo, Huge };
+    const struct {
+        const char* file;
+        Damage damage;
+        const char* note; // in the note on the file
+        int warned;       // rows whose exact value is lost: the last ones, from the damage on
+    } cases[] = {
+        {"error.errexact", Cut, "is damaged", 1},
+        {"error.errexact", Garbage, "is damaged", 2},
+        {"error.errexact", Fifo, "not a regular file", 2},
+        {"error.errexact", Huge, "more than the", 2},
+        {"error.errstate", Fifo, "not a regular file", 0},
+        {"error.errstate", Huge, "more than the", 0},
+        {"error.errinfo", Fifo, "not a regular file", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(int(c.damage)));
+        // A fresh copy of the run's folder, then the damage.
+        const QString copy = tmp.filePath(QStringLiteral("hostile/"));
+        QDir(copy).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(copy + QStringLiteral("error")));
+        for (const QString& name : QDir(folder + QStringLiteral("error")).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(folder + QStringLiteral("error/") + name, copy + QStringLiteral("error/") + name));
+        QFile::copy(folder + QStringLiteral("run.manifest"), copy + QStringLiteral("run.manifest"));
+        const QString target = copy + QStringLiteral("error/") + QString::fromLatin1(c.file);
+        QFile::remove(target);
+        QFile file(target);
+        switch (c.damage) {
+        case Cut:
+        case Garbage:
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.damage == Cut ? exact.left(exact.size() - 12) : exact.left(20) + QByteArray(64, '\xA5'));
+            file.close();
+            break;
+        case Fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0); break;
+        case Huge:
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(qint64(300) << 20)); // sparse: no disk needed
+            file.close();
+            break;
+        }
+        mysqlExec({QStringLiteral("delete from retry_side")});
+
+        const auto bounded = [&](const QStringList& arguments) {
+            return runTool(QStringLiteral("/bin/bash"),
+                           QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -v 2000000; exec \"$0\" \"$@\""),
+                                       QStringLiteral(QUENLOR_ERRORS_EXE)}
+                               + arguments);
+        };
+        const TTool listed = bounded({QStringLiteral("show"), copy});
+        EXPECT_EQ(listed.exitCode, 0) << listed.all().toStdString();
+        const QRegularExpression note(QStringLiteral("Note: .*%1.*%2").arg(QRegularExpression::escape(target),
+                                                                          QString::fromLatin1(c.note)));
+        EXPECT_TRUE(note.match(listed.err).hasMatch()) << listed.err.toStdString();
+
+        const TTool retried = bounded({QStringLiteral("retry"), copy, QStringLiteral("--config"), job});
+        EXPECT_EQ(retried.exitCode, 0) << retried.all().toStdString();
+        EXPECT_TRUE(note.match(retried.err).hasMatch()) << retried.err.toStdString();
+        EXPECT_TRUE(retried.out.endsWith(QStringLiteral("Retried 2 errors: 2 arrived, 0 failed\n"))) << retried.out.toStdString();
+        const QString warning = QStringLiteral("the exact value of STAMP is unknown (the file of exact values \"%1\" is damaged)")
+                                    .arg(target);
+        EXPECT_EQ(retried.err.count(warning), c.warned) << retried.err.toStdString();
+        if (c.warned > 0) {
+            EXPECT_TRUE(retried.err.contains(QStringLiteral("Warning: error 0002: ") + warning)) << retried.err.toStdString();
+        }
+        // Every row not warned about arrives exactly.
+        const QStringList stamps =
+            mysqlRows(QStringLiteral("select date_format(STAMP, '%H:%i:%s.%f') from retry_side order by ID"));
+        ASSERT_EQ(stamps.size(), 2);
+        for (int row = 0; row < 2 - c.warned; ++row)
+            EXPECT_EQ(stamps.at(row), QStringLiteral("00:00:00.000500")) << row;
+    }
+}
+
+// The run named its table with a time suffix: the check looks at that table
+// (the run's manifest names it) and says what it covers. The refusal: keys
+// distinct on the source ('a', 'A') are one in MariaDB's collation.
+TEST_F(ErrorRetry, ADryRunChecksTheTableTheRunCreatedAndClaimsNoMore)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    oracleExec({QStringLiteral("drop table if exists \"RETRY_SUFFIX\""),
+                QStringLiteral("create table \"RETRY_SUFFIX\" (\"NAME\" varchar2(20) not null primary key, \"N\" numeric(9,0))"),
+                QStringLiteral("insert into \"RETRY_SUFFIX\" values ('a', 1), ('A', 2)")});
+    const QString listing = QStringLiteral("select table_name from information_schema.tables where "
+                                           "table_schema = database() and table_name like 'retry\\_suffix\\_%'");
+    for (const QString& table : mysqlRows(listing))
+        mysqlExec({QStringLiteral("drop table `%1`").arg(table)});
+    job = writeJob(jobText(QStringLiteral("[Config/Tables]\nRETRY_SUFFIX=retry_suffix\n"))
+                       .replace(QStringLiteral("TimeSuffix=False"), QStringLiteral("TimeSuffix=True")),
+                   QStringLiteral("suffix"));
+    const TTool ran = runTool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang"), QStringLiteral("EN")});
+    ASSERT_EQ(ran.exitCode, 1) << ran.all().toStdString();
+    const QString folder = QRegularExpression(QStringLiteral("quenlor-errors show \"([^\"]+)\"")).match(ran.out).captured(1);
+    const QStringList created = mysqlRows(listing);
+    ASSERT_EQ(created.size(), 1);
+
+    const TTool checked = retry(folder, {QStringLiteral("--dry-run")});
+    EXPECT_EQ(checked.exitCode, 0) << checked.all().toStdString();
+    EXPECT_EQ(checked.out, QStringLiteral("0001 %1: fits the columns\nChecked 1 errors against the destination columns: "
+                                          "1 fit the columns, 0 do not (keys, CHECK constraints and triggers are not "
+                                          "checked)\n")
+                               .arg(created.at(0)));
+    mysqlExec({QStringLiteral("drop table `%1`").arg(created.at(0))});
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -506,6 +507,70 @@ TEST_F(QuenlorRun, ErrorFilesThatCannotBeWrittenStopTheRun)
     EXPECT_FALSE(run.out.contains(QStringLiteral("successfully"))) << run.out.toStdString();
     mysqlExec({QStringLiteral("drop table if exists run_full_rows")});
     oracleExec({QStringLiteral("drop table if exists \"RUN_FULL_ROWS\"")});
+}
+
+// The data folder on a full file system (a 1 MB tmpfs) while rows are
+// refused, in a run and in an export: the run stops with exit status 1 and
+// names the file it could not write, and "Errors recorded" is what the error
+// files hold. Root only (a mount); skipped elsewhere.
+TEST_F(QuenlorRun, AFullDataFolderStopsTheRunAndCountsOnlyTheWrittenErrors)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString data = tmp.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    const auto mountFull = [&] {
+        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                          QStringLiteral("size=1m,mode=0700"), QStringLiteral("tmpfs"), data})
+            == 0;
+    };
+    const auto unmount = [&] { QProcess::execute(QStringLiteral("umount"), {data}); };
+    if (::geteuid() != 0 || !mountFull())
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    unmount();
+
+    // Every third row has a date no destination holds and a negative value the check refuses.
+    oracleExec({QStringLiteral("drop table if exists \"RUN_DISK_FULL\""),
+                QStringLiteral("create table \"RUN_DISK_FULL\" (\"ID\" numeric(9,0) not null primary key, \"V\" numeric(9,0), "
+                               "\"TS\" timestamp(0), \"TXT\" varchar2(600))"),
+                QStringLiteral("insert into \"RUN_DISK_FULL\" select g, case when g % 3 = 0 then -g else g end, "
+                               "case when g % 3 = 0 then timestamp '10000-01-01 00:00:00' else timestamp '2024-01-01 00:00:00' end, "
+                               "repeat('x', 500) from generate_series(1, 9000) g")});
+    mysqlExec({QStringLiteral("drop table if exists run_disk_full"),
+               QStringLiteral("create table run_disk_full (ID int primary key, V int check (V >= 0), TS datetime, "
+                              "TXT varchar(600))")});
+    TJobOptions options;
+    options.dropDestTable = false;
+    const QString config = writeJob(jobText(QStringLiteral("[Config/Tables]\nRUN_DISK_FULL=run_disk_full\n"), options));
+
+    const struct {
+        const char* what;
+        QStringList arguments;
+    } cases[] = {
+        {"run", {config, QStringLiteral("--lang=EN")}},
+        {"export", {config, QStringLiteral("--export"), tmp.filePath(QStringLiteral("full.Tvdump")), QStringLiteral("--lang=EN")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(mountFull());
+        QProcess process;
+        start(process, QStringLiteral(QUENLOR_RUN_EXE), c.arguments);
+        const TRun run = finish(process, 300000);
+        EXPECT_EQ(run.exitCode, 1) << "no crash: " << run.all().toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("\"%1/[^\"]+\"[^\n]*No space left on device").arg(QRegularExpression::escape(data)))
+                        .match(run.err)
+                        .hasMatch())
+            << run.err.toStdString();
+        const QString recorded = captured(run.out, QStringLiteral("Errors recorded: (\\d+)\n"));
+        if (!recorded.isEmpty()) {
+            const TRun listed = runTool(QStringLiteral(QUENLOR_ERRORS_EXE), {QStringLiteral("show"), workFolderOf(run)});
+            EXPECT_EQ(captured(listed.out, QStringLiteral("SumCount=(\\d+)\n")), recorded) << listed.err.toStdString();
+            EXPECT_EQ(QString::number(listed.out.count(QStringLiteral("\nError "))), recorded);
+        }
+        unmount();
+    }
+    mysqlExec({QStringLiteral("drop table if exists run_disk_full")});
+    oracleExec({QStringLiteral("drop table if exists \"RUN_DISK_FULL\"")});
 }
 
 // kill -9 mid-table: every refused row of a committed transaction is in the

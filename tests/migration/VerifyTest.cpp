@@ -70,6 +70,9 @@ TEST_F(QuenlorVerify, DemoJobIsProvedExceptTheFiveRecordedRefusals)
         << run.out.toStdString();
     const QString report = fileText(tmp.filePath(QStringLiteral("report.txt")));
     EXPECT_EQ(report.count(QStringLiteral("missing, refused and recorded: PAY_ID=")), 5) << report.toStdString();
+    EXPECT_EQ(QFile::permissions(tmp.filePath(QStringLiteral("report.txt"))),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+        << "the owner's only, whatever the umask";
 
     // Alone it finds the same run by itself and proves it.
     const TRun verify = quenlorRun({config, QStringLiteral("--verify")});

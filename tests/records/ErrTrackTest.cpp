@@ -317,6 +317,11 @@ TEST_F(ErrTrackTest, AFailedWriteIsReportedAndNothingMoreIsWritten)
         EXPECT_NE(flushed, c.flushEach) << "the failing flush says so";
         EXPECT_EQ(track.failureMessage(), QStringLiteral("Cannot write file \"%1\": File too large").arg(listPath));
         EXPECT_EQ(track.totalErrors(), c.errors);
+        {
+            TErrInfoList read(&folder);
+            read.tracker().openErrorInfo();
+            EXPECT_EQ(track.writtenErrors(), read.tracker().totalErrors()) << "what a reader finds";
+        }
         addErrors(track, 600);
         EXPECT_EQ(QDir(dir.filePath(QStringLiteral("error"))).entryList(QDir::Files),
                   (QStringList{QStringLiteral("error.errexact"), QStringLiteral("error.errlist")}))
@@ -335,6 +340,80 @@ TEST_F(ErrTrackTest, AFailedWriteIsReportedAndNothingMoreIsWritten)
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("error"))).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("error.errexact"), QStringLiteral("error.errlist")}))
         << "the temporary index is gone";
+}
+
+// A folder whose files of one kind are written to /dev/full, where every
+// write fails as on a full disk; the file itself is made, empty, so that
+// readers find it.
+class TFullDiskFolder : public TPlainFolderData {
+public:
+    TFullDiskFolder(const QString& path, const QString& ending) : TPlainFolderData(path), m_ending(ending) {}
+    std::unique_ptr<QIODevice> createFile(const QString& subFolder, const QString& name) override
+    {
+        std::unique_ptr<QIODevice> made = TPlainFolderData::createFile(subFolder, name);
+        if (!name.endsWith(m_ending))
+            return made;
+        auto full = std::make_unique<QFile>(QStringLiteral("/dev/full"));
+        if (!full->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return made;
+        return full;
+    }
+
+private:
+    QString m_ending;
+};
+
+// A list file or its side file that cannot be written, at a commit, at the
+// file's end or at its rollover: the failure names the file, the run is told
+// to stop, and the count of written errors is what a reader finds.
+TEST_F(ErrTrackTest, AFullDiskStopsWritingAndCountsOnlyWhatCanBeRead)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    Rows rows;
+    const QString name = QStringLiteral("x");
+    const struct {
+        const char* what;
+        const char* ending;
+        int errors;
+        bool commit;
+        const char* failing;
+        int readable;
+    } cases[] = {
+        {"list file, at a commit", ".errlist", 5, true, "error.errlist", 0},
+        {"list file, at its end", ".errlist", 5, false, "error.errlist", 0},
+        {"side file, at a commit", ".errexact", 5, true, "error.errexact", 5},
+        {"side file, at its end", ".errexact", 5, false, "error.errexact", 5},
+        {"side file, at the rollover", ".errexact", 305, false, "error.errexact", 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.filePath(QStringLiteral("error"))).removeRecursively();
+        TFullDiskFolder full(dir.path(), QString::fromLatin1(c.ending));
+        {
+            TErrInfoList list(&full);
+            TErrTrack& track = list.tracker();
+            track.beginTable(QStringLiteral("T"), QString());
+            track.setTableContext(&rows.defs, &rows.meta, rows.mapping);
+            for (int i = 0; i < c.errors && !track.failed(); ++i) {
+                rows.set(i, &name);
+                track.addError(QStringLiteral("refused"), QStringLiteral("insert"), 1, 1, &rows.record, TErrorType::Insert);
+            }
+            if (c.commit) {
+                EXPECT_FALSE(track.flush());
+            }
+            track.finishFile();
+            ASSERT_TRUE(track.failed());
+            EXPECT_EQ(track.failureMessage(), QStringLiteral("Cannot write file \"%1/error/%2\": No space left on device")
+                                                  .arg(dir.path(), QString::fromLatin1(c.failing)));
+            EXPECT_EQ(track.writtenErrors(), c.readable);
+            EXPECT_FALSE(track.flush());
+        }
+        TPlainFolderData plain(dir.path());
+        TErrInfoList read(&plain);
+        read.tracker().openErrorInfo();
+        EXPECT_EQ(read.tracker().totalErrors(), c.readable) << read.tracker().readNotes().join(u'\n').toStdString();
+    }
 }
 
 // kill -9 right after a commit's flush: the files hold every flushed error.

@@ -8,6 +8,7 @@
 #include "foundation/CommonUtils.h"
 #include "foundation/StringResource.h"
 #include "migration/JobForErrors.h"
+#include "migration/RunManifest.h"
 #include "migration/windows/DesktopOperations.h"
 #include "migration/windows/EditSQLAndRunForm.h"
 #include "migration/windows/ErrorListViewForm.h"
@@ -174,6 +175,56 @@ TEST_F(ErrorListView, AnotherJobAnsweredNoLeavesTheToolsOffAndAnErrorWithoutKind
     EXPECT_FALSE(child<QToolButton>(&form, "SpeedButton_reExecute")->isEnabled()) << "the error has no row";
 }
 
+// Before an error is picked no label shows a format's placeholder, in either
+// language; the destination shown is the table the run created (its
+// manifest names it, time suffix and all); the open dialogs start in the data
+// folder's Export folder, where runs are written.
+TEST_F(ErrorListView, NoPlaceholderBeforeAnErrorAndTheTableAndFolderOfTheRun)
+{
+    const QString work = tmp.filePath(QStringLiteral("work"));
+    {
+        TPlainFolderData data(work);
+        TErrInfoList list(&data);
+        list.tracker().beginTable(QStringLiteral("T"), QStringLiteral("t"));
+        list.tracker().addErrorNoRecord(QStringLiteral("refused"), QStringLiteral("insert into t_202401011200 values (1)"),
+                                        1062, 1, TErrorType::Insert);
+        TRunManifest manifest;
+        manifest.entries.push_back({QStringLiteral("T"), QStringLiteral("t_202401011200"), 0, 1});
+        QString failure;
+        ASSERT_TRUE(manifest.write(data, failure)) << failure.toStdString();
+    }
+    TPlainFolderData data(work);
+    TErrInfoList list(&data);
+    list.tracker().openErrorInfo();
+    TErrorListView_Form form(&list, nullptr);
+    form.show();
+    const auto noPlaceholder = [&] {
+        for (const char* name : {"Label_DBType", "Label_ErrorCode", "Label_ErrorCount", "Label_NowFileInfo"})
+            EXPECT_FALSE(child<QLabel>(&form, name)->text().contains(u'%')) << name;
+    };
+    ASSERT_EQ(items(form.listBox()), QStringList{QStringLiteral("table T, 1 errors")});
+    EXPECT_EQ(child<QLabel>(&form, "Label_DestTableNameValue")->text(), QStringLiteral("t_202401011200"));
+    noPlaceholder();
+    stringResourceManager().setLanguage(QStringLiteral("CN"));
+    noPlaceholder();
+    stringResourceManager().setLanguage(QStringLiteral("EN"));
+    form.openSelected();
+    EXPECT_EQ(child<QLabel>(&form, "Label_ErrorCode")->text(), QStringLiteral("Error code:1062"));
+    form.leaveTable();
+    noPlaceholder();
+
+    TScriptedSeam seam;
+    form.loadConfiguration();
+    destroyRunParam();
+    createRunParam().parseCommandLine({QStringLiteral("quenlor"), QStringLiteral("/operation:showerror"),
+                                       QStringLiteral("/errorfile:") + tmp.filePath(QStringLiteral("none"))});
+    EXPECT_EQ(runDesktop(runParam()), 0);
+    destroyRunParam();
+    const QString exports = dataSubfolderPath(QStringLiteral("Export"), QString());
+    EXPECT_TRUE(exports.startsWith(tmp.path())) << exports.toStdString();
+    EXPECT_EQ(seam.openedIn, (QStringList{exports, exports}));
+}
+
 TEST_F(ErrorListView, ADamagedStatesFileOpensTheErrorsWithAWarning)
 {
     const QString work = tmp.filePath(QStringLiteral("work"));
@@ -253,9 +304,11 @@ TEST_F(ErrorListView, TheToolsRunTheRowAgainAndKeepTheState)
         EXPECT_TRUE(seam.messages.value(0).contains(QStringLiteral("Duplicate entry '3'"))) << seam.messages.value(0).toStdString();
         EXPECT_EQ(state->text(), QString());
 
-        // The fields fit the table as it is.
+        // The fields fit the table as it is; the check says what it looked at, and no more.
         viewer->checkFields();
-        EXPECT_EQ(seam.messages.value(1), QStringLiteral("No error found,check the fields successful"));
+        EXPECT_EQ(seam.messages.value(1), QStringLiteral("Every value fits the destination columns (type, length, digits, "
+                                                         "range, NOT NULL). Keys, CHECK constraints and triggers were not "
+                                                         "checked."));
 
         // The duplicate deleted and the value edited: the edited value arrives with the exact time stamp.
         mysqlExec({QStringLiteral("delete from view_dup where ID = 3 and V = 0")});
@@ -263,12 +316,20 @@ TEST_F(ErrorListView, TheToolsRunTheRowAgainAndKeepTheState)
         viewer->reexecute();
         EXPECT_EQ(seam.messages.value(2), QStringLiteral("Reexecution successful!"));
         EXPECT_EQ(state->text(), QStringLiteral("Reexecuted"));
+        // Its row is in: the tool is off, and pressed all the same it adds nothing.
+        EXPECT_FALSE(dialog->findChild<QToolButton*>(QStringLiteral("SpeedButton_reExecute"))->isEnabled());
+        viewer->reexecute();
+        EXPECT_EQ(seam.messages.size(), 3) << seam.messages.join(u'\n').toStdString();
 
         // The second: its statement edited and run in the dialog, then applied.
         viewer->listBox()->setCurrentRow(1);
         viewer->runSql();
         EXPECT_EQ(seam.messages.value(3), QStringLiteral("Reexecution successful!"));
         EXPECT_EQ(state->text(), QStringLiteral("SQL has been executed"));
+        EXPECT_FALSE(dialog->findChild<QToolButton*>(QStringLiteral("SpeedButton_reExecute"))->isEnabled());
+        viewer->listBox()->setCurrentRow(0);
+        EXPECT_FALSE(dialog->findChild<QToolButton*>(QStringLiteral("SpeedButton_reExecute"))->isEnabled())
+            << "the state goes with the error";
         return 0;
     };
     showErrorList(&list, job.get());
@@ -289,8 +350,10 @@ TEST_F(ErrorListView, TheToolsRunTheRowAgainAndKeepTheState)
     EXPECT_EQ(out.count(QStringLiteral("  State: Reexecuted\n")), 1);
     EXPECT_EQ(out.count(QStringLiteral("  State: SQL has been executed\n")), 1);
 
-    // Error files written before exact values were kept: the row runs only after the user agrees.
+    // Error files written before exact values were kept (and before any state
+    // changed): the row runs only after the user agrees.
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("error/error.errexact")));
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("error/error.errstate")));
     again.tracker().openErrorInfo();
     TScriptedSeam older;
     older.onDialog = [&](QDialog* dialog) {

@@ -19,6 +19,7 @@ public:
     bool answer = false;
     QStringList files;     // answers of the open dialogs, in order
     QStringList saveFiles; // answers of the save dialogs, in order
+    QStringList openedIn;  // the folders the open dialogs started in
     std::function<int(QDialog*)> onDialog;
 
     void showMessage(const QString& text, const QString&) override { messages << text; }
@@ -27,8 +28,9 @@ public:
         questions << question;
         return answer;
     }
-    QString openFileName(const QString&, const QString&, const QString&, const QString&) override
+    QString openFileName(const QString&, const QString& folder, const QString&, const QString&) override
     {
+        openedIn << folder;
         return files.isEmpty() ? QString() : files.takeFirst();
     }
     QString saveFileName(const QString&, const QString&, const QString&, const QString&) override
