@@ -66,7 +66,8 @@ TEST(BcdValue, LayoutAndText)
         ASSERT_TRUE(TBcd::fromPlainText(QString::fromLatin1(c.text), u'.', &bcd)) << c.text;
         EXPECT_EQ(bcd.toPlainText(u'.'), QString::fromLatin1(c.plain));
     }
-    for (const char* bad : {"", "-", "1.2.3", "1,5", "1e3", " 1", QByteArray(65, '9').constData()})
+    const QByteArray tooManyDigits(65, '9');
+    for (const char* bad : {"", "-", "1.2.3", "1,5", "1e3", " 1", tooManyDigits.constData()})
         EXPECT_FALSE(TBcd::fromPlainText(QString::fromLatin1(bad), u'.', &bcd)) << bad;
 }
 
