@@ -2,6 +2,8 @@
 
 #include "foundation/CommonUtils.h"
 #include "foundation/Exception.h"
+#include "foundation/StringList.h"
+#include "foundation/StringResource.h"
 #include "foundation/TextUtils.h"
 
 #include <QCoreApplication>
@@ -62,6 +64,15 @@ int choiceOfOperation(int operation)
         if (kChoices[i] == operation)
             return i;
     return -1;
+}
+
+QStringList operationChoiceTexts()
+{
+    QStringList texts;
+    for (const char* section : {"RadioGroup_Operation", "RadioGroup_OperationAdded"})
+        if (TStringList* items = resourceSection(QStringLiteral("MainDataResource"), QLatin1String(section)))
+            texts << items->lines();
+    return texts;
 }
 
 void TRunParam::parseCommandLine()

@@ -30,6 +30,9 @@ QString operationName(int operation);
 int operationOfChoice(int choice);
 // Choice of a code; -1 for an operation that is not offered.
 int choiceOfOperation(int operation);
+// The texts of the choices in the current language: the shipped four lines of
+// "RadioGroup_Operation" kept as they stand, then "RadioGroup_OperationAdded".
+QStringList operationChoiceTexts();
 
 class TRunParam {
 public:

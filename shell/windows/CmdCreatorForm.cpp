@@ -92,8 +92,7 @@ TForm_CmdCreator::TForm_CmdCreator(QWidget* parent) : QDialog(parent)
 
     applyLanguageFont(this);
     localizeComponent(this, QStringLiteral("MainDataResource"), QStringLiteral("Form_CmdCreator"));
-    if (TStringList* items = resourceSection(QStringLiteral("MainDataResource"), QStringLiteral("RadioGroup_Operation")))
-        m_operation->setItems(items->lines());
+    m_operation->setItems(operationChoiceTexts());
     m_operation->setItemIndex(-1);
     connect(m_operation, &TRadioGroup::itemIndexChanged, this,
             [this](int index) {

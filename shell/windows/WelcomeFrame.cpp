@@ -10,6 +10,7 @@
 #include "foundation/windows/WidgetLocalization.h"
 #include "platform/windows/RadioGroup.h"
 #include "shell/JobLoading.h"
+#include "shell/RunParam.h"
 #include "shell/UIContext.h"
 #include "shell/windows/Artwork.h"
 #include "shell/windows/MainForm.h"
@@ -201,9 +202,7 @@ void TWelcome_Frame::refresh()
     bold.setPointSizeF(QFontInfo(font()).pointSizeF() * 1.45);
     m_label1->setFont(bold);
     m_label3->setText(formatText(replaceEscapes(m_label3->text()), {QStringLiteral("Oracle"), QStringLiteral("MySQL")}));
-    TStringList* items = resourceSection(kMainModule, QStringLiteral("RadioGroup_Operation"));
-    if (items)
-        m_operation->setItems(items->lines());
+    m_operation->setItems(operationChoiceTexts());
     m_configEdit->setText(m_params.configFile);
     m_dumpEdit->setText(m_params.dumpFile);
     // An operation the page does not offer starts a new configuration.

@@ -33,6 +33,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
+#include <QDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -49,6 +51,9 @@ class MappingPages : public TDesktopTest {
 protected:
     void SetUp() override
     {
+        // The tests of this fixture share their tables; CTest may run them at once.
+        m_lock.setStaleLockTime(0); // a test outlasts any fixed time; a dead holder still frees it
+        ASSERT_TRUE(m_lock.lock());
         TDesktopTest::SetUp();
         setOptionBool(QStringLiteral("MatchTableNames"), true);
     }
@@ -57,6 +62,7 @@ protected:
         // The pages' check boxes store global options; other tests expect none.
         globalOptions().clear();
         TDesktopTest::TearDown();
+        m_lock.unlock();
     }
 
     // A job the connection pages accept as it stands: they ask for a service
@@ -138,6 +144,9 @@ protected:
         return out;
     }
 
+
+private:
+    QLockFile m_lock{QDir::temp().filePath(QStringLiteral("quenlor-mapping-pages.lock"))};
 };
 
 // The mapping the walk chooses, before (fill's proposal) and after its rename
