@@ -10,6 +10,7 @@
 #include "foundation/StringResource.h"
 #include "foundation/TypedStream.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbLinkLost.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbWarnings.h"
 #include "records/DatasetFieldDef.h"
@@ -130,11 +131,10 @@ bool TBatchWriter::beginRow(IReadDataRecord& record, TErrInfoList& errors)
             m_query = m_connection.createQuery(true);
         ++m_rowsOnQuery;
         return true;
+    } catch (const DbLinkLost&) {
+        m_retryAfterReconnect = true;
+        return false;
     } catch (const std::exception& e) {
-        if (m_transaction.linkLost()) {
-            m_retryAfterReconnect = true;
-            return false;
-        }
         recordError(errors, exceptionMessage(e), QString(), errorCodeOf(e), destKind(), &record);
         return false;
     }
@@ -187,11 +187,10 @@ bool TBatchWriter::executeRow(IReadDataRecord& record, TErrInfoList& errors)
             return false;
         m_transaction.written(m_loaded, m_query->params());
         return true;
+    } catch (const DbLinkLost&) {
+        m_retryAfterReconnect = true;
+        return false;
     } catch (const std::exception& e) {
-        if (m_transaction.linkLost()) {
-            m_retryAfterReconnect = true;
-            return false;
-        }
         const int code = errorCodeOf(e);
         if (m_widen && m_lengthCodes.isLengthError(destKind(), code) && m_widen(record)) {
             try {
@@ -229,17 +228,19 @@ bool TBatchWriter::keptUnchanged(IReadDataRecord& record, TErrInfoList& errors)
     try {
         m_connection.packConnection().rollback();
     } catch (const std::exception&) {
-        // A lost link has rolled back by itself; replaying notices it.
+        // A lost link has rolled back by itself; replaying meets it.
     }
-    bool replayed = false;
+    // Over a lost link the row meets its warnings again once the link is back.
     try {
-        replayed = replay(errors);
-    } catch (const std::exception&) {
-        // No new transaction: the link is gone, or the row is recorded below all the same.
-    }
-    if (!replayed && m_transaction.linkLost()) {
-        m_retryAfterReconnect = true; // the row meets its warnings again once the link is back
+        if (!replay(errors)) {
+            m_retryAfterReconnect = true;
+            return false;
+        }
+    } catch (const DbLinkLost&) {
+        m_retryAfterReconnect = true;
         return false;
+    } catch (const std::exception&) {
+        // No new transaction: the row is recorded all the same.
     }
     recordError(errors, formatStringResource(kRowStoredChanged, {warnings.text()}), sql, warnings.firstCode(),
            destKind(), &record);
@@ -402,16 +403,20 @@ TBatchWriter::TBatchResult TBatchWriter::executeBatch(std::vector<TBatchRow>& ro
         m_batchQuery->execute();
         if (m_batchQuery->warningCount() == 0)
             return TBatchResult::Written;
+    } catch (const DbLinkLost&) {
+        return TBatchResult::LinkLost;
     } catch (const std::exception&) {
-        return m_transaction.linkLost() ? TBatchResult::LinkLost : TBatchResult::Refused;
+        return TBatchResult::Refused;
     }
     try {
         pack.rollback();
         m_transaction.setRows(0);
         if (!replay(errors))
             return TBatchResult::LinkLost;
+    } catch (const DbLinkLost&) {
+        return TBatchResult::LinkLost;
     } catch (const std::exception&) {
-        return m_transaction.linkLost() ? TBatchResult::LinkLost : TBatchResult::Refused;
+        return TBatchResult::Refused;
     }
     return TBatchResult::Refused;
 }
@@ -459,12 +464,11 @@ bool TBatchWriter::writeOneRow(const DbParamList& params, IReadDataRecord& recor
             loadStatement(TRowBinder::kInsert);
             m_query->params() = params;
             ok = executeRow(record, errors);
+        } catch (const DbLinkLost&) {
+            m_retryAfterReconnect = true;
         } catch (const std::exception& e) {
-            if (m_transaction.linkLost())
-                m_retryAfterReconnect = true;
-            else
-                recordError(errors, exceptionMessage(e), m_binder.insertStatement(), errorCodeOf(e), destKind(),
-                       &record);
+            recordError(errors, exceptionMessage(e), m_binder.insertStatement(), errorCodeOf(e), destKind(),
+                        &record);
         }
         if (!m_retryAfterReconnect || attempt > 0 || !m_transaction.restore(errors, waitingRows()))
             break;

@@ -1,5 +1,6 @@
 #include "dbaccess/CopyTransaction.h"
 
+#include "dbaccess/CommitInDoubt.h"
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/RowBinder.h"
@@ -77,9 +78,16 @@ void TCopyTransaction::beginRow()
 }
 
 // The rows of the open transaction count as copied only once it committed.
+// A link found lost before the commit is sent leaves no doubt.
 void TCopyTransaction::commit()
 {
-    m_connection.packConnection().commit();
+    DbConnection& pack = m_connection.packConnection();
+    pack.session(); // raises DbLinkLost when the link is known to be gone
+    try {
+        pack.commit();
+    } catch (const DbLinkLost& lost) {
+        throw TCommitInDoubt(lost);
+    }
     m_committedRows += int(m_pending.size());
     m_pending.clear();
 }
@@ -92,23 +100,32 @@ bool TCopyTransaction::commitOpen(TErrInfoList& errors, int waiting)
     DbConnection& pack = m_connection.packConnection();
     if (m_connectionLost || !pack.inTransaction())
         return !m_connectionLost;
+    // A lost link costs the transaction: write it again (once it is known
+    // that the commit did not land) and commit once more.
     for (int attempt = 0;; ++attempt) {
+        QString failure;
+        bool linkGone = true;
         try {
             commit();
             return true;
-        } catch (const std::exception& e) {
-            // A lost link costs the transaction: write it again and commit once more.
-            if (attempt == 0 && linkLost() && restore(errors, waiting, true))
+        } catch (const TCommitInDoubt&) {
+            if (attempt == 0 && restore(errors, waiting, true))
                 continue;
-            if (!m_connectionLost) {
-                const QString message = linkLost() ? linkLostText() : exceptionMessage(e);
-                errors.tracker().addExceptionNoRecord(Exception(message), QStringLiteral("commit"),
-                                                      m_connection.getDBType(), TErrorType::Insert);
-            }
-            m_connectionLost = m_connectionLost || linkLost();
-            m_pending.clear();
-            return false;
+            failure = linkLostText();
+        } catch (const DbLinkLost&) {
+            if (attempt == 0 && restore(errors, waiting))
+                continue;
+            failure = linkLostText();
+        } catch (const std::exception& e) {
+            failure = exceptionMessage(e);
+            linkGone = false;
         }
+        if (!m_connectionLost)
+            errors.tracker().addExceptionNoRecord(Exception(failure), QStringLiteral("commit"),
+                                                  m_connection.getDBType(), TErrorType::Insert);
+        m_connectionLost = m_connectionLost || linkGone;
+        m_pending.clear();
+        return false;
     }
 }
 
@@ -120,8 +137,6 @@ void TCopyTransaction::restart()
     pack.startTransaction();
     m_rows = 1;
 }
-
-bool TCopyTransaction::linkLost() const { return !m_connection.packConnection().connected(); }
 
 QString TCopyTransaction::linkLostText() const
 {
@@ -247,13 +262,12 @@ bool TCopyTransaction::replay(TErrInfoList& errors)
         try {
             query->execute();
             m_pending.push_back(std::move(row));
+        } catch (const DbLinkLost&) {
+            // Every row not yet committed waits for the next try.
+            for (size_t j = i; j < rows.size(); ++j)
+                m_pending.push_back(std::move(rows[j]));
+            return false;
         } catch (const std::exception& e) {
-            if (linkLost()) {
-                // Every row not yet committed waits for the next try.
-                for (size_t j = i; j < rows.size(); ++j)
-                    m_pending.push_back(std::move(rows[j]));
-                return false;
-            }
             errors.tracker().addError(exceptionMessage(e) + QStringLiteral("\r\nValues: ") + paramValuesText(row.params),
                                       query->sql(), errorCodeOf(e), m_connection.getDBType(), nullptr,
                                       TErrorType::Insert);

@@ -42,7 +42,9 @@ public:
     void beginRow();
     // A row the server took in the open transaction.
     void written(int statement, DbParamList params) { m_pending.push_back({statement, std::move(params)}); }
-    // Commits; the transaction's rows count as copied. Raises when it fails.
+    // Commits; the transaction's rows count as copied. Raises when it fails:
+    // DbLinkLost when the link was gone before, TCommitInDoubt when it went
+    // during the commit.
     void commit();
     // Commits an open transaction; a failure is recorded, never passed over.
     // waiting: rows held back by the caller, for the log.
@@ -61,7 +63,6 @@ public:
     bool replay(TErrInfoList& errors);
     // Records the lost link once; the table takes no more rows.
     void giveUp(TErrInfoList& errors, const IReadDataRecord* record);
-    bool linkLost() const;
     QString linkLostText() const;
 
 private:

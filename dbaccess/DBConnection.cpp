@@ -16,6 +16,7 @@
 #include "foundation/TextFormat.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbLinkLost.h"
 #include "platform/db/DbMetaData.h"
 #include "platform/db/DbQuery.h"
 #include "records/AssignFieldToParam.h"
@@ -218,6 +219,8 @@ std::unique_ptr<TStringList> TDBConnection::getSQLListWithParams(const QString& 
         for (; !query->eof(); query->next())
             list->add(pairs ? query->field(0).asString() + u'=' + query->field(1).asString()
                             : query->field(0).asString());
+    } catch (const DbLinkLost&) {
+        throw; // the caller reconnects; an empty list would hide why
     } catch (const std::exception& e) {
         logSwallowed(QStringLiteral("Reading the rows of \"%1\" failed").arg(sql), e);
         return nullptr;

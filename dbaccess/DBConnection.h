@@ -48,7 +48,9 @@ public:
     TDBConnection(const TDBConnection&) = delete;
     TDBConnection& operator=(const TDBConnection&) = delete;
 
-    // Slots 2..28 (0, 1 and 17 come from TAbsDBConnection).
+    // Slots 2..28 (0, 1 and 17 come from TAbsDBConnection). Statements raise;
+    // getSQLList logs a failure while reading rows and gives nullptr, but
+    // passes a lost link (DbLinkLost) on, for the caller to reconnect.
     void execSQL(const QString& sql) override;
     std::unique_ptr<DbQuery> openSQL(const QString& sql) override;
     QString getSQLValue(const QString& sql) override;

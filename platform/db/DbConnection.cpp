@@ -1,6 +1,6 @@
 #include "platform/db/DbConnection.h"
 
-#include "platform/db/DbError.h"
+#include "platform/db/DbLinkLost.h"
 #include "platform/db/DbProviderRegistry.h"
 
 DbConnection::DbConnection() = default;
@@ -30,15 +30,22 @@ void DbConnection::close()
     }
     m_inTransaction = false;
     m_session.reset();
+    m_linkLost = false;
     ++m_generation;
 }
 
 DbSession& DbConnection::session()
 {
-    if (m_session && !m_session->isAlive())
+    if (m_session && !m_session->isAlive()) {
         close();
-    if (!m_session)
+        m_linkLost = true;
+    }
+    if (!m_session) {
+        // Until reopened, a connection whose link broke says so by its type.
+        if (m_linkLost)
+            throw DbLinkLost(QStringLiteral("The connection is not open"));
         throw DbError(QStringLiteral("The connection is not open"));
+    }
     return *m_session;
 }
 

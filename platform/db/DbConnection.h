@@ -51,7 +51,8 @@ public:
     QStringList tableNames();
     QStringList databaseNames();
 
-    // The open session; raises DbError "not connected" when closed.
+    // The open session; raises DbError "not open" when closed, DbLinkLost
+    // when the provider saw its link break (until open() or close()).
     DbSession& session();
     // Counts open/close cycles so that queries notice a reopened connection
     // and prepare their statements again.
@@ -61,5 +62,6 @@ private:
     DbConnectSettings m_settings;
     std::unique_ptr<DbSession> m_session;
     bool m_inTransaction = false;
+    bool m_linkLost = false; // closed because the link broke
     quint64 m_generation = 0;
 };

@@ -1,6 +1,6 @@
 #include "platform/db/MySqlLink.h"
 
-#include "platform/db/DbError.h"
+#include "platform/db/DbLinkLost.h"
 #include "platform/db/MySqlCursor.h"
 
 #include <errmsg.h>
@@ -24,34 +24,30 @@ void MySqlLink::freeForStatement(const MySqlCursor* except)
 MYSQL* MySqlLink::handle() const
 {
     if (!mysql || !alive)
-        throw DbError(QStringLiteral("The connection to the MySQL server is closed"), CR_SERVER_GONE_ERROR,
-                      QStringLiteral("HY000"));
+        throw DbLinkLost(QStringLiteral("The connection to the MySQL server is closed"), CR_SERVER_GONE_ERROR,
+                         QStringLiteral("HY000"));
     return mysql;
 }
 
-void MySqlLink::noteError(unsigned errorNumber)
+void MySqlLink::raise(unsigned errorNumber, const QString& message, const QString& sqlState)
 {
     if (errorNumber == CR_SERVER_GONE_ERROR || errorNumber == CR_SERVER_LOST
         || errorNumber == CR_SERVER_LOST_EXTENDED || errorNumber == CR_CONNECTION_ERROR
         || errorNumber == 1053 /* ER_SERVER_SHUTDOWN */ || errorNumber == 1927 /* ER_CONNECTION_KILLED */
-        || errorNumber == 4031 /* ER_CLIENT_INTERACTION_TIMEOUT */)
+        || errorNumber == 4031 /* ER_CLIENT_INTERACTION_TIMEOUT */) {
         alive = false;
+        throw DbLinkLost(message, static_cast<int>(errorNumber), sqlState);
+    }
+    throw DbError(message, static_cast<int>(errorNumber), sqlState);
 }
 
 void MySqlLink::raise()
 {
-    const unsigned code = mysql_errno(mysql);
-    const QString message = QString::fromUtf8(mysql_error(mysql));
-    const QString state = QString::fromLatin1(mysql_sqlstate(mysql));
-    noteError(code);
-    throw DbError(message, static_cast<int>(code), state);
+    raise(mysql_errno(mysql), QString::fromUtf8(mysql_error(mysql)), QString::fromLatin1(mysql_sqlstate(mysql)));
 }
 
 void MySqlLink::raise(MYSQL_STMT* stmt)
 {
-    const unsigned code = mysql_stmt_errno(stmt);
-    const QString message = QString::fromUtf8(mysql_stmt_error(stmt));
-    const QString state = QString::fromLatin1(mysql_stmt_sqlstate(stmt));
-    noteError(code);
-    throw DbError(message, static_cast<int>(code), state);
+    raise(mysql_stmt_errno(stmt), QString::fromUtf8(mysql_stmt_error(stmt)),
+          QString::fromLatin1(mysql_stmt_sqlstate(stmt)));
 }

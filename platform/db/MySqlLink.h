@@ -29,11 +29,13 @@ public:
 
     // Before another statement runs: a streaming cursor reads its rest.
     void freeForStatement(const MySqlCursor* except = nullptr);
-    // Raises DbError when the link is closed.
+    // Raises DbLinkLost when the link is closed.
     st_mysql* handle() const;
 
-    // DbError from the connection / a statement; notes a broken link.
+    // The error of the connection / a statement.
     [[noreturn]] void raise();
     [[noreturn]] void raise(st_mysql_stmt* stmt);
-    void noteError(unsigned errorNumber);
+    // The one place a server or client code becomes its type: DbLinkLost (the
+    // link is then noted dead) for the codes of a broken link, DbError otherwise.
+    [[noreturn]] void raise(unsigned errorNumber, const QString& message, const QString& sqlState);
 };

@@ -1,6 +1,6 @@
 #include "platform/db/OdbcSession.h"
 
-#include "platform/db/DbError.h"
+#include "platform/db/DbLinkLost.h"
 #include "platform/db/DbMemoryCursor.h"
 #include "platform/db/OdbcStatement.h"
 #include "platform/db/OdbcTypeMap.h"
@@ -115,9 +115,10 @@ void OdbcSession::raise(SQLSMALLINT handleType, SQLHANDLE handle, const QString&
     try {
         odbc::raise(handleType, handle, context);
     } catch (const DbError& e) {
-        if (odbc::isConnectionLost(e.sqlState()))
-            m_alive = false;
-        throw;
+        if (!odbc::isConnectionLost(e.sqlState()))
+            throw;
+        m_alive = false;
+        throw DbLinkLost(e);
     }
 }
 

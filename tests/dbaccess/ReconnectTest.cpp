@@ -10,6 +10,7 @@
 #include "foundation/LogUtils.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbLinkLost.h"
 #include "platform/db/DbProviderRegistry.h"
 #include "platform/db/MySqlProvider.h"
 #include "records/ErrInfo.h"
@@ -20,23 +21,63 @@
 
 namespace {
 
-// A commit whose reply is lost: the link counts as gone after the server
-// committed (or rolled back) commit number `at`; `meanwhile` runs before the
-// importer reconnects.
+// What the session does wrong, counted over its reconnects. A commit whose
+// reply is lost: the link counts as gone after the server committed (or
+// rolled back) commit number `at`; `meanwhile` runs before the importer
+// reconnects. Besides: the link goes on the execute of batch number
+// `lostBatch`, and the server refuses every insert that holds `refusedValue`.
 struct TCommitFault {
     int at = 0;
     bool committed = true;
     std::function<void()> meanwhile;
     int commits = 0;
+    int lostBatch = 0;
+    int batches = 0;
+    QString refusedValue;
 };
 
-// A real MariaDB session that loses the reply of one commit.
+// An insert of a real statement that fails as the fault says.
+class TFaultyStatement : public DbStatement {
+public:
+    TFaultyStatement(std::unique_ptr<DbStatement> inner, const QString& sql, TCommitFault& fault, bool& lost)
+        : m_inner(std::move(inner)), m_fault(fault), m_lost(lost),
+          m_insert(sql.startsWith(QStringLiteral("insert"), Qt::CaseInsensitive)),
+          m_multiRow(sql.contains(QStringLiteral("),(")))
+    {
+    }
+    std::unique_ptr<DbCursor> execute(const DbParamList& params) override
+    {
+        if (m_insert && (params.arraySize() > 1 || m_multiRow) && ++m_fault.batches == m_fault.lostBatch) {
+            m_lost = true;
+            throw DbLinkLost(QStringLiteral("Lost connection to server during query"), 2013, QStringLiteral("HY000"));
+        }
+        if (m_insert && !m_fault.refusedValue.isEmpty())
+            for (int p = 0; p < params.count(); ++p)
+                for (int r = 0; r < params.arraySize(); ++r)
+                    if (params.at(p).valueAt(r).toString() == m_fault.refusedValue)
+                        throw DbError(QStringLiteral("Refused by the server"), 1366, QStringLiteral("HY000"));
+        return m_inner->execute(params);
+    }
+    int64_t rowsAffected() const override { return m_inner->rowsAffected(); }
+    std::vector<int> rowWarningCounts() const override { return m_inner->rowWarningCounts(); }
+    int warningCount() const override { return m_inner->warningCount(); }
+    QStringList warningTexts() override { return m_inner->warningTexts(); }
+
+private:
+    std::unique_ptr<DbStatement> m_inner;
+    TCommitFault& m_fault;
+    bool& m_lost;
+    bool m_insert;
+    bool m_multiRow;
+};
+
+// A real MariaDB session that fails as the fault says.
 class TLossySession : public DbSession {
 public:
     TLossySession(std::unique_ptr<DbSession> inner, TCommitFault& fault) : m_inner(std::move(inner)), m_fault(fault) {}
     std::unique_ptr<DbStatement> prepare(const QString& sql, const DbQueryOptions& options) override
     {
-        return m_inner->prepare(sql, options);
+        return std::make_unique<TFaultyStatement>(m_inner->prepare(sql, options), sql, m_fault, m_lost);
     }
     bool backslashEscapes() const override { return m_inner->backslashEscapes(); }
     bool isAlive() const override { return !m_lost && m_inner->isAlive(); }
@@ -56,7 +97,7 @@ public:
         m_lost = true;
         if (m_fault.meanwhile)
             m_fault.meanwhile();
-        throw DbError(QStringLiteral("Lost connection to server during query"));
+        throw DbLinkLost(QStringLiteral("Lost connection to server during query"), 2013, QStringLiteral("HY000"));
     }
     void rollback() override
     {
@@ -214,6 +255,59 @@ TEST_F(ReconnectTest, ACommitWhoseReplyIsLostIsCheckedBeforeItsRowsAreWrittenAga
                 << run.errorReport().toStdString();
         }
         EXPECT_TRUE(logHas(QString::fromLatin1(c.logged)));
+    }
+}
+
+// Each kind of failure reaches the place that handles it: a link lost on a
+// batch is restored and the batch written again; a commit whose reply is lost
+// is checked by counting; a refused row is recorded with the server's code and
+// message and the table goes on.
+TEST_F(ReconnectTest, EachKindOfFailureReachesItsHandler)
+{
+    struct TCase {
+        const char* name;
+        int lostBatch;
+        int commitLost;
+        const char* refused;
+        int rows;
+        int errors;
+        const char* logged;
+    };
+    const TCase cases[] = {
+        {"link lost on a batch", 2, 0, nullptr, 603, 0, "Reconnected to the destination (try 1 of 5); writing 300 rows again"},
+        {"reply of a commit lost", 0, 1, nullptr, 603, 0, "the lost commit had reached it"},
+        {"row refused", 0, 0, "C00000077", 602, 1, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dropMySqlTable(*observer, table);
+        appLog().clearLog();
+        TCommitFault fault;
+        fault.at = c.commitLost;
+        fault.lostBatch = c.lostBatch;
+        fault.refusedValue = c.refused ? QString::fromLatin1(c.refused) : QString();
+        DbProviderRegistry::instance().registerProvider(std::make_unique<TLossyProvider>(fault));
+        dest = openMySql();
+        TImportRun run;
+        copyTable(*source, QStringLiteral("STREAM_ROWS"), *dest, table, run);
+        DbProviderRegistry::instance().registerProvider(std::make_unique<MySqlProvider>());
+        EXPECT_EQ(visible(), c.rows);
+        EXPECT_EQ(mysqlValue(*observer, QStringLiteral("select count(distinct ID) from ") + table).toInt(), c.rows);
+        EXPECT_EQ(run.importer->committedRows(), c.rows);
+        EXPECT_FALSE(run.importer->connectionLost());
+        ASSERT_EQ(run.errors->errorCount(), c.errors) << run.errorReport().toStdString();
+        if (c.refused) {
+            EXPECT_EQ(run.errors->errorAt(0)->errorCode, 1366);
+            EXPECT_EQ(run.errors->errorAt(0)->message, QStringLiteral("Refused by the server"));
+            EXPECT_EQ(mysqlValue(*observer, QStringLiteral("select count(*) from ") + table
+                                                + QStringLiteral(" where CODE = '") + QString::fromLatin1(c.refused)
+                                                + u'\'').toInt(),
+                      0);
+        }
+        if (c.logged)
+            EXPECT_TRUE(logHas(QString::fromLatin1(c.logged)));
+        else
+            EXPECT_FALSE(logHas(QStringLiteral("reconnecting")));
     }
 }
 

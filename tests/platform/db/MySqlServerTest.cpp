@@ -1,5 +1,6 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbLinkLost.h"
 #include "platform/db/DbMetaData.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbWarnings.h"
@@ -387,9 +388,11 @@ TEST_F(MySqlTest, MalformedStatementAndLostLinkRaiseWithServerCodes)
         EXPECT_TRUE(e.errorCode() == 2006 || e.errorCode() == 2013 || e.errorCode() == 4031
                     || e.errorCode() == 1927)
             << e.errorCode() << " " << e.message().toStdString();
+        EXPECT_NE(dynamic_cast<const DbLinkLost*>(&e), nullptr);
     }
     EXPECT_FALSE(conn.connected()) << "after error " << code;
     EXPECT_THROW(q.open(), DbError);
+    EXPECT_THROW(q.open(), DbLinkLost); // until reopened
     conn.open();
     q.open();
     EXPECT_EQ(q.field(0).asInteger(), 2);

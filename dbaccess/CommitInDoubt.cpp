@@ -1,0 +1,3 @@
+#include "dbaccess/CommitInDoubt.h"
+
+TCommitInDoubt::TCommitInDoubt(const DbLinkLost& lost) : DbLinkLost(lost) {}
