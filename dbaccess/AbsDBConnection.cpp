@@ -2,7 +2,8 @@
 
 #include "platform/db/DbParamList.h"
 
-TAbsDBConnection::TAbsDBConnection(int kind) : m_kind(kind), m_strings(std::make_unique<TStringList>()) {}
+TAbsDBConnection::TAbsDBConnection(int kind)
+    : m_kind(kind), m_dialect(&dbDialect(kind)), m_strings(std::make_unique<TStringList>()) {}
 
 TAbsDBConnection::~TAbsDBConnection() = default;
 

@@ -10,6 +10,7 @@
 #include "foundation/StringResource.h"
 #include "foundation/TypedStream.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbDialect.h"
 #include "platform/db/DbLinkLost.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbWarnings.h"
@@ -88,8 +89,9 @@ void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen)
     m_sourceDefs = sourceDefs;
     const DbConnection& pack = m_connection.packConnection();
     // Read once per table: the session's limit does not change while it lives.
-    m_maxPacketBytes = destKind() == dbkind::MySQL ? pack.maxPacketBytes() : 0;
-    if (destKind() != dbkind::MySQL || !m_sourceDefs || m_binder.columnCount() == 0 || !m_binder.built())
+    const bool multiRow = m_connection.dialect().multiRowExecution;
+    m_maxPacketBytes = multiRow ? pack.maxPacketBytes() : 0;
+    if (!multiRow || !m_sourceDefs || m_binder.columnCount() == 0 || !m_binder.built())
         return;
     m_arrayExecution = pack.arrayExecution();
     m_rowsPerBatch = m_arrayExecution ? kRowsPerTransaction

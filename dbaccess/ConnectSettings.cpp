@@ -1,8 +1,8 @@
 #include "dbaccess/ConnectSettings.h"
 
-#include "foundation/DbKind.h"
 #include "foundation/StringList.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbDialect.h"
 #include "shell/GlobalOptions.h"
 
 #include <QSet>
@@ -15,17 +15,6 @@ const QString kServer = QStringLiteral("MainProperty_Server");
 const QString kDatabase = QStringLiteral("MainProperty_Database");
 const QString kPort = QStringLiteral("MainProperty_Port");
 const QString kLoginPrompt = QStringLiteral("MainProperty_LoginPrompt");
-
-int defaultPort(int kind)
-{
-    switch (kind) {
-    case dbkind::MySQL: return 3306;
-    case dbkind::Oracle: return 1521;
-    case dbkind::MSSQL: return 1433;
-    case dbkind::PostgreSQL: return 5432;
-    default: return 0;
-    }
-}
 } // namespace
 
 bool applyConnectSettings(DbConnection& c, int kind, const TStringList& settings)
@@ -38,7 +27,8 @@ bool applyConnectSettings(DbConnection& c, int kind, const TStringList& settings
     c.setDatabase(settings.value(kDatabase));
     bool portOk = false;
     const int port = settings.value(kPort).trimmed().toInt(&portOk);
-    c.setPort(portOk && port >= 1 ? port : defaultPort(kind));
+    const DbDialect& dialect = dbDialect(kind);
+    c.setPort(portOk && port >= 1 ? port : dialect.defaultPort);
     bool promptOk = false;
     const bool prompt = textToBool(settings.value(kLoginPrompt), promptOk);
     for (const QString& name : {kProviderName, kUserName, kPassword, kServer, kDatabase, kPort}) {
@@ -46,13 +36,10 @@ bool applyConnectSettings(DbConnection& c, int kind, const TStringList& settings
         while ((index = c.options().indexOfName(name)) >= 0)
             c.options().removeAt(index);
     }
-    if (kind == dbkind::MySQL) {
-        if (c.options().value(QStringLiteral("Charset")).compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0)
-            c.options().setValue(QStringLiteral("UseUnicode"), QStringLiteral("True"));
-        c.options().setValue(QStringLiteral("MySQL.ConnectionTimeout"), QStringLiteral("300"));
-    } else if (kind == dbkind::Oracle) {
-        c.options().setValue(QStringLiteral("Oracle.ConnectionTimeout"), QStringLiteral("300"));
-    }
+    if (dialect.charsetSelectsUnicode &&
+        c.options().value(QStringLiteral("Charset")).compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0)
+        c.options().setValue(QStringLiteral("UseUnicode"), QStringLiteral("True"));
+    setOptionValues(c.options(), dialect.connectOptions);
     return promptOk && prompt;
 }
 
@@ -69,7 +56,7 @@ QStringList unreadConnectSettings(const DbConnection& connection, int kind, cons
         const QString name = settings.name(i).trimmed();
         if (name.isEmpty() || readHere.contains(name, Qt::CaseInsensitive) || asked.contains(name.toLower()))
             continue;
-        if (kind == dbkind::Oracle && name.compare(QStringLiteral("Schema"), Qt::CaseInsensitive) == 0)
+        if (dbDialect(kind).ownerSchemas && name.compare(QStringLiteral("Schema"), Qt::CaseInsensitive) == 0)
             continue; // the owner whose tables are read
         unread << name;
     }

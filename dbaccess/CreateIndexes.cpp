@@ -3,12 +3,12 @@
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBConnection.h"
 #include "foundation/CommonUtils.h"
-#include "foundation/DbKind.h"
 #include "foundation/ErrorType.h"
 #include "foundation/KwStringsComponent.h"
 #include "foundation/LogUtils.h"
 #include "foundation/StringResource.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbDialect.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
 #include "records/IndexMetadata.h"
@@ -38,8 +38,8 @@ void createOneIndex(TDBConnection& connection, const QString& table, const IInde
     TAbsCreateTable& generator = connection.generator();
     const TKwStringsComponent* templates = connection.context().data().table(QStringLiteral("IndexSQL"));
     const QString format = templates ? sectionTextOrDefault(*templates, dbKindName(generator.kind())) : QString();
-    // Oracle index names share one namespace per schema: name them after table and first column.
-    const QString base = generator.kind() == dbkind::Oracle ? table + u'_' + index.fieldAt(0)->destName : index.name;
+    // Where index names share one namespace per owner, name them after table and first column.
+    const QString base = generator.dialect().ownerSchemas ? table + u'_' + index.fieldAt(0)->destName : index.name;
     TStringList& known = connection.createdIndexNames();
     const QString name = uniqueIndexName(generator, base, &known);
     const QString sql = formatText(format, {index.isUnique ? QStringLiteral("UNIQUE") : QString(), name,

@@ -1,7 +1,7 @@
 #include "dbaccess/CreateTable.h"
 
-#include "foundation/DbKind.h"
 #include "foundation/StringList.h"
+#include "platform/db/DbDialect.h"
 #include "records/FieldMetadata.h"
 #include "records/IndexMetadata.h"
 #include "records/TableMetadata.h"
@@ -11,11 +11,6 @@
 #include <QStringList>
 
 namespace {
-
-constexpr int kOracleNameMax = 30;
-// Widest exact decimal of MySQL: 65 digits, at most 30 of them after the point.
-constexpr int kMySqlDecimalDigits = 65;
-constexpr int kMySqlDecimalScale = 30;
 
 bool isBinaryFloatType(const QString& typeName)
 {
@@ -42,21 +37,23 @@ QString single(int a) { return QStringLiteral("(%1)").arg(a); }
 
 // "(p,s)" of a scope-class column. Unknown precision or scale must neither
 // produce an invalid "(-1,-1)" nor lose digits: a binary float then takes no
-// size part (its own full precision), a MySQL exact decimal the widest form
-// DECIMAL(65,30) or DECIMAL(65,s) with the known scale; other kinds take the
-// type's own default.
-QString scopeSizePart(int kind, const QString& typeName, int precision, int scale)
+// size part (its own full precision), an exact decimal of a dialect with a
+// widest form (MySQL: DECIMAL(65,30)) that form or its digits with the known
+// scale; other kinds take the type's own default.
+QString scopeSizePart(const DbDialect& dialect, const QString& typeName, int precision, int scale)
 {
     const bool binaryFloat = isBinaryFloatType(typeName);
-    if (kind == dbkind::MySQL && !binaryFloat) {
-        const bool valid = precision >= 1 && precision <= kMySqlDecimalDigits && scale >= 0 &&
-                           scale <= kMySqlDecimalScale && scale <= precision;
+    const int maxDigits = dialect.maxDecimalDigits;
+    const int maxScale = dialect.maxDecimalScale;
+    if (maxDigits > 0 && !binaryFloat) {
+        const bool valid =
+            precision >= 1 && precision <= maxDigits && scale >= 0 && scale <= maxScale && scale <= precision;
         if (valid)
             return pair(precision, scale);
-        if (precision >= 1 && precision <= kMySqlDecimalDigits && scale < 0)
-            return pair(kMySqlDecimalDigits, kMySqlDecimalScale);
-        const int s = scale < 0 ? kMySqlDecimalScale : std::min(scale, kMySqlDecimalScale);
-        return pair(kMySqlDecimalDigits, s);
+        if (precision >= 1 && precision <= maxDigits && scale < 0)
+            return pair(maxDigits, maxScale);
+        const int s = scale < 0 ? maxScale : std::min(scale, maxScale);
+        return pair(maxDigits, s);
     }
     if (precision < 1 || scale < 0)
         return {};
@@ -67,13 +64,16 @@ QString scopeSizePart(int kind, const QString& typeName, int precision, int scal
 
 } // namespace
 
-TAbsCreateTable::TAbsCreateTable(int kind, const TDBOption& naming) : m_kind(kind), m_naming(&naming) {}
+TAbsCreateTable::TAbsCreateTable(int kind, const TDBOption& naming)
+    : m_kind(kind), m_dialect(&dbDialect(kind)), m_naming(&naming)
+{
+}
 
 TAbsCreateTable::~TAbsCreateTable() = default;
 
-QString TAbsCreateTable::getOpenQuote() const { return {}; }
+QString TAbsCreateTable::getOpenQuote() const { return m_dialect->openQuote; }
 
-QString TAbsCreateTable::getCloseQuote() const { return {}; }
+QString TAbsCreateTable::getCloseQuote() const { return m_dialect->closeQuote; }
 
 QString TAbsCreateTable::getSeparator() const { return QStringLiteral(","); }
 
@@ -113,7 +113,7 @@ QString TAbsCreateTable::getPrimaryKeyClause() const
     return QStringLiteral("PRIMARY KEY  (%1)").arg(getPrimaryKeyColumns());
 }
 
-bool TAbsCreateTable::inlinePrimaryKey() const { return true; }
+bool TAbsCreateTable::inlinePrimaryKey() const { return m_dialect->inlinePrimaryKey; }
 
 QString TAbsCreateTable::getTableSuffix() const { return {}; }
 
@@ -199,7 +199,7 @@ QString TAbsCreateTable::sizePart(const TFieldMetadata& field) const
     case scInteger:
         return single(field.getPrecision());
     case scScope:
-        return scopeSizePart(m_kind, type, field.getPrecision(), field.getScale());
+        return scopeSizePart(*m_dialect, type, field.getPrecision(), field.getScale());
     case scAutoDetect: {
         int precision = field.getPrecision();
         int scale = field.getScale();
@@ -232,19 +232,9 @@ QString TExcelCreateTable::getTableSuffix() const
 
 std::unique_ptr<TAbsCreateTable> createTableGenerator(int kind, const TDBOption& naming)
 {
-    switch (kind) {
-    case dbkind::MySQL:
-        return std::make_unique<TMySQLCreateTable>(kind, naming);
-    case dbkind::Oracle:
-        return std::make_unique<TOracleCreateTable>(kind, naming);
-    case dbkind::Access:
-    case dbkind::MSSQL:
-        return std::make_unique<TAccessCreateTable>(kind, naming);
-    case dbkind::Excel:
+    if (dbDialect(kind).worksheetTables)
         return std::make_unique<TExcelCreateTable>(kind, naming);
-    default:
-        return std::make_unique<TCommonCreateTable>(kind, naming);
-    }
+    return std::make_unique<TCommonCreateTable>(kind, naming);
 }
 
 bool hasUsablePrimaryKey(const TIndexMetadataList* indexes)
@@ -267,11 +257,12 @@ QString indexColumnList(const IIndexMetadata& index, const TAbsCreateTable* gene
 
 QString uniqueIndexName(const TAbsCreateTable& generator, const QString& base, const TStringList* known)
 {
+    const int maxLength = generator.dialect().maxNameLength;
     for (int n = 0;; ++n) {
         const QString counter = n > 0 ? QString::number(n) : QString();
         QString candidate = base + counter;
-        if (generator.kind() == dbkind::Oracle && candidate.size() > kOracleNameMax)
-            candidate = base.left(std::min<qsizetype>(base.size(), kOracleNameMax - counter.size())) + counter;
+        if (maxLength > 0 && candidate.size() > maxLength)
+            candidate = base.left(std::min<qsizetype>(base.size(), maxLength - counter.size())) + counter;
         if (!known || known->indexOf(candidate) < 0)
             return candidate;
     }

@@ -2,8 +2,9 @@
 // Statement texts that define a destination table: the create-table statement
 // with its column definitions and primary key, the separate add-primary-key
 // statement, column type texts for alter statements, and index names. One
-// generator per connection, by the connection's kind; names are formed by the
-// run's naming options, read as they are at each call.
+// generator per connection, by the connection's kind, whose dialect gives the
+// quotes and the key's place; names are formed by the run's naming options,
+// read as they are at each call.
 
 #include <QString>
 
@@ -16,6 +17,7 @@ class TIndexMetadataList;
 class TStringList;
 class TTableMetadata;
 class TDBOption;
+struct DbDialect;
 
 class TAbsCreateTable {
 public:
@@ -42,6 +44,7 @@ public:
     virtual QString getAddPrimaryKeySQL(const QString& constraintName) const;
 
     int kind() const { return m_kind; }
+    const DbDialect& dialect() const { return *m_dialect; }
     void setNaming(const TDBOption& naming) { m_naming = &naming; }
 
     // Name forms, by the naming options of the run.
@@ -72,7 +75,8 @@ private:
     QString nameForm(const QString& name) const;
 
     int m_kind;
-    const TDBOption* m_naming; // never null
+    const DbDialect* m_dialect; // never null, not owned
+    const TDBOption* m_naming;  // never null
     TTableMetadata* m_table = nullptr;       // not owned
     TFieldMetadataList* m_fields = nullptr;  // not owned
     TIndexMetadataList* m_indexes = nullptr; // not owned
@@ -83,31 +87,9 @@ public:
     using TAbsCreateTable::TAbsCreateTable;
 };
 
-class TMySQLCreateTable : public TCommonCreateTable {
+class TExcelCreateTable : public TCommonCreateTable {
 public:
     using TCommonCreateTable::TCommonCreateTable;
-    QString getOpenQuote() const override { return QStringLiteral("`"); }
-    QString getCloseQuote() const override { return QStringLiteral("`"); }
-};
-
-class TOracleCreateTable : public TCommonCreateTable {
-public:
-    using TCommonCreateTable::TCommonCreateTable;
-    QString getOpenQuote() const override { return QStringLiteral("\""); }
-    QString getCloseQuote() const override { return QStringLiteral("\""); }
-    bool inlinePrimaryKey() const override { return false; }
-};
-
-class TAccessCreateTable : public TCommonCreateTable {
-public:
-    using TCommonCreateTable::TCommonCreateTable;
-    QString getOpenQuote() const override { return QStringLiteral("["); }
-    QString getCloseQuote() const override { return QStringLiteral("]"); }
-};
-
-class TExcelCreateTable : public TAccessCreateTable {
-public:
-    using TAccessCreateTable::TAccessCreateTable;
     // Worksheets carry "$"; comma-separated files do not.
     QString getTableSuffix() const override;
     bool csvFile() const { return m_csvFile; }
@@ -117,7 +99,7 @@ private:
     bool m_csvFile = false;
 };
 
-// The generator class that serves a kind.
+// The generator that serves a kind: worksheet tables get their own class.
 std::unique_ptr<TAbsCreateTable> createTableGenerator(int kind, const TDBOption& naming);
 
 // The list exists and its primary index exists, is not skipped and has a column.
@@ -126,5 +108,5 @@ bool hasUsablePrimaryKey(const TIndexMetadataList* indexes);
 // column-name form when a generator is given.
 QString indexColumnList(const IIndexMetadata& index, const TAbsCreateTable* generator, bool useSourceNames);
 // base, then base1, base2 ... until not among known (ignoring case); Oracle
-// names are cut to 30 characters.
+// names are cut to the dialect's name length.
 QString uniqueIndexName(const TAbsCreateTable& generator, const QString& base, const TStringList* known);

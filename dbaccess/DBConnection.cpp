@@ -8,13 +8,13 @@
 #include "dbaccess/MySqlColumnDefinition.h"
 #include "dbaccess/SourceReading.h"
 #include "foundation/CommonUtils.h"
-#include "foundation/DbKind.h"
 #include "foundation/ErrorType.h"
 #include "foundation/Exception.h"
 #include "foundation/KwStringsComponent.h"
 #include "foundation/LogUtils.h"
 #include "foundation/TextFormat.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbDialect.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbLinkLost.h"
 #include "platform/db/DbMetaData.h"
@@ -41,8 +41,6 @@ void logSwallowed(const QString& what, const std::exception& error)
 {
     appLog().logWarning(QStringLiteral("%1: %2").arg(what, exceptionMessage(error)));
 }
-
-constexpr int kOracleNameMax = 30;
 
 TLoginDialogHook& loginDialogHook()
 {
@@ -119,11 +117,12 @@ void installDbErrorCodeHook()
 
 QString primaryKeyConstraintName(int kind, const QString& table, const TStringList& indexNames)
 {
+    const int maxLength = dbDialect(kind).maxNameLength;
     for (int n = 0;; ++n) {
         const QString counter = n > 0 ? QString::number(n) : QString();
         QString candidate = table + QStringLiteral("_PRIMARYKEY") + counter;
-        if (kind == dbkind::Oracle && candidate.size() > kOracleNameMax) {
-            const qsizetype keep = std::min<qsizetype>(table.size(), kOracleNameMax - 3 - counter.size());
+        if (maxLength > 0 && candidate.size() > maxLength) {
+            const qsizetype keep = std::min<qsizetype>(table.size(), maxLength - 3 - counter.size());
             candidate = table.left(keep) + QStringLiteral("_PM") + counter;
         }
         if (indexNames.indexOf(candidate) < 0)
@@ -153,12 +152,7 @@ std::unique_ptr<DbQuery> TDBConnection::createQuery(bool forwardOnly)
     query->setPreciseDecimal(true);
     query->setForwardOnly(forwardOnly);
     TStringList& options = query->options();
-    if (getDBType() == dbkind::MySQL) {
-        options.setValue(QStringLiteral("MySQL.EnableBoolean"), QStringLiteral("False"));
-        options.setValue(QStringLiteral("MySQL.CommandTimeout"), QStringLiteral("300"));
-    } else if (getDBType() == dbkind::Oracle) {
-        options.setValue(QStringLiteral("Oracle.CommandTimeout"), QStringLiteral("300"));
-    }
+    setOptionValues(options, dialect().queryOptions);
     return query;
 }
 
@@ -264,7 +258,7 @@ std::unique_ptr<TTableMetadataList> TDBConnection::getTableList()
 {
     try {
         QStringList names;
-        if (getDBType() == dbkind::Excel) {
+        if (dialect().worksheetTables) {
             DbMetaData meta(m_connection.get());
             meta.setKind(QStringLiteral("Tables"));
             meta.open();
@@ -302,11 +296,11 @@ std::unique_ptr<TTableMetadataList> TDBConnection::getTableList()
 
 void TDBConnection::applySchemaRestriction(DbMetaData& meta, const QString& owner) const
 {
-    switch (getDBType()) {
-    case dbkind::MySQL:
+    switch (dialect().metadataScope) {
+    case DbDialect::MetadataScope::DatabaseAsSchema:
         meta.setRestriction(QStringLiteral("TABLE_SCHEMA"), m_connection->database());
         break;
-    case dbkind::Oracle: {
+    case DbDialect::MetadataScope::Owner: {
         // Never a fall-back to another owner: the one named, the setting's, or the login's own
         // (Oracle keeps unquoted user names in upper case).
         QString schema = owner.isEmpty() ? schemaSetting() : owner;
@@ -315,10 +309,10 @@ void TDBConnection::applySchemaRestriction(DbMetaData& meta, const QString& owne
         meta.setRestriction(QStringLiteral("TABLE_SCHEMA"), schema);
         break;
     }
-    case dbkind::MSSQL:
+    case DbDialect::MetadataScope::DatabaseAsCatalog:
         meta.setRestriction(QStringLiteral("TABLE_CATALOG"), m_connection->database());
         break;
-    default:
+    case DbDialect::MetadataScope::None:
         break;
     }
 }
@@ -332,7 +326,7 @@ QString TDBConnection::metadataTableName(const QString& table) const
 
 QString TDBConnection::schemaSetting() const
 {
-    if (getDBType() != dbkind::Oracle)
+    if (!dialect().ownerSchemas)
         return {};
     const QString value = m_connection->options().value(QStringLiteral("Schema")).trimmed();
     const TQualifiedTableName parsed = splitQualifiedTableName(value);
@@ -344,7 +338,7 @@ QString TDBConnection::schemaSetting() const
 
 TQualifiedTableName TDBConnection::resolveTable(const QString& table) const
 {
-    if (getDBType() != dbkind::Oracle) {
+    if (!dialect().ownerSchemas) {
         TQualifiedTableName plain;
         plain.table = table;
         return plain;
@@ -369,15 +363,15 @@ std::unique_ptr<TFieldMetadataList> TDBConnection::getFieldList(const QString& t
 {
     auto list = std::make_unique<TFieldMetadataList>();
     const int kind = getDBType();
-    if (kind == dbkind::MySQL || kind == dbkind::MSSQL) {
+    if (dialect().columnsByStatement) {
         const TKwStringsComponent* templates = m_context.data().table(QStringLiteral("getMetaData"));
         const TStringList* section =
             templates ? templates->findSectionLines(QStringLiteral("fieldList_") + dbKindName(kind)) : nullptr;
         if (!section)
             throw Exception(QStringLiteral("No column listing statement for %1").arg(dbKindName(kind)));
         const QString sql =
-            formatText(section->text(), {literalText(metadataTableName(table), kind == dbkind::MySQL),
-                                          literalText(m_connection->database(), kind == dbkind::MySQL)});
+            formatText(section->text(), {literalText(metadataTableName(table), dialect().backslashEscapes),
+                                          literalText(m_connection->database(), dialect().backslashEscapes)});
         std::unique_ptr<DbQuery> rows = openSQL(sql);
         list->loadFromMetadataRows(*rows, kind, &mapSourceTypeName, &fieldScopeOf);
     } else {
@@ -413,8 +407,8 @@ std::unique_ptr<TStringList> TDBConnection::getIndexNames(const QString& table)
     DbMetaData meta(m_connection.get());
     meta.setKind(QStringLiteral("Indexes"));
     applySchemaRestriction(meta, name.owner);
-    // Oracle index names are unique in the schema, not per table.
-    if (getDBType() != dbkind::Oracle)
+    // Where tables belong to owners, index names are unique per owner, not per table.
+    if (!dialect().ownerSchemas)
         meta.setRestriction(QStringLiteral("TABLE_NAME"), metadataTableName(name.table));
     meta.open();
     auto names = std::make_unique<TStringList>();
@@ -491,7 +485,7 @@ QString TDBConnection::copyTableStructure(const QString& table)
     QString copyName = table + QStringLiteral("_Copy");
     for (int n = 1; tableExists(copyName); ++n)
         copyName = table + QStringLiteral("_Copy") + QString::number(n);
-    if (getDBType() == dbkind::MySQL) {
+    if (dialect().showsColumnDefinitions) {
         // The columns exactly as they are (ENUM values, UNSIGNED, character set), so
         // that a value fails on the copy as it fails on the table; no key, all NULL.
         QStringList columns;
@@ -553,7 +547,7 @@ void TDBConnection::findFailing(const QString& table, const QStringList& destNam
                                                             {columns.join(m_generator->getSeparator()), tableForm}));
         defs.fillFromQuery(*probe);
     }
-    const bool oracle = getDBType() == dbkind::Oracle;
+    const bool lobSubtypes = dialect().largeObjectSubtypes;
     std::unique_ptr<DbQuery> insert = createQuery(false);
     for (int i = 0; i < record.fieldCount(); ++i) {
         const IReadDataField& field = *record.fieldAt(i);
@@ -568,9 +562,9 @@ void TDBConnection::findFailing(const QString& table, const QStringList& destNam
             const TDatasetFieldDef* def = defs.findDef(dest);
             const TReadDataFieldType destType = def ? readDataFieldTypeOf(def->dataType) : field.dataType();
             int largeObject = 0;
-            if (oracle && field.dataType() == rftMemo)
+            if (lobSubtypes && field.dataType() == rftMemo)
                 largeObject = ftOraClob;
-            else if (oracle && field.dataType() == rftBlob)
+            else if (lobSubtypes && field.dataType() == rftBlob)
                 largeObject = ftOraBlob;
             assignFieldToParam(param, destType, blankIsNull, largeObject, field);
             insert->execute();
@@ -607,10 +601,10 @@ bool TDBConnection::openConnect(QString& failureText, int& errorCode, bool desti
         if (c.connected())
             c.close();
         applyRunConnectOptions(c, m_context.options().optionLines, destination);
-        if (destination && getDBType() == dbkind::Access && !c.database().isEmpty() &&
-            !QFileInfo::exists(c.database())) {
+        const QString& emptyDatabase = dialect().emptyDatabaseResource;
+        if (destination && !emptyDatabase.isEmpty() && !c.database().isEmpty() && !QFileInfo::exists(c.database())) {
             const QFileInfo file(c.database());
-            writeResourceToFile(QStringLiteral("emptyaccessdb_2003"), file.absolutePath(), file.fileName());
+            writeResourceToFile(emptyDatabase, file.absolutePath(), file.fileName());
         }
         if (m_loginPrompt) {
             const TLoginDialogHook& hook = loginDialogHook();
@@ -625,8 +619,7 @@ bool TDBConnection::openConnect(QString& failureText, int& errorCode, bool desti
                 m_loginPrompt = false;
             }
         }
-        if (getDBType() == dbkind::Oracle)
-            c.options().setValue(QStringLiteral("Oracle.CharLength"), QStringLiteral("0"));
+        setOptionValues(c.options(), dialect().openOptions);
         if (auto* excel = dynamic_cast<TExcelCreateTable*>(m_generator.get()))
             excel->setCsvFile(isCsvSource());
         c.open();
@@ -655,7 +648,7 @@ bool TDBConnection::isConnected() const
 
 bool TDBConnection::isCsvSource() const
 {
-    return getDBType() == dbkind::Excel && m_connection->server().contains(QStringLiteral("*.csv"));
+    return dialect().worksheetTables && m_connection->server().contains(QStringLiteral("*.csv"));
 }
 
 void TDBConnection::setCopyContext(const TCopyContext& context)

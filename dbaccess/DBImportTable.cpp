@@ -1,11 +1,11 @@
 #include "dbaccess/DBImportTable.h"
 
 #include "dbaccess/DBConnection.h"
-#include "foundation/DbKind.h"
 #include "foundation/Errors.h"
 #include "foundation/LogUtils.h"
 #include "foundation/StringResource.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbDialect.h"
 #include "records/ErrInfoList.h"
 #include "shell/CacheCurrentShowProcess.h"
 #include "shell/CopyContext.h"
@@ -44,8 +44,7 @@ bool TDBImportTable::prepare(const QString& destTable, const TImportTableSource&
         return false;
     tableCreated = m_setup.tableCreated();
     m_transaction.setRowsBefore(m_setup.rowsHeldBefore(), m_setup.rowsBeforeKnown());
-    m_binder.build(m_connection->generator(), destTable, m_setup.columns(), m_indexList,
-                   m_setup.destKind() == dbkind::Oracle);
+    m_binder.build(m_connection->generator(), destTable, m_setup.columns(), m_indexList);
     const TCopyOptions& run = m_connection->context().options();
     const bool extendField = run.extendField;
     TRowBinder::TNullRepair repair;
@@ -138,7 +137,7 @@ bool TDBImportTable::makeNullable(TDestColumn& column)
         m_transaction.restart();
         if (!changed)
             return false;
-        if (m_setup.destKind() != dbkind::Access) {
+        if (m_connection->dialect().reportsWidening) {
             const QString message = formatStringResource(5001, {m_tableName, column.destName});
             m_connection->context().progress().addLine(message);
             appLog().logWarning(message);

@@ -1,10 +1,10 @@
 #include "dbaccess/DataAccessModule.h"
 
 #include "foundation/CommonUtils.h"
-#include "foundation/DbKind.h"
 #include "foundation/KwStringsComponent.h"
 #include "foundation/KwTextForm.h"
 #include "foundation/StringList.h"
+#include "platform/db/DbDialect.h"
 
 #include <QRegularExpression>
 
@@ -42,7 +42,7 @@ TDataAccessModule& dataAccessModule()
 
 QString mapSourceTypeName(int kind, const QString& raw)
 {
-    if (kind == dbkind::Oracle)
+    if (dbDialect(kind).timestampTypeForms)
         return isOracleTimestampForm(raw) ? QStringLiteral("timestamp") : raw;
     const QString kindName = dbKindName(kind);
     const TStringList* codes =

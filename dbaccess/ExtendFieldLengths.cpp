@@ -4,11 +4,11 @@
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/MySqlColumnDefinition.h"
 #include "foundation/CommonUtils.h"
-#include "foundation/DbKind.h"
 #include "foundation/KwStringsComponent.h"
 #include "foundation/LogUtils.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextUtils.h"
+#include "platform/db/DbDialect.h"
 #include "records/FieldMetadata.h"
 #include "records/ReadDataField.h"
 #include "shell/CacheCurrentShowProcess.h"
@@ -56,12 +56,12 @@ const IReadDataField* failingField(const IReadDataRecord& record, const TStringL
 
 QString widenedTypeText(const TAbsCreateTable& generator, const TFieldMetadata& field, int length)
 {
-    const int kind = generator.kind();
-    if (kind == dbkind::Access && length >= 255)
-        return field.getNotNull() ? QStringLiteral("MEMO NOT NULL") : QStringLiteral("MEMO");
+    const DbDialect& dialect = generator.dialect();
+    if (!dialect.longTextType.isEmpty() && length >= dialect.longTextFrom)
+        return field.getNotNull() ? dialect.longTextType + QStringLiteral(" NOT NULL") : dialect.longTextType;
     QString text = generator.columnTypeTextWithLength(field, field.getPrecision(), length);
     // MySQL's MODIFY redefines the whole column: without the clause the column would lose NOT NULL.
-    if (kind == dbkind::MySQL && field.getNotNull() && !generator.neverNotNull(field.getTypeName()))
+    if (dialect.modifyRedefinesColumn && field.getNotNull() && !generator.neverNotNull(field.getTypeName()))
         text += generator.getNotNullText();
     return text;
 }
@@ -98,7 +98,7 @@ bool extendFieldLengths(TDBConnection& connection, const QString& table, const Q
                 return false;
             }
             // MySQL sizes text columns in characters; other servers in bytes.
-            const int needed = generator.kind() == dbkind::MySQL
+            const int needed = generator.dialect().textLengthInCharacters
                 ? int(std::min<qsizetype>(characterCount(source->asString()), INT_MAX))
                 : neededTextLength(source->asString(), connection.getMultiCharLength());
             if (needed <= field->getLength()) {
@@ -108,7 +108,7 @@ bool extendFieldLengths(TDBConnection& connection, const QString& table, const Q
             const int length = (needed + 9) / 10 * 10;
             const QString typeText = widenedTypeText(generator, *field, length);
             QString definition = typeText;
-            if (generator.kind() == dbkind::MySQL) {
+            if (generator.dialect().modifyRedefinesColumn) {
                 // MODIFY redefines the whole column: only the length changes.
                 const std::optional<TMySqlColumnDefinition> full =
                     readMySqlColumnDefinition(connection, fullName, destName);

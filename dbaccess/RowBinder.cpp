@@ -6,6 +6,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Exception.h"
 #include "foundation/TextFormat.h"
+#include "platform/db/DbDialect.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbParamList.h"
 #include "platform/db/DbTimeStamp.h"
@@ -38,11 +39,11 @@ const DbParamList& TRowBinder::parameters(int which) const
 }
 
 void TRowBinder::build(const TAbsCreateTable& generator, const QString& tableName,
-                       std::vector<TDestColumn>& columnList, const TIndexMetadataList* indexes, bool oracle)
+                       std::vector<TDestColumn>& columnList, const TIndexMetadataList* indexes)
 {
     clear();
     m_columns = &columnList;
-    m_oracle = oracle;
+    m_untypedNulls = generator.dialect().untypedNullParams;
     const QString table = generator.fullTableName(tableName);
     QStringList columns, values, assignments;
     for (const TDestColumn& column : columnList) {
@@ -155,7 +156,7 @@ void TRowBinder::setColumnParameter(TDestColumn& column, const IReadDataField& s
 {
     if (column.destRecordType == rftUnknown)
         raiseCantConvertFieldType(column.destName, column.destFieldType < 0 ? ftUnknown : column.destFieldType);
-    if (m_oracle && !source.hasValue()) {
+    if (m_untypedNulls && !source.hasValue()) {
         param.setNull(ftUnknown);
         return;
     }

@@ -41,7 +41,7 @@ public:
     // after them as :k0, :k1 ... in the key's column order; none without a
     // usable, fully mapped key.
     void build(const TAbsCreateTable& generator, const QString& table, std::vector<TDestColumn>& columns,
-               const TIndexMetadataList* indexes, bool oracle);
+               const TIndexMetadataList* indexes);
     void setOptions(bool blankIsNull, bool checkLength, TNullRepair repair);
     // The fit check again, from the columns as they are now (after a widening).
     void refreshFitCheck();
@@ -75,7 +75,7 @@ private:
     std::vector<const IReadDataField*> m_sourceFields; // per column, of m_resolvedFor
     const IReadDataRecord* m_resolvedFor = nullptr;
     int m_resolvedFieldCount = -1;
-    bool m_oracle = false;
+    bool m_untypedNulls = false; // the dialect binds a missing value as an untyped NULL
     bool m_blankIsNull = false;
     bool m_checkLength = true;
     TNullRepair m_nullRepair; // none: NULL goes to the server as it is

@@ -7,13 +7,13 @@
 #include "dbaccess/HeldRows.h"
 #include "dbaccess/MySqlColumnDefinition.h"
 #include "foundation/CommonUtils.h"
-#include "foundation/DbKind.h"
 #include "foundation/ErrorType.h"
 #include "foundation/Errors.h"
 #include "foundation/KwStringsComponent.h"
 #include "foundation/LogUtils.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextUtils.h"
+#include "platform/db/DbDialect.h"
 #include "platform/db/DbQuery.h"
 #include "records/DatasetFieldDef.h"
 #include "records/ErrInfoList.h"
@@ -189,7 +189,7 @@ void TTableSetup::readColumns()
     std::unique_ptr<DbQuery> probe = m_connection.openSQL(formatText(
         QStringLiteral("select %s from %s where 0=1"), {names.join(u','), generator.tableNameForm(fullName())}));
     m_destFieldDefs->fillFromQuery(*probe);
-    const bool oracle = destKind() == dbkind::Oracle;
+    const bool lobSubtypes = m_connection.dialect().largeObjectSubtypes;
     for (TDestColumn& column : m_columns) {
         const int index = m_destFieldDefs->findDefIndex(column.destName);
         if (index < 0)
@@ -198,9 +198,9 @@ void TTableSetup::readColumns()
         column.destRecordType = readDataFieldTypeOf(column.destFieldType);
         column.fractionalSeconds =
             isDateOrTimeKind(column.destRecordType) && probe->fieldDefs()[size_t(index)].scale > 0;
-        if (oracle && column.destRecordType == rftMemo)
+        if (lobSubtypes && column.destRecordType == rftMemo)
             column.largeObjectSubtype = ftOraClob;
-        else if (oracle && column.destRecordType == rftBlob)
+        else if (lobSubtypes && column.destRecordType == rftBlob)
             column.largeObjectSubtype = ftOraBlob;
     }
 }
@@ -242,7 +242,7 @@ bool TTableSetup::alterToNullable(const TDestColumn& column)
         return false;
     TAbsCreateTable& generator = m_connection.generator();
     QString definition = generator.columnTypeText(*column.destField);
-    if (destKind() == dbkind::MySQL) {
+    if (m_connection.dialect().modifyRedefinesColumn) {
         // MODIFY redefines the whole column: only the NULL changes.
         const std::optional<TMySqlColumnDefinition> full =
             readMySqlColumnDefinition(m_connection, fullName(), column.destName);
