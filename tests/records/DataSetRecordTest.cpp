@@ -109,7 +109,7 @@ TEST_F(DataSetRecordTest, RowsStoredFromTheQueryReadBackEqual)
         if (count == 0) {
             EXPECT_EQ(stored.fieldAt(1)->asString(), QStringLiteral("Zoë"));
             EXPECT_EQ(stored.fieldAt(2)->asBCD().toPlainText(u'.'), QStringLiteral("1234.5"));
-            EXPECT_EQ(stored.fieldAt(4)->asSQLTimeStamp().minute, 7);
+            EXPECT_EQ(stored.fieldAt(4)->asTimeStamp().minute, 7);
             EXPECT_EQ(stored.fieldAt(7)->asString(), QStringLiteral("memo text"));
         }
     }
