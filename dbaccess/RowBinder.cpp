@@ -161,11 +161,17 @@ void TRowBinder::setColumnParameter(TDestColumn& column, const IReadDataField& s
         return;
     }
     try {
-        // asSQLTimeStamp carries thousandths only: the reader's own value keeps
-        // the microseconds, else the timestamp's text does.
+        // A column that keeps fractions of a second takes the source's stamp
+        // with its microseconds; one that names no moment (a blank stored
+        // stamp) is read from its text, else it goes the general way.
         if (column.fractionalSeconds && source.dataType() == rttTimeStamp && !source.isNull()) {
             DbTimeStamp stamp;
-            bool parsed = source.exactTimeStamp(stamp);
+            bool parsed = false;
+            try {
+                stamp = source.asTimeStamp();
+                parsed = stamp.isValid();
+            } catch (const Exception&) {
+            }
             try {
                 if (!parsed)
                     stamp = DbTimeStamp::parse(source.asString());

@@ -1,6 +1,7 @@
 #include "migration/VerifyValues.h"
 
 #include "foundation/Exception.h"
+#include "platform/db/DbDecimal.h"
 #include "platform/db/DbFieldDef.h"
 #include "platform/db/DbTimeStamp.h"
 #include "platform/db/DbValue.h"
@@ -132,7 +133,7 @@ TCanonValue largeObject(const QByteArray& content)
     return out;
 }
 
-// Rounds normalised decimal text to `scale` digits after the point, half away from zero.
+// Rounds comparable decimal text to `scale` digits after the point, half away from zero.
 QString roundDecimal(const QString& text, int scale)
 {
     const qsizetype point = text.indexOf(u'.');
@@ -159,7 +160,7 @@ QString roundDecimal(const QString& text, int scale)
     }
     if (scale > 0)
         digits.insert(digits.size() - scale, u'.');
-    return normalDecimal((negative ? QStringLiteral("-") : QString()) + digits);
+    return comparableDecimal(canonicalDecimal((negative ? QStringLiteral("-") : QString()) + digits));
 }
 
 } // namespace
@@ -210,34 +211,6 @@ bool serverOrderable(TValueClass valueClass)
         || valueClass == TValueClass::Time || valueClass == TValueClass::Boolean;
 }
 
-QString normalDecimal(const QString& text)
-{
-    QString t = text.trimmed();
-    bool negative = false;
-    if (t.startsWith(u'-') || t.startsWith(u'+')) {
-        negative = t.startsWith(u'-');
-        t.remove(0, 1);
-    }
-    qsizetype point = t.indexOf(u'.');
-    if (point >= 0) {
-        qsizetype end = t.size();
-        while (end > point + 1 && t.at(end - 1) == u'0')
-            --end;
-        t.truncate(end == point + 1 ? point : end);
-    }
-    qsizetype start = 0;
-    point = t.indexOf(u'.');
-    const qsizetype integerEnd = point < 0 ? t.size() : point;
-    while (start < integerEnd - 1 && t.at(start) == u'0')
-        ++start;
-    t.remove(0, start);
-    if (t.isEmpty() || t.startsWith(u'.'))
-        t.prepend(u'0');
-    if (t == QLatin1String("0"))
-        return t;
-    return negative ? u'-' + t : t;
-}
-
 int compareDecimal(const QString& a, const QString& b)
 {
     const bool na = a.startsWith(u'-');
@@ -264,7 +237,7 @@ TCanonValue canonicalValue(TValueClass valueClass, const DbValue& value)
     out.null = false;
     switch (valueClass) {
     case TValueClass::Number:
-        out.bytes = normalDecimal(value.toDecimalText()).toLatin1();
+        out.bytes = comparableDecimal(value.toDecimalText()).toLatin1();
         break;
     case TValueClass::Float:
         out.bytes = doubleBytes(value.kind() == DbValue::Kind::Float ? value.toDouble()

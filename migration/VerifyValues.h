@@ -50,10 +50,8 @@ int compareCanonical(TValueClass valueClass, const TCanonValue& a, const TCanonV
 bool fitsNarrowerType(TValueClass valueClass, const TCanonValue& source, const TCanonValue& destination,
                       const DbFieldDef& destinationDef);
 
-// Normalised decimal text: no '+', no leading zeros, no trailing fraction
-// zeros, "0" for every zero.
-QString normalDecimal(const QString& text);
-int compareDecimal(const QString& a, const QString& b); // both normalised
+// Order of two comparable decimal texts (platform/db/DbDecimal.h) by value.
+int compareDecimal(const QString& a, const QString& b);
 
 // The 128-bit hash of a row's canonical values, and sums of them.
 using TRowHash = std::array<quint64, 2>;

@@ -4,12 +4,21 @@
 #include "foundation/TextUtils.h"
 #include "platform/db/DbParam.h"
 #include "platform/db/DbTimeStamp.h"
+#include "records/DateTimeValue.h"
 #include "records/ReadDataField_Hash.h"
 #include "records/ReadDataRecord_DataSet.h"
 #include "records/StoredPayload.h"
 
 namespace {
 bool isTextKind(TReadDataFieldType t) { return t == rftString || t == rftMemo; }
+
+// A timestamp bound here keeps whole thousandths, as it always has; the copy
+// binds microseconds itself where the column keeps them (dbaccess/RowBinder).
+DbTimeStamp inThousandths(DbTimeStamp stamp)
+{
+    stamp.microsecond -= stamp.microsecond % 1000;
+    return stamp;
+}
 
 DbTimeStamp timeStampOf(double value)
 {
@@ -66,7 +75,7 @@ void setBlob(DbParam& param, bool blankIsNull, int subtype, const IReadDataField
     case rftFloat: case rftExtended: param.setAsFloat(source.asFloat()); break;
     case rftBCD: param.loadLargeObject(source.asBCD().toByteArray(), subtype != 0 ? TFieldType(subtype) : ftBlob); break;
     case rftDate: case rftTime: case rftDateTime: param.setAsDateTime(timeStampOf(source.asDateTime())); break;
-    case rttTimeStamp: param.setAsTimeStamp(dbTimeStampFromSql(source.asSQLTimeStamp())); break;
+    case rttTimeStamp: param.setAsTimeStamp(inThousandths(source.asTimeStamp())); break;
     case rftBytes: param.setAsBytes(source.asBytes()); break;
     case rftMemo: setMemo(param, blankIsNull, subtype, source); break;
     default: param.loadLargeObject(source.asBytes(), subtype != 0 ? TFieldType(subtype) : ftBlob); break;
@@ -116,7 +125,7 @@ void assignFieldToParam(DbParam& param, TReadDataFieldType destType, bool blankI
     case rftMemo: setMemo(param, blankIsNull, subtype, source); return;
     case rftBlob: setBlob(param, blankIsNull, subtype, source); return;
     // No other rule applies here; the source value as a timestamp keeps the column filled.
-    case rttTimeStamp: param.setAsTimeStamp(dbTimeStampFromSql(source.asSQLTimeStamp())); return;
+    case rttTimeStamp: param.setAsTimeStamp(inThousandths(source.asTimeStamp())); return;
     default: param.setAsString(source.asString()); return;
     }
 }

@@ -53,10 +53,10 @@ QDate windowed(const QDate& date, const QString& format)
 }
 } // namespace
 
-TSQLTimeStamp TSQLTimeStamp::fromBytes(const char* b)
+TStoredTimeStamp TStoredTimeStamp::fromBytes(const char* b)
 {
     const auto* p = reinterpret_cast<const uchar*>(b);
-    TSQLTimeStamp s;
+    TStoredTimeStamp s;
     s.year = qFromLittleEndian<int16_t>(p);
     s.month = qFromLittleEndian<uint16_t>(p + 2);
     s.day = qFromLittleEndian<uint16_t>(p + 4);
@@ -67,7 +67,7 @@ TSQLTimeStamp TSQLTimeStamp::fromBytes(const char* b)
     return s;
 }
 
-QByteArray TSQLTimeStamp::toByteArray() const
+QByteArray TStoredTimeStamp::toByteArray() const
 {
     QByteArray out(kSize, Qt::Uninitialized);
     auto* p = reinterpret_cast<uchar*>(out.data());
@@ -81,9 +81,9 @@ QByteArray TSQLTimeStamp::toByteArray() const
     return out;
 }
 
-bool TSQLTimeStamp::isBlank() const
+bool TStoredTimeStamp::isBlank() const
 {
-    return *this == TSQLTimeStamp();
+    return *this == TStoredTimeStamp();
 }
 
 namespace {
@@ -123,24 +123,7 @@ double dateTimeFromQDateTime(const QDateTime& value)
     return days < 0 ? days - time : days + time;
 }
 
-bool dateTimeToTimeStamp(double value, TSQLTimeStamp* out)
-{
-    QDateTime dt;
-    if (!dateTimeToQDateTime(value, &dt))
-        return false;
-    TSQLTimeStamp s;
-    s.year = int16_t(dt.date().year());
-    s.month = uint16_t(dt.date().month());
-    s.day = uint16_t(dt.date().day());
-    s.hour = uint16_t(dt.time().hour());
-    s.minute = uint16_t(dt.time().minute());
-    s.second = uint16_t(dt.time().second());
-    s.fractions = uint32_t(dt.time().msec());
-    *out = s;
-    return true;
-}
-
-bool timeStampToDateTime(const TSQLTimeStamp& s, double* out)
+bool timeStampToDateTime(const TStoredTimeStamp& s, double* out)
 {
     if (s.isBlank()) {
         *out = 0;
@@ -276,9 +259,9 @@ bool dateTimeToDbTimeStamp(double value, DbTimeStamp* out)
     return true;
 }
 
-TSQLTimeStamp sqlTimeStampFromDb(const DbTimeStamp& s)
+TStoredTimeStamp TStoredTimeStamp::fromDbTimeStamp(const DbTimeStamp& s)
 {
-    TSQLTimeStamp out;
+    TStoredTimeStamp out;
     out.year = int16_t(s.year);
     out.month = uint16_t(s.month);
     out.day = uint16_t(s.day);
@@ -289,19 +272,11 @@ TSQLTimeStamp sqlTimeStampFromDb(const DbTimeStamp& s)
     return out;
 }
 
-DbTimeStamp dbTimeStampFromSql(const TSQLTimeStamp& s)
+DbTimeStamp TStoredTimeStamp::toDbTimeStamp() const
 {
-    DbTimeStamp out;
-    out.year = s.year;
-    out.month = s.month;
-    out.day = s.day;
-    out.hour = s.hour;
-    out.minute = s.minute;
-    out.second = s.second;
     // A stored stamp may come from a crafted file: its thousandths are checked
     // before they are scaled.
-    if (s.fractions > 999)
-        throw Exception(QStringLiteral("timestamp with %1 thousandths of a second (at most 999)").arg(s.fractions));
-    out.microsecond = int(s.fractions) * 1000;
-    return out;
+    if (fractions > 999)
+        throw Exception(QStringLiteral("timestamp with %1 thousandths of a second (at most 999)").arg(fractions));
+    return DbTimeStamp{year, month, day, hour, minute, second, int(fractions) * 1000};
 }

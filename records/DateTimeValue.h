@@ -1,14 +1,19 @@
 #pragma once
 // Date-time numbers (days since 1899-12-30, the fraction being the time of
-// day) and the 16-byte timestamp record of stored values, with the locale's
-// text forms. Locale texts come from QLocale(), the default locale.
+// day) and the 16-byte timestamp of stored values, with the locale's text
+// forms. Locale texts come from QLocale(), the default locale.
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
 
-struct TSQLTimeStamp {
+struct DbTimeStamp;
+
+// The stored record form's 16-byte timestamp, in thousandths of a second. It
+// lives only where that form is read or written; every interface holds a
+// DbTimeStamp (microseconds), converted here.
+struct TStoredTimeStamp {
     static constexpr int kSize = 16;
 
     int16_t year = 0;
@@ -19,18 +24,20 @@ struct TSQLTimeStamp {
     uint16_t second = 0;
     uint32_t fractions = 0; // thousandths of a second
 
-    static TSQLTimeStamp fromBytes(const char* bytes16);
+    static TStoredTimeStamp fromBytes(const char* bytes16);
     QByteArray toByteArray() const;
     bool isBlank() const;
-    bool operator==(const TSQLTimeStamp& other) const = default;
+    bool operator==(const TStoredTimeStamp& other) const = default;
+
+    static TStoredTimeStamp fromDbTimeStamp(const DbTimeStamp& stamp); // microseconds cut to thousandths
+    DbTimeStamp toDbTimeStamp() const; // raises for more than 999 thousandths
 };
 
 // Date-time numbers of the years 1 to 9999 only; false outside them or for NaN.
 bool dateTimeToQDateTime(double value, QDateTime* out);
 double dateTimeFromQDateTime(const QDateTime& value);
-bool dateTimeToTimeStamp(double value, TSQLTimeStamp* out);
 // The blank timestamp gives 0; false for a timestamp that names no moment.
-bool timeStampToDateTime(const TSQLTimeStamp& stamp, double* out);
+bool timeStampToDateTime(const TStoredTimeStamp& stamp, double* out);
 
 // Locale formats: short date, long time, long date (time-zone names dropped,
 // a date-time number carries no zone).
@@ -49,9 +56,6 @@ bool formatLongDateText(double value, QString* out);      // long date
 // alone also), then ISO 8601; false when none matches.
 bool parseDateTimeText(const QString& text, double* out);
 
-// Between date-time numbers, timestamps and the data-access layer's timestamps.
-struct DbTimeStamp;
+// Between date-time numbers and the data-access layer's timestamps.
 double dateTimeFromDbTimeStamp(const DbTimeStamp& stamp); // a stamp without date is a time of day
 bool dateTimeToDbTimeStamp(double value, DbTimeStamp* out);
-TSQLTimeStamp sqlTimeStampFromDb(const DbTimeStamp& stamp); // microseconds to thousandths
-DbTimeStamp dbTimeStampFromSql(const TSQLTimeStamp& stamp); // raises for more than 999 thousandths

@@ -33,7 +33,7 @@ QByteArray storedPayload(const IReadDataField& field, const DbValue& value)
     case rftFloat: return doublePayload(field.asFloat());
     case rftExtended: return field.asExtended().toByteArray();
     case rftBCD: return field.asBCD().toByteArray();
-    case rttTimeStamp: return field.asSQLTimeStamp().toByteArray();
+    case rttTimeStamp: return TStoredTimeStamp::fromDbTimeStamp(field.asTimeStamp()).toByteArray();
     case rftDate: case rftTime: case rftDateTime: return doublePayload(field.asDateTime());
     case rftMemo: return value.kind() == DbValue::Kind::String ? textPayload(field.asString()) : field.asBytes();
     default: return field.asBytes();

@@ -118,7 +118,7 @@ DbValue dumpStoredValue(int fieldType, const QByteArray& payload)
             throw Exception(QStringLiteral("damaged decimal"));
         return DbValue::decimal(bcd.toPlainText(u'.'));
     }
-    case rttTimeStamp: return DbValue::dateTime(dbTimeStampFromSql(TSQLTimeStamp::fromBytes(payload.constData())));
+    case rttTimeStamp: return DbValue::dateTime(TStoredTimeStamp::fromBytes(payload.constData()).toDbTimeStamp());
     case rftDate: return DbValue::date(DbTimeStamp::fromDays(doubleFromPayload(payload)));
     case rftTime: return DbValue::time(DbTimeStamp::fromDays(doubleFromPayload(payload)));
     case rftDateTime: return DbValue::dateTime(DbTimeStamp::fromDays(doubleFromPayload(payload)));

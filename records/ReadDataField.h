@@ -3,8 +3,8 @@
 // (a query's current row, values stored in an error file). Operations keep
 // their fixed slot order.
 
+#include "platform/db/DbTimeStamp.h"
 #include "records/BcdValue.h"
-#include "records/DateTimeValue.h"
 #include "records/ExtendedFloat.h"
 #include "records/ReadDataFieldType.h"
 
@@ -14,7 +14,6 @@
 
 class TRecordSnapshot;
 class TWriter;
-struct DbTimeStamp;
 
 class IReadDataField {
 public:
@@ -29,7 +28,7 @@ public:
     virtual TExtended asExtended() const = 0;
     virtual double asFloat() const = 0;
     virtual int32_t asInteger() const = 0;
-    virtual TSQLTimeStamp asSQLTimeStamp() const = 0;
+    virtual DbTimeStamp asTimeStamp() const = 0; // with microseconds; NULL gives the zero stamp
     virtual QString asString() const = 0;
     virtual QString displayText() const = 0;
     virtual TReadDataFieldType dataType() const = 0;
@@ -38,14 +37,6 @@ public:
     virtual int64_t asInt64() const = 0;
     virtual void saveToStream(TWriter& writer, int index) const = 0;
     virtual bool hasValue() const = 0;
-    // The value as a date and time with its microseconds, where the reader
-    // holds it so (thousandths are all asSQLTimeStamp carries); false when
-    // NULL or only its text would tell.
-    virtual bool exactTimeStamp(DbTimeStamp& stamp) const
-    {
-        (void)stamp;
-        return false;
-    }
 };
 
 class IReadDataRecord {

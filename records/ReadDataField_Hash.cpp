@@ -3,6 +3,7 @@
 #include "foundation/Exception.h"
 #include "foundation/TextFormat.h"
 #include "foundation/TypedStream.h"
+#include "records/DateTimeValue.h"
 #include "records/StoredPayload.h"
 
 #include <QLocale>
@@ -169,7 +170,7 @@ QString TReadDataField_Hash::errorValueText() const
                                                                            : floatText(doubleFromPayload(m_payload));
     case rttTimeStamp: {
         double value = 0;
-        if (timeStampToDateTime(TSQLTimeStamp::fromBytes(m_payload.constData()), &value) &&
+        if (timeStampToDateTime(TStoredTimeStamp::fromBytes(m_payload.constData()), &value) &&
             formatFullDateTimeText(value, &text))
             return text;
         return QString();
@@ -215,7 +216,7 @@ int64_t TReadDataField_Hash::integralOf(TReadDataFieldType requested, int64_t lo
 double TReadDataField_Hash::storedDateTime(TReadDataFieldType requested) const
 {
     double value = 0;
-    if (!timeStampToDateTime(TSQLTimeStamp::fromBytes(m_payload.constData()), &value))
+    if (!timeStampToDateTime(TStoredTimeStamp::fromBytes(m_payload.constData()), &value))
         conversionError(requested);
     return value;
 }
@@ -235,7 +236,7 @@ QString TReadDataField_Hash::asString() const
         return ok ? text : floatText(v);
     }
     case rttTimeStamp: {
-        const TSQLTimeStamp s = TSQLTimeStamp::fromBytes(m_payload.constData());
+        const TStoredTimeStamp s = TStoredTimeStamp::fromBytes(m_payload.constData());
         double v = 0;
         if (timeStampToDateTime(s, &v) && formatLongDateText(v, &text))
             return text;
@@ -391,19 +392,19 @@ double TReadDataField_Hash::asDateTime() const
     }
 }
 
-TSQLTimeStamp TReadDataField_Hash::asSQLTimeStamp() const
+DbTimeStamp TReadDataField_Hash::asTimeStamp() const
 {
     if (m_null)
-        return TSQLTimeStamp();
+        return DbTimeStamp();
     const TReadDataFieldType t = dataType();
     switch (t) {
-    case rttTimeStamp: return TSQLTimeStamp::fromBytes(m_payload.constData());
+    case rttTimeStamp: return TStoredTimeStamp::fromBytes(m_payload.constData()).toDbTimeStamp();
     case rftBytes: case rftBlob:
-        requireSize(TSQLTimeStamp::kSize, rftDateTime);
-        return TSQLTimeStamp::fromBytes(m_payload.constData());
+        requireSize(TStoredTimeStamp::kSize, rftDateTime);
+        return TStoredTimeStamp::fromBytes(m_payload.constData()).toDbTimeStamp();
     default: {
-        TSQLTimeStamp out;
-        if (!dateTimeToTimeStamp(asDateTime(), &out))
+        DbTimeStamp out;
+        if (!dateTimeToDbTimeStamp(asDateTime(), &out))
             conversionError(rftDateTime);
         return out;
     }

@@ -21,7 +21,7 @@ public:
     TExtended asExtended() const override;
     double asFloat() const override;
     int32_t asInteger() const override;
-    TSQLTimeStamp asSQLTimeStamp() const override;
+    DbTimeStamp asTimeStamp() const override;
     QString asString() const override;
     QString displayText() const override { return asString(); }
     TReadDataFieldType dataType() const override;

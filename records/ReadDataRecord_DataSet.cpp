@@ -3,6 +3,7 @@
 #include "foundation/Exception.h"
 #include "foundation/TypedStream.h"
 #include "platform/db/DbQuery.h"
+#include "records/DateTimeValue.h"
 #include "records/ReadDataRecord_Hash.h"
 #include "records/StoredPayload.h"
 
@@ -57,9 +58,9 @@ double dateTimeOf(const DbValue& v)
     }
 }
 
-TSQLTimeStamp sqlTimeStampOf(const DbValue& v)
+DbTimeStamp timeStampOf(const DbValue& v)
 {
-    return v.isNull() ? TSQLTimeStamp() : sqlTimeStampFromDb(v.toTimeStamp());
+    return v.isNull() ? DbTimeStamp() : v.toTimeStamp();
 }
 
 // One stored value: the form TReadDataField_DataSet::saveToStream writes.
@@ -79,7 +80,7 @@ void writeDataSetValue(TWriter& writer, int index, const TStoredRowLayout::Field
     case rftFloat: payload = doublePayload(v.toDouble()); break;
     case rftExtended: payload = extendedOf(v).toByteArray(); break;
     case rftBCD: payload = bcdOf(v).toByteArray(); break;
-    case rttTimeStamp: payload = sqlTimeStampOf(v).toByteArray(); break;
+    case rttTimeStamp: payload = TStoredTimeStamp::fromDbTimeStamp(timeStampOf(v)).toByteArray(); break;
     case rftDate: case rftTime: case rftDateTime: payload = doublePayload(dateTimeOf(v)); break;
     case rftMemo:
         // Text memos go as UTF-16LE, which is how every reader decodes them.
@@ -151,21 +152,7 @@ int64_t TReadDataField_DataSet::asInt64() const { return int64Of(field().value()
 TBcd TReadDataField_DataSet::asBCD() const { return bcdOf(field().value()); }
 TExtended TReadDataField_DataSet::asExtended() const { return extendedOf(field().value()); }
 double TReadDataField_DataSet::asDateTime() const { return dateTimeOf(field().value()); }
-TSQLTimeStamp TReadDataField_DataSet::asSQLTimeStamp() const { return sqlTimeStampOf(field().value()); }
-
-bool TReadDataField_DataSet::exactTimeStamp(DbTimeStamp& stamp) const
-{
-    const DbValue& value = field().value();
-    switch (value.kind()) {
-    case DbValue::Kind::Date:
-    case DbValue::Kind::Time:
-    case DbValue::Kind::DateTime:
-        stamp = value.toTimeStamp();
-        return true;
-    default:
-        return false;
-    }
-}
+DbTimeStamp TReadDataField_DataSet::asTimeStamp() const { return timeStampOf(field().value()); }
 
 bool TReadDataField_DataSet::hasValue() const
 {

@@ -26,7 +26,7 @@ public:
     TExtended asExtended() const override;
     double asFloat() const override;
     int32_t asInteger() const override;
-    TSQLTimeStamp asSQLTimeStamp() const override;
+    DbTimeStamp asTimeStamp() const override;
     QString asString() const override;
     QString displayText() const override { return asString(); }
     TReadDataFieldType dataType() const override;
@@ -35,7 +35,6 @@ public:
     int64_t asInt64() const override;
     void saveToStream(TWriter& writer, int index) const override;
     bool hasValue() const override;
-    bool exactTimeStamp(DbTimeStamp& stamp) const override;
 
     const TFieldMetadata* metadata() const { return m_metadata; }
     int index() const { return m_index; }

@@ -1,76 +1,13 @@
 #include "platform/db/DbValue.h"
 
 #include "foundation/Exception.h"
+#include "platform/db/DbDecimal.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
 namespace {
-
-bool hasNonZeroDigit(QStringView text)
-{
-    for (QChar c : text)
-        if (c >= u'1' && c <= u'9')
-            return true;
-    return false;
-}
-
-const QRegularExpression& decimalPattern()
-{
-    static const QRegularExpression re(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)$)"));
-    return re;
-}
-
-// "+001.50" -> "1.50", "-.5" -> "-0.5", "-0" -> "0"; the digits are not rounded.
-QString normaliseDecimal(const QString& text)
-{
-    QString t = text.trimmed();
-    bool negative = false;
-    if (t.startsWith(u'+') || t.startsWith(u'-')) {
-        negative = t.startsWith(u'-');
-        t.remove(0, 1);
-    }
-    qsizetype point = t.indexOf(u'.');
-    QString whole = point < 0 ? t : t.left(point);
-    QString fraction = point < 0 ? QString() : t.mid(point + 1);
-    while (whole.size() > 1 && whole.startsWith(u'0'))
-        whole.remove(0, 1);
-    if (whole.isEmpty())
-        whole = QStringLiteral("0");
-    QString result = fraction.isEmpty() ? whole : whole + u'.' + fraction;
-    const bool zero = !hasNonZeroDigit(result);
-    return negative && !zero ? u'-' + result : result;
-}
-
-// Whether the text is plain decimal notation already in the form
-// normaliseDecimal gives: optional '-', ASCII digits without a leading zero
-// (but "0"), optionally '.' and at least one digit, not a negative zero.
-// Checked in one pass, as most values a run binds are.
-bool isNormalDecimal(QStringView text)
-{
-    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    const qsizetype n = text.size();
-    qsizetype i = n > 0 && text[0] == u'-' ? 1 : 0;
-    const qsizetype wholeStart = i;
-    bool nonZero = false;
-    for (; i < n && digit(text[i]); ++i)
-        nonZero = nonZero || text[i] != u'0';
-    const qsizetype whole = i - wholeStart;
-    if (whole == 0 || (whole > 1 && text[wholeStart] == u'0'))
-        return false;
-    if (i < n) {
-        if (text[i] != u'.')
-            return false;
-        const qsizetype fractionStart = ++i;
-        for (; i < n && digit(text[i]); ++i)
-            nonZero = nonZero || text[i] != u'0';
-        if (i == fractionStart || i != n)
-            return false;
-    }
-    return wholeStart == 0 || nonZero;
-}
 
 Exception conversionError(const DbValue& v, const char* target)
 {
@@ -94,17 +31,17 @@ DbValue DbValue::bytes(const QByteArray& v) { DbValue r; r.m_kind = Kind::Bytes;
 
 DbValue DbValue::decimal(const QString& digits)
 {
-    if (isNormalDecimal(digits)) {
+    if (isCanonicalDecimal(digits)) {
         DbValue r;
         r.m_kind = Kind::Decimal;
         r.m_data = digits;
         return r;
     }
-    if (!decimalPattern().match(digits.trimmed()).hasMatch())
+    if (!isPlainDecimal(digits))
         throw Exception(QStringLiteral("'%1' is not a valid decimal number").arg(digits));
     DbValue r;
     r.m_kind = Kind::Decimal;
-    r.m_data = normaliseDecimal(digits);
+    r.m_data = canonicalDecimal(digits);
     return r;
 }
 
@@ -168,11 +105,10 @@ int64_t DbValue::toInt64() const
         if (parseInt64Text(t, v))
             return v;
         // "12.000" is an integer; "12.5" is not.
-        if (decimalPattern().match(t).hasMatch()) {
-            const QString n = normaliseDecimal(t);
-            const qsizetype point = n.indexOf(u'.');
-            if (point >= 0 && !hasNonZeroDigit(QStringView(n).mid(point + 1))
-                && parseInt64Text(n.left(point), v))
+        if (isPlainDecimal(t)) {
+            const QString n = canonicalDecimal(t);
+            const QString whole = comparableDecimal(n);
+            if (n.contains(u'.') && !whole.contains(u'.') && parseInt64Text(whole, v))
                 return v;
         }
         throw conversionError(*this, "integer");
@@ -247,14 +183,14 @@ QString DbValue::toDecimalText() const
         const double d = std::get<double>(m_data);
         if (!std::isfinite(d))
             throw conversionError(*this, "decimal");
-        return normaliseDecimal(QString::number(d, 'f', QLocale::FloatingPointShortest));
+        return canonicalDecimal(QString::number(d, 'f', QLocale::FloatingPointShortest));
     }
     case Kind::Decimal: return std::get<QString>(m_data);
     case Kind::String: {
         const QString t = std::get<QString>(m_data).trimmed();
-        if (!decimalPattern().match(t).hasMatch())
+        if (!isPlainDecimal(t))
             throw conversionError(*this, "decimal");
-        return normaliseDecimal(t);
+        return canonicalDecimal(t);
     }
     default: throw conversionError(*this, "decimal");
     }

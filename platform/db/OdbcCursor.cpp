@@ -1,10 +1,12 @@
 #include "platform/db/OdbcCursor.h"
 
+#include "platform/db/DbDecimal.h"
 #include "platform/db/DbError.h"
 #include "platform/db/OdbcSession.h"
 #include "platform/db/OdbcStatement.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -32,43 +34,13 @@ bool isLong(TFieldType t)
         || t == ftOraClob || t == ftFmtMemo;
 }
 
-// The usual driver text "-123.4500": '-', digits without a leading zero (but
-// "0"), '.' and digits; trailing fraction zeros are cut in place. False for
-// anything else, which takes the general way.
-bool cutSimpleDecimal(QString& text)
-{
-    const auto digit = [&](qsizetype i) { return text[i] >= u'0' && text[i] <= u'9'; };
-    const qsizetype n = text.size();
-    qsizetype i = n > 0 && text[0] == u'-' ? 1 : 0;
-    const qsizetype wholeStart = i;
-    while (i < n && digit(i))
-        ++i;
-    if (i == wholeStart || (i - wholeStart > 1 && text[wholeStart] == u'0'))
-        return false;
-    qsizetype end = i;
-    if (i < n) {
-        if (text[i] != u'.' || i + 1 == n)
-            return false;
-        for (++i; i < n; ++i)
-            if (!digit(i))
-                return false;
-        end = n;
-        while (text[end - 1] == u'0')
-            --end;
-        if (text[end - 1] == u'.')
-            --end;
-    }
-    text.truncate(end);
-    if (end - wholeStart == 1 && text[wholeStart] == u'0')
-        text = QStringLiteral("0"); // no negative zero
-    return true;
-}
-
-// Decimal text as drivers give it ("-.5", "1,25", "1.5E+40") in plain notation.
+// Decimal text as drivers give it ("-.5", "1,25", "1.5E+40") in plain notation,
+// in the comparable form (DbDecimal.h), as this provider has always read them.
 QString plainDecimal(QString text)
 {
-    if (cutSimpleDecimal(text))
-        return text;
+    // The usual driver text ("-123.4500") is canonical already.
+    if (isCanonicalDecimal(text))
+        return comparableDecimal(std::move(text));
     text = text.trimmed();
     text.replace(u',', u'.');
     QString sign;
@@ -99,16 +71,7 @@ QString plainDecimal(QString text)
     }
     while (point > digits.size())
         digits.append(u'0');
-    QString out = digits.left(point) + u'.' + digits.mid(point);
-    while (out.endsWith(u'0') && out.contains(u'.'))
-        out.chop(1);
-    if (out.endsWith(u'.'))
-        out.chop(1);
-    while (out.size() > 1 && out.startsWith(u'0') && out.at(1) != u'.')
-        out.remove(0, 1);
-    if (out.isEmpty())
-        out = QStringLiteral("0");
-    return out == QLatin1String("0") ? out : sign + out;
+    return comparableDecimal(canonicalDecimal(sign + digits.left(point) + u'.' + digits.mid(point)));
 }
 
 // What the driver wrote, read exactly. A value that is not a real date-time

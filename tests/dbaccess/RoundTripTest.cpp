@@ -8,6 +8,7 @@
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/DBImportTable.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbDecimal.h"
 #include "platform/db/DbQuery.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
@@ -48,25 +49,13 @@ const ColumnCase kColumns[] = {
     {"R_RAW", Compare::Bytes, "varbinary(16)", true},
 };
 
-// Decimal text without insignificant zeros, so that 1.50 and 1.5000 compare equal.
-QString canonicalDecimal(QString text)
-{
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
-}
-
 // The value as the comparison sees it; CHAR drops the padding MariaDB never returns.
 QString comparable(const DbField& field, Compare compare)
 {
     if (field.isNull())
         return QStringLiteral("<NULL>");
     switch (compare) {
-    case Compare::Decimal: return canonicalDecimal(field.asDecimalText());
+    case Compare::Decimal: return comparableDecimal(field.asDecimalText()); // 1.50 and 1.5000 alike
     case Compare::Double: return QString::number(field.asFloat(), 'g', 17);
     case Compare::Text: return field.asString();
     case Compare::Char: return field.asString().remove(QRegularExpression(QStringLiteral(" +$")));

@@ -109,11 +109,24 @@ TEST_F(DataSetRecordTest, RowsStoredFromTheQueryReadBackEqual)
         if (count == 0) {
             EXPECT_EQ(stored.fieldAt(1)->asString(), QStringLiteral("Zoë"));
             EXPECT_EQ(stored.fieldAt(2)->asBCD().toPlainText(u'.'), QStringLiteral("1234.5"));
-            EXPECT_EQ(stored.fieldAt(4)->asSQLTimeStamp().minute, 7);
+            EXPECT_EQ(stored.fieldAt(4)->asTimeStamp().minute, 7);
             EXPECT_EQ(stored.fieldAt(7)->asString(), QStringLiteral("memo text"));
         }
     }
     EXPECT_EQ(count, 3);
+}
+
+// The reader gives a query's timestamp with its microseconds; a parameter of
+// the record's timestamp kind keeps whole thousandths, as it always has.
+TEST_F(DataSetRecordTest, TimeStampKeepsMicrosecondsWhereTheParameterKeepsThousandths)
+{
+    exec(QStringLiteral("CREATE TABLE T (STAMP DATETIME)"));
+    exec(QStringLiteral("INSERT INTO T VALUES ('2024-03-05 06:07:08.123456')"));
+    TReadDataRecord_DataSet record(open(QStringLiteral("SELECT * FROM T")), nullptr);
+    EXPECT_EQ(record.fieldAt(0)->asTimeStamp(), (DbTimeStamp{2024, 3, 5, 6, 7, 8, 123456}));
+    DbParam p;
+    assignFieldToParam(p, rttTimeStamp, false, 0, *record.fieldAt(0));
+    EXPECT_EQ(p.value().toTimeStamp(), (DbTimeStamp{2024, 3, 5, 6, 7, 8, 123000}));
 }
 
 // Exact numbers of a query are bound as the BCD record gives them back, also

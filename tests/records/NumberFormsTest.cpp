@@ -93,23 +93,23 @@ TEST(BcdValue, FromNumbersAndDamage)
 
 TEST(DateTimeValue, NumbersTimestampsAndTexts)
 {
-    TSQLTimeStamp s;
-    ASSERT_TRUE(dateTimeToTimeStamp(-1.25, &s)); // before the epoch the fraction still counts forward
+    DbTimeStamp s;
+    ASSERT_TRUE(dateTimeToDbTimeStamp(-1.25, &s)); // before the epoch the fraction still counts forward
     EXPECT_EQ(s.year, 1899);
     EXPECT_EQ(s.day, 29);
     EXPECT_EQ(s.hour, 6);
     double back = 0;
-    ASSERT_TRUE(timeStampToDateTime(s, &back));
+    ASSERT_TRUE(timeStampToDateTime(TStoredTimeStamp::fromDbTimeStamp(s), &back));
     EXPECT_DOUBLE_EQ(back, -1.25);
-    EXPECT_TRUE(timeStampToDateTime(TSQLTimeStamp(), &back));
+    EXPECT_TRUE(timeStampToDateTime(TStoredTimeStamp(), &back));
     EXPECT_EQ(back, 0.0);
-    EXPECT_FALSE(dateTimeToTimeStamp(1e9, &s));
+    EXPECT_FALSE(dateTimeToDbTimeStamp(1e9, &s));
 
     QString text;
     ASSERT_TRUE(formatDateTimeText(0.5, &text));
     EXPECT_EQ(text, QStringLiteral("30/12/1899 12:00:00"));
     ASSERT_TRUE(parseDateTimeText(QStringLiteral("31/12/1999 23:59:59"), &back));
-    ASSERT_TRUE(dateTimeToTimeStamp(back, &s));
+    ASSERT_TRUE(dateTimeToDbTimeStamp(back, &s));
     EXPECT_EQ(s.year, 1999);
     EXPECT_EQ(s.second, 59);
     ASSERT_TRUE(parseDateTimeText(QStringLiteral("2001-02-03T04:05:06"), &back));

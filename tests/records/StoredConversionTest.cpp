@@ -4,6 +4,7 @@
 #include "RecordsTestSupport.h"
 
 #include "foundation/Exception.h"
+#include "records/DateTimeValue.h"
 #include "records/ReadDataField_Hash.h"
 #include "records/StoredPayload.h"
 
@@ -32,9 +33,9 @@ QString call(const TReadDataField_Hash& f, Getter g)
     case gBCD: return f.asBCD().toPlainText(u'.');
     case gDateTime: return QString::number(f.asDateTime(), 'g', 17);
     case gTimeStamp: {
-        const TSQLTimeStamp s = f.asSQLTimeStamp();
+        const DbTimeStamp s = f.asTimeStamp(); // stored stamps hold thousandths
         return QStringLiteral("%1-%2-%3 %4:%5:%6.%7").arg(s.year).arg(s.month).arg(s.day).arg(s.hour)
-            .arg(s.minute).arg(s.second).arg(s.fractions);
+            .arg(s.minute).arg(s.second).arg(s.microsecond / 1000);
     }
     }
     return QString();
@@ -54,7 +55,7 @@ QString result(int fieldType, const QByteArray& payload, Getter g)
 
 QByteArray stamp(int y, int mo, int d, int h, int mi, int s, int ms)
 {
-    TSQLTimeStamp t;
+    TStoredTimeStamp t;
     t.year = int16_t(y), t.month = uint16_t(mo), t.day = uint16_t(d), t.hour = uint16_t(h);
     t.minute = uint16_t(mi), t.second = uint16_t(s), t.fractions = uint32_t(ms);
     return t.toByteArray();
@@ -148,6 +149,8 @@ TEST(StoredConversion, ConversionTable)
         {ftTimeStamp, stamp(2024, 3, 5, 6, 0, 0, 0), gInt64, err("rttTimeStamp", "rftInt64", QStringLiteral("05/03/2024 06:00:00"))},
         {ftTimeStamp, stamp(2024, 13, 5, 6, 0, 0, 0), gDateTime, err("rttTimeStamp", "rftDateTime", QString())},
         {ftTimeStamp, stamp(2024, 3, 5, 6, 7, 8, 9), gTimeStamp, QStringLiteral("2024-3-5 6:7:8.9")},
+        {ftTimeStamp, stamp(2024, 3, 5, 6, 7, 8, 1000), gTimeStamp,
+         QStringLiteral("!timestamp with 1000 thousandths of a second (at most 999)")},
         // payload kinds: exact sizes only
         {ftBytes, eight, gFloat, QStringLiteral("1.5")},
         {ftVarBytes, int64Payload(77), gInt64, QStringLiteral("77")},
@@ -184,7 +187,7 @@ TEST(StoredConversion, NullReadsAsEmptyAndZero)
     EXPECT_FALSE(field.asBoolean());
     EXPECT_TRUE(field.asBytes().isEmpty());
     EXPECT_EQ(field.asBCD(), TBcd());
-    EXPECT_TRUE(field.asSQLTimeStamp().isBlank());
+    EXPECT_EQ(field.asTimeStamp(), DbTimeStamp());
 }
 
 TEST(StoredConversion, BlobKindsAndPayloadBytes)

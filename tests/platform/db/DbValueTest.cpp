@@ -1,3 +1,4 @@
+#include "platform/db/DbDecimal.h"
 #include "platform/db/DbTimeStamp.h"
 #include "platform/db/DbValue.h"
 
@@ -25,6 +26,19 @@ TEST(DbValue, DecimalKeepsEveryDigit)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DbValue::decimal(QString::fromLatin1(c.text)).toDecimalText(), QString::fromLatin1(c.normal)) << c.text;
+}
+
+TEST(DbDecimal, ComparableFormDropsOnlyTrailingFractionZeros)
+{
+    const struct { const char* canonical; const char* comparable; } cases[] = {
+        {"1.50", "1.5"}, {"2.00", "2"}, {"0.000", "0"}, {"-0.50", "-0.5"}, {"100", "100"},
+        {"-120.0", "-120"}, {"0.05", "0.05"}, {"7", "7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(comparableDecimal(QString::fromLatin1(c.canonical)), QString::fromLatin1(c.comparable)) << c.canonical;
+    // Every plain text reaches the same comparable form as its canonical text.
+    EXPECT_EQ(comparableDecimal(canonicalDecimal(QStringLiteral("-000.10"))), QStringLiteral("-0.1"));
+    EXPECT_EQ(comparableDecimal(canonicalDecimal(QStringLiteral("-.000"))), QStringLiteral("0"));
 }
 
 TEST(DbValue, IntegerConversionsRefuseWhatDoesNotFit)
