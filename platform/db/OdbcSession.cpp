@@ -68,6 +68,18 @@ struct Arg {
     bool empty;
 };
 
+// The catalogue arguments a restriction gives.
+struct Scope {
+    explicit Scope(const DbRestrictions& r)
+        : catalog(restriction(r, "TABLE_CATALOG")), schema(restriction(r, "TABLE_SCHEMA")),
+          table(restriction(r, "TABLE_NAME"))
+    {
+    }
+    Arg catalog;
+    Arg schema;
+    Arg table;
+};
+
 } // namespace
 
 OdbcSession::OdbcSession(const QString& providerName, const QString& connectionString, const QString& user,
@@ -236,13 +248,11 @@ QStringList OdbcSession::databaseNames()
 
 std::vector<DbTableInfo> OdbcSession::tableInfo(const DbRestrictions& restrictions)
 {
-    Arg catalog(restriction(restrictions, "TABLE_CATALOG"));
-    Arg schema(restriction(restrictions, "TABLE_SCHEMA"));
-    Arg table(restriction(restrictions, "TABLE_NAME"));
+    Scope scope(restrictions);
     StatementHandle stmt(*this);
     SQLWCHAR type[] = {'T', 'A', 'B', 'L', 'E', 0};
-    check(SQLTablesW(stmt.get(), catalog.ptr(), catalog.len(), schema.ptr(), schema.len(), table.ptr(), table.len(),
-                     type, SQL_NTS),
+    check(SQLTablesW(stmt.get(), scope.catalog.ptr(), scope.catalog.len(), scope.schema.ptr(), scope.schema.len(),
+                     scope.table.ptr(), scope.table.len(), type, SQL_NTS),
           SQL_HANDLE_STMT, stmt.get(), QStringLiteral("Cannot list the tables"));
     std::vector<DbTableInfo> out;
     for (const auto& r : readText(*this, stmt.get()))
@@ -252,12 +262,10 @@ std::vector<DbTableInfo> OdbcSession::tableInfo(const DbRestrictions& restrictio
 
 std::vector<DbColumnInfo> OdbcSession::columnInfo(const DbRestrictions& restrictions)
 {
-    Arg catalog(restriction(restrictions, "TABLE_CATALOG"));
-    Arg schema(restriction(restrictions, "TABLE_SCHEMA"));
-    Arg table(restriction(restrictions, "TABLE_NAME"));
+    Scope scope(restrictions);
     StatementHandle stmt(*this);
-    check(SQLColumnsW(stmt.get(), catalog.ptr(), catalog.len(), schema.ptr(), schema.len(), table.ptr(), table.len(),
-                      nullptr, 0),
+    check(SQLColumnsW(stmt.get(), scope.catalog.ptr(), scope.catalog.len(), scope.schema.ptr(), scope.schema.len(),
+                      scope.table.ptr(), scope.table.len(), nullptr, 0),
           SQL_HANDLE_STMT, stmt.get(), QStringLiteral("Cannot list the columns"));
     // SQLColumns: 5 TYPE_NAME, 7 COLUMN_SIZE, 9 DECIMAL_DIGITS, 11 NULLABLE, 13 COLUMN_DEF, 17 ORDINAL_POSITION
     std::vector<DbColumnInfo> out;
