@@ -2,6 +2,7 @@
 // Provider side of one open connection.
 
 #include "platform/db/DbCursor.h"
+#include "platform/db/DbMetaInfo.h"
 #include "platform/db/DbQueryOptions.h"
 #include "platform/db/DbStatement.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 // Restriction name ("TABLE_NAME", "TABLE_SCHEMA", "TABLE_CATALOG") -> value,
 // names upper-case.
@@ -54,6 +56,21 @@ public:
     //  IndexColumns: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, INDEX_CATALOG,
     //                INDEX_SCHEMA, INDEX_NAME, COLUMN_NAME, COLUMN_POSITION,
     //                SORT_ORDER ("ASC"/"DESC"); grouped by index, in column order
-    // Unknown kinds raise DbError.
-    virtual std::unique_ptr<DbCursor> metadata(const QString& kind, const DbRestrictions& restrictions) = 0;
+    // Unknown kinds raise DbError. By default the cursor is built by
+    // DbMetaCursor from the typed records below.
+    virtual std::unique_ptr<DbCursor> metadata(const QString& kind, const DbRestrictions& restrictions);
+
+    // The catalogue as typed records, restricted and ordered as metadata()
+    // describes. A provider that answers metadata() itself need not give
+    // them: the defaults raise DbError.
+    virtual std::vector<DbTableInfo> tableInfo(const DbRestrictions& restrictions);
+    virtual std::vector<DbColumnInfo> columnInfo(const DbRestrictions& restrictions);
+    std::vector<DbIndexInfo> indexInfo(const DbRestrictions& restrictions);
+    std::vector<DbIndexColumnInfo> indexColumnInfo(const DbRestrictions& restrictions);
+
+protected:
+    // Fills the one list that is not null: many catalogues read an index and
+    // its columns in the same pass.
+    virtual void readIndexes(const DbRestrictions& restrictions, std::vector<DbIndexInfo>* indexes,
+                             std::vector<DbIndexColumnInfo>* columns);
 };

@@ -1,13 +1,16 @@
 #include "platform/db/OdbcSession.h"
 
 #include "platform/db/DbLinkLost.h"
-#include "platform/db/DbMemoryCursor.h"
+#include "platform/db/DbMetaCursor.h"
 #include "platform/db/OdbcStatement.h"
 #include "platform/db/OdbcTypeMap.h"
 
 #include <QStringList>
 
 namespace {
+
+using DbMetaCursor::numberOf;
+using DbMetaCursor::textOf;
 
 // Every row of a catalogue result, each value as text or NULL.
 std::vector<std::vector<DbValue>> readText(OdbcSession& session, SQLHSTMT stmt)
@@ -63,6 +66,18 @@ struct Arg {
     SQLSMALLINT len() const { return empty ? 0 : SQL_NTS; }
     std::vector<SQLWCHAR> text;
     bool empty;
+};
+
+// The catalogue arguments a restriction gives.
+struct Scope {
+    explicit Scope(const DbRestrictions& r)
+        : catalog(restriction(r, "TABLE_CATALOG")), schema(restriction(r, "TABLE_SCHEMA")),
+          table(restriction(r, "TABLE_NAME"))
+    {
+    }
+    Arg catalog;
+    Arg schema;
+    Arg table;
 };
 
 } // namespace
@@ -231,111 +246,94 @@ QStringList OdbcSession::databaseNames()
     return names;
 }
 
-std::unique_ptr<DbCursor> OdbcSession::metadata(const QString& kind, const DbRestrictions& restrictions)
+std::vector<DbTableInfo> OdbcSession::tableInfo(const DbRestrictions& restrictions)
 {
-    return catalogueResult(kind, restrictions);
+    Scope scope(restrictions);
+    StatementHandle stmt(*this);
+    SQLWCHAR type[] = {'T', 'A', 'B', 'L', 'E', 0};
+    check(SQLTablesW(stmt.get(), scope.catalog.ptr(), scope.catalog.len(), scope.schema.ptr(), scope.schema.len(),
+                     scope.table.ptr(), scope.table.len(), type, SQL_NTS),
+          SQL_HANDLE_STMT, stmt.get(), QStringLiteral("Cannot list the tables"));
+    std::vector<DbTableInfo> out;
+    for (const auto& r : readText(*this, stmt.get()))
+        out.push_back({textOf(r[0]), textOf(r[1]), r[2].toString(), r[3].toString()});
+    return out;
 }
 
-std::unique_ptr<DbCursor> OdbcSession::catalogueResult(const QString& kind, const DbRestrictions& restrictions)
+std::vector<DbColumnInfo> OdbcSession::columnInfo(const DbRestrictions& restrictions)
 {
-    auto cursor = std::make_unique<DbMemoryCursor>();
+    Scope scope(restrictions);
+    StatementHandle stmt(*this);
+    check(SQLColumnsW(stmt.get(), scope.catalog.ptr(), scope.catalog.len(), scope.schema.ptr(), scope.schema.len(),
+                      scope.table.ptr(), scope.table.len(), nullptr, 0),
+          SQL_HANDLE_STMT, stmt.get(), QStringLiteral("Cannot list the columns"));
+    // SQLColumns: 5 TYPE_NAME, 7 COLUMN_SIZE, 9 DECIMAL_DIGITS, 11 NULLABLE, 13 COLUMN_DEF, 17 ORDINAL_POSITION
+    std::vector<DbColumnInfo> out;
+    for (const auto& r : readText(*this, stmt.get())) {
+        const int sqlType = static_cast<int>(r[4].toInt64());
+        const bool exact = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL;
+        DbColumnInfo c;
+        c.catalog = textOf(r[0]);
+        c.schema = textOf(r[1]);
+        c.table = r[2].toString();
+        c.name = r[3].toString();
+        c.position = numberOf(r[16]);
+        c.dataType = r[5].toString();
+        if (exact) {
+            c.precision = numberOf(r[6]);
+            c.scale = numberOf(r[8]);
+        } else {
+            c.length = numberOf(r[6]);
+        }
+        c.nullable = r[10].toInt64() != SQL_NO_NULLS;
+        c.defaultValue = textOf(r[12]);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+void OdbcSession::readIndexes(const DbRestrictions& restrictions, std::vector<DbIndexInfo>* indexes,
+                              std::vector<DbIndexColumnInfo>* columns)
+{
     Arg catalog(restriction(restrictions, "TABLE_CATALOG"));
     Arg schema(restriction(restrictions, "TABLE_SCHEMA"));
-    Arg table(restriction(restrictions, "TABLE_NAME"));
-    const auto is = [&](const char* k) { return kind.compare(QLatin1String(k), Qt::CaseInsensitive) == 0; };
-    const auto num = [](const DbValue& v) { return v.isNull() ? DbValue() : DbValue::integer(v.toInt64()); };
-    const auto textFields = [&](std::initializer_list<const char*> names) {
-        for (const char* f : names)
-            cursor->addField(QLatin1String(f), ftWideString);
-    };
-    if (is("Tables")) {
-        textFields({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"});
-        StatementHandle stmt(*this);
-        SQLWCHAR type[] = {'T', 'A', 'B', 'L', 'E', 0};
-        check(SQLTablesW(stmt.get(), catalog.ptr(), catalog.len(), schema.ptr(), schema.len(), table.ptr(),
-                         table.len(), type, SQL_NTS),
-              SQL_HANDLE_STMT, stmt.get(), QStringLiteral("Cannot list the tables"));
-        for (const auto& r : readText(*this, stmt.get()))
-            cursor->addRow({r[0], r[1], r[2], r[3]});
-    } else if (is("COLUMNS")) {
-        textFields({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"});
-        cursor->addField(QStringLiteral("POSITION"), ftInteger);
-        cursor->addField(QStringLiteral("DATA_TYPE"), ftWideString);
-        for (const char* f : {"DATA_LENGTH", "DATA_PRECISION", "DATA_SCALE", "NULLABLE"})
-            cursor->addField(QLatin1String(f), ftInteger);
-        cursor->addField(QStringLiteral("DEFAULT_VALUE"), ftWideString);
-        StatementHandle stmt(*this);
-        check(SQLColumnsW(stmt.get(), catalog.ptr(), catalog.len(), schema.ptr(), schema.len(), table.ptr(),
-                          table.len(), nullptr, 0),
-              SQL_HANDLE_STMT, stmt.get(), QStringLiteral("Cannot list the columns"));
-        // SQLColumns: 5 TYPE_NAME, 7 COLUMN_SIZE, 9 DECIMAL_DIGITS, 11 NULLABLE, 13 COLUMN_DEF, 17 ORDINAL_POSITION
-        for (const auto& r : readText(*this, stmt.get())) {
-            const int sqlType = static_cast<int>(r[4].toInt64());
-            const bool exact = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL;
-            cursor->addRow({r[0], r[1], r[2], r[3], num(r[16]), r[5], exact ? DbValue() : num(r[6]),
-                            exact ? num(r[6]) : DbValue(), exact ? num(r[8]) : DbValue(),
-                            DbValue::integer(r[10].toInt64() == SQL_NO_NULLS ? 0 : 1), r[12]});
-        }
-    } else if (is("Indexes") || is("IndexColumns")) {
-        const bool columns = is("IndexColumns");
-        textFields({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_CATALOG", "INDEX_SCHEMA", "INDEX_NAME"});
-        if (columns) {
-            cursor->addField(QStringLiteral("COLUMN_NAME"), ftWideString);
-            cursor->addField(QStringLiteral("COLUMN_POSITION"), ftInteger);
-            cursor->addField(QStringLiteral("SORT_ORDER"), ftWideString);
-        } else {
-            cursor->addField(QStringLiteral("UNIQUE"), ftInteger);
-            cursor->addField(QStringLiteral("ISPRIMARY"), ftWideString);
-        }
-        QStringList tables;
-        if (table.empty) {
-            DbRestrictions forTables = restrictions;
-            std::unique_ptr<DbCursor> list = catalogueResult(QStringLiteral("Tables"), forTables);
-            std::vector<DbValue> r;
-            while (list->fetch(r))
-                tables.append(r[2].toString());
-        } else {
-            tables.append(restriction(restrictions, "TABLE_NAME"));
-        }
-        for (const QString& t : tables) {
-            Arg tableArg(t);
-            QString primaryName;
-            {
-                StatementHandle pk(*this);
-                if (odbc::ok(SQLPrimaryKeysW(pk.get(), catalog.ptr(), catalog.len(), schema.ptr(), schema.len(),
-                                             tableArg.ptr(), tableArg.len()))) {
-                    const auto keys = readText(*this, pk.get());
-                    if (!keys.empty())
-                        primaryName = keys.front()[5].toString();
-                }
-            }
-            StatementHandle stmt(*this);
-            check(SQLStatisticsW(stmt.get(), catalog.ptr(), catalog.len(), schema.ptr(), schema.len(),
-                                 tableArg.ptr(), tableArg.len(), SQL_INDEX_ALL, SQL_QUICK),
-                  SQL_HANDLE_STMT, stmt.get(), QStringLiteral("Cannot list the indexes"));
-            // SQLStatistics: 4 NON_UNIQUE, 6 INDEX_NAME, 7 TYPE, 8 ORDINAL_POSITION, 9 COLUMN_NAME, 10 ASC_OR_DESC
-            QString lastIndex;
-            for (const auto& r : readText(*this, stmt.get())) {
-                if (r[6].toInt64() == SQL_TABLE_STAT || r[5].isNull())
-                    continue;
-                const QString name = r[5].toString();
-                const bool primary = !primaryName.isEmpty() && name == primaryName;
-                std::vector<DbValue> row{r[0], r[1], r[2], r[0], r[1], r[5]};
-                if (columns) {
-                    row.insert(row.end(), {r[8], num(r[7]),
-                                           DbValue::string(r[9].toString() == QLatin1String("D")
-                                                               ? QStringLiteral("DESC") : QStringLiteral("ASC"))});
-                    cursor->addRow(std::move(row));
-                } else if (name != lastIndex) {
-                    row.insert(row.end(), {DbValue::integer(r[3].toInt64() == 0 ? 1 : 0),
-                                           primary ? DbValue::string(QStringLiteral("PRIMARY")) : DbValue()});
-                    cursor->addRow(std::move(row));
-                }
-                lastIndex = name;
-            }
-        }
+    QStringList tables;
+    const QString tableName = restriction(restrictions, "TABLE_NAME");
+    if (tableName.isEmpty()) {
+        for (const DbTableInfo& t : OdbcSession::tableInfo(restrictions))
+            tables.append(t.name);
     } else {
-        throw DbError(QStringLiteral("Unknown metadata kind \"%1\"").arg(kind));
+        tables.append(tableName);
     }
-    return cursor;
+    for (const QString& t : tables) {
+        Arg tableArg(t);
+        QString primaryName;
+        {
+            StatementHandle pk(*this);
+            if (odbc::ok(SQLPrimaryKeysW(pk.get(), catalog.ptr(), catalog.len(), schema.ptr(), schema.len(),
+                                         tableArg.ptr(), tableArg.len()))) {
+                const auto keys = readText(*this, pk.get());
+                if (!keys.empty())
+                    primaryName = keys.front()[5].toString();
+            }
+        }
+        StatementHandle stmt(*this);
+        check(SQLStatisticsW(stmt.get(), catalog.ptr(), catalog.len(), schema.ptr(), schema.len(), tableArg.ptr(),
+                             tableArg.len(), SQL_INDEX_ALL, SQL_QUICK),
+              SQL_HANDLE_STMT, stmt.get(), QStringLiteral("Cannot list the indexes"));
+        // SQLStatistics: 4 NON_UNIQUE, 6 INDEX_NAME, 7 TYPE, 8 ORDINAL_POSITION, 9 COLUMN_NAME, 10 ASC_OR_DESC
+        QString lastIndex;
+        for (const auto& r : readText(*this, stmt.get())) {
+            if (r[6].toInt64() == SQL_TABLE_STAT || r[5].isNull())
+                continue;
+            const QString name = r[5].toString();
+            if (columns)
+                columns->push_back({textOf(r[0]), textOf(r[1]), r[2].toString(), textOf(r[0]), textOf(r[1]), name,
+                                    textOf(r[8]), numberOf(r[7]), r[9].toString() == QLatin1String("D")});
+            else if (name != lastIndex)
+                indexes->push_back({textOf(r[0]), textOf(r[1]), r[2].toString(), textOf(r[0]), textOf(r[1]), name,
+                                    r[3].toInt64() == 0, !primaryName.isEmpty() && name == primaryName});
+            lastIndex = name;
+        }
+    }
 }

@@ -24,7 +24,8 @@ public:
     void rollback() override;
     QStringList tableNames() override;
     QStringList databaseNames() override;
-    std::unique_ptr<DbCursor> metadata(const QString& kind, const DbRestrictions& restrictions) override;
+    std::vector<DbTableInfo> tableInfo(const DbRestrictions& restrictions) override;
+    std::vector<DbColumnInfo> columnInfo(const DbRestrictions& restrictions) override;
 
     const QString& providerName() const { return m_provider; }
     bool unicode() const { return m_unicode; }
@@ -49,7 +50,9 @@ public:
     static QString restrictionName(const QString& value);
 
 protected:
-    std::unique_ptr<DbCursor> catalogueResult(const QString& kind, const DbRestrictions& restrictions);
+    // SQLStatistics, read once for either list.
+    void readIndexes(const DbRestrictions& restrictions, std::vector<DbIndexInfo>* indexes,
+                     std::vector<DbIndexColumnInfo>* columns) override;
 
 private:
     void endTransaction(SQLSMALLINT completion);

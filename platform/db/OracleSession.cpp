@@ -1,7 +1,7 @@
 #include "platform/db/OracleSession.h"
 
 #include "platform/db/DbError.h"
-#include "platform/db/DbMemoryCursor.h"
+#include "platform/db/DbMetaCursor.h"
 #include "platform/db/OracleTypeMap.h"
 
 #include <QStringList>
@@ -23,7 +23,8 @@ constexpr int kNumberDigits = 38;
 
 int intOr(const DbValue& v, int fallback) { return v.isNull() ? fallback : static_cast<int>(v.toInt64()); }
 
-DbValue numOrNull(const DbValue& v) { return v.isNull() ? DbValue() : DbValue::integer(v.toInt64()); }
+using DbMetaCursor::numberOf;
+using DbMetaCursor::textOf;
 
 } // namespace
 
@@ -69,100 +70,97 @@ QStringList OracleSession::databaseNames()
     return names;
 }
 
-std::unique_ptr<DbCursor> OracleSession::metadata(const QString& kind, const DbRestrictions& restrictions)
+std::vector<std::vector<DbValue>> OracleSession::dictionaryRows(const DbRestrictions& restrictions, QString sql,
+                                                                const QString& tableColumn, const QString& rest)
 {
     QString schema = restrictionValue(restrictions, "TABLE_SCHEMA");
     if (schema.isEmpty())
         schema = currentSchema();
     const QString table = restrictionValue(restrictions, "TABLE_NAME");
     QStringList args{schema};
-    if (!table.isEmpty())
+    if (!table.isEmpty()) {
+        sql += QStringLiteral(" and ") + tableColumn + QStringLiteral(" = ?");
         args.append(table);
-    const auto is = [&](const char* k) { return kind.compare(QLatin1String(k), Qt::CaseInsensitive) == 0; };
-    const DbValue noCatalog;
-    auto cursor = std::make_unique<DbMemoryCursor>();
-    const auto textFields = [&](std::initializer_list<const char*> names) {
-        for (const char* f : names)
-            cursor->addField(QLatin1String(f), ftWideString);
-    };
-    if (is("Tables")) {
-        textFields({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"});
-        QString sql = QStringLiteral("select OWNER, TABLE_NAME from ALL_TABLES where OWNER = ?");
-        if (!table.isEmpty())
-            sql += QStringLiteral(" and TABLE_NAME = ?");
-        sql += QLatin1String(kNotDropped) + QStringLiteral(" order by TABLE_NAME");
-        for (const auto& r : rows(sql, args))
-            cursor->addRow({noCatalog, r[0], r[1], DbValue::string(QStringLiteral("TABLE"))});
-    } else if (is("COLUMNS")) {
-        textFields({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"});
-        cursor->addField(QStringLiteral("POSITION"), ftInteger);
-        cursor->addField(QStringLiteral("DATA_TYPE"), ftWideString);
-        for (const char* f : {"DATA_LENGTH", "DATA_PRECISION", "DATA_SCALE", "NULLABLE"})
-            cursor->addField(QLatin1String(f), ftInteger);
-        cursor->addField(QStringLiteral("DEFAULT_VALUE"), ftWideString);
-        // DATA_DEFAULT is a LONG: it has to be the last column read.
-        QString sql = QStringLiteral(
-            "select OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_ID, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, "
-            "DATA_SCALE, NULLABLE, CHAR_LENGTH, DATA_DEFAULT from ALL_TAB_COLUMNS where OWNER = ?");
-        if (!table.isEmpty())
-            sql += QStringLiteral(" and TABLE_NAME = ?");
-        sql += QStringLiteral(" order by TABLE_NAME, COLUMN_ID");
-        for (const auto& r : rows(sql, args)) {
-            // Character lengths in characters where the dictionary has them.
-            const int chars = intOr(r[9], 0);
-            const DbValue length = chars > 0 ? DbValue::integer(chars) : numOrNull(r[5]);
-            cursor->addRow({noCatalog, r[0], r[1], r[2], numOrNull(r[3]), r[4], length, numOrNull(r[6]),
-                            numOrNull(r[7]), DbValue::integer(r[8].toString() == QLatin1String("N") ? 0 : 1),
-                            r[10].isNull() ? DbValue() : DbValue::string(r[10].toString().trimmed())});
-        }
-    } else if (is("Indexes")) {
-        textFields({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_CATALOG", "INDEX_SCHEMA", "INDEX_NAME"});
-        cursor->addField(QStringLiteral("UNIQUE"), ftInteger);
-        cursor->addField(QStringLiteral("ISPRIMARY"), ftWideString);
-        QString sql = QStringLiteral(
-            "select i.TABLE_OWNER, i.TABLE_NAME, i.OWNER, i.INDEX_NAME, i.UNIQUENESS, c.CONSTRAINT_TYPE "
-            "from ALL_INDEXES i left join ALL_CONSTRAINTS c on c.OWNER = i.TABLE_OWNER "
-            "and c.TABLE_NAME = i.TABLE_NAME and c.INDEX_OWNER = i.OWNER and c.INDEX_NAME = i.INDEX_NAME "
-            "and c.CONSTRAINT_TYPE = 'P' "
-            "where i.TABLE_OWNER = ? and i.INDEX_TYPE <> 'LOB' and i.TABLE_NAME not like 'BIN$%'");
-        if (!table.isEmpty())
-            sql += QStringLiteral(" and i.TABLE_NAME = ?");
-        sql += QStringLiteral(" order by i.TABLE_NAME, i.INDEX_NAME");
-        for (const auto& r : rows(sql, args))
-            cursor->addRow({noCatalog, r[0], r[1], noCatalog, r[2], r[3],
-                            DbValue::integer(r[4].toString() == QLatin1String("UNIQUE") ? 1 : 0),
-                            r[5].toString() == QLatin1String("P") ? DbValue::string(QStringLiteral("PRIMARY"))
-                                                                  : DbValue()});
-    } else if (is("IndexColumns")) {
-        textFields({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_CATALOG", "INDEX_SCHEMA", "INDEX_NAME",
-                    "COLUMN_NAME"});
-        cursor->addField(QStringLiteral("COLUMN_POSITION"), ftInteger);
-        cursor->addField(QStringLiteral("SORT_ORDER"), ftWideString);
-        // A descending key is a hidden column; its expression names the real one (LONG, read last).
-        QString sql = QStringLiteral(
-            "select ic.TABLE_OWNER, ic.TABLE_NAME, ic.INDEX_OWNER, ic.INDEX_NAME, ic.COLUMN_NAME, "
-            "ic.COLUMN_POSITION, ic.DESCEND, e.COLUMN_EXPRESSION "
-            "from ALL_IND_COLUMNS ic left join ALL_IND_EXPRESSIONS e on e.INDEX_OWNER = ic.INDEX_OWNER "
-            "and e.INDEX_NAME = ic.INDEX_NAME and e.COLUMN_POSITION = ic.COLUMN_POSITION "
-            "where ic.TABLE_OWNER = ? and ic.TABLE_NAME not like 'BIN$%'");
-        if (!table.isEmpty())
-            sql += QStringLiteral(" and ic.TABLE_NAME = ?");
-        sql += QStringLiteral(" order by ic.TABLE_NAME, ic.INDEX_NAME, ic.COLUMN_POSITION");
-        for (const auto& r : rows(sql, args)) {
-            QString column = r[4].toString();
-            if (!r[7].isNull()) {
-                const QString expression = r[7].toString().trimmed();
-                column = restrictionName(expression);
-            }
-            cursor->addRow({noCatalog, r[0], r[1], noCatalog, r[2], r[3], DbValue::string(column),
-                            numOrNull(r[5]),
-                            DbValue::string(r[6].toString() == QLatin1String("DESC") ? QStringLiteral("DESC")
-                                                                                      : QStringLiteral("ASC"))});
-        }
-    } else {
-        throw DbError(QStringLiteral("Unknown metadata kind \"%1\"").arg(kind));
     }
-    return cursor;
+    return rows(sql + rest, args);
+}
+
+std::vector<DbTableInfo> OracleSession::tableInfo(const DbRestrictions& restrictions)
+{
+    std::vector<DbTableInfo> out;
+    for (const auto& r : dictionaryRows(restrictions,
+                                        QStringLiteral("select OWNER, TABLE_NAME from ALL_TABLES where OWNER = ?"),
+                                        QStringLiteral("TABLE_NAME"),
+                                        QLatin1String(kNotDropped) + QStringLiteral(" order by TABLE_NAME")))
+        out.push_back({std::nullopt, textOf(r[0]), r[1].toString(), QStringLiteral("TABLE")});
+    return out;
+}
+
+std::vector<DbColumnInfo> OracleSession::columnInfo(const DbRestrictions& restrictions)
+{
+    // DATA_DEFAULT is a LONG: it has to be the last column read.
+    const auto all = dictionaryRows(
+        restrictions,
+        QStringLiteral("select OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_ID, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, "
+                       "DATA_SCALE, NULLABLE, CHAR_LENGTH, DATA_DEFAULT from ALL_TAB_COLUMNS where OWNER = ?"),
+        QStringLiteral("TABLE_NAME"), QStringLiteral(" order by TABLE_NAME, COLUMN_ID"));
+    std::vector<DbColumnInfo> out;
+    for (const auto& r : all) {
+        DbColumnInfo c;
+        c.schema = textOf(r[0]);
+        c.table = r[1].toString();
+        c.name = r[2].toString();
+        c.position = numberOf(r[3]);
+        c.dataType = r[4].toString();
+        // Character lengths in characters where the dictionary has them.
+        const int chars = intOr(r[9], 0);
+        c.length = chars > 0 ? DbOptionalNumber(chars) : numberOf(r[5]);
+        c.precision = numberOf(r[6]);
+        c.scale = numberOf(r[7]);
+        c.nullable = r[8].toString() != QLatin1String("N");
+        if (!r[10].isNull())
+            c.defaultValue = r[10].toString().trimmed();
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+void OracleSession::readIndexes(const DbRestrictions& restrictions, std::vector<DbIndexInfo>* indexes,
+                                std::vector<DbIndexColumnInfo>* columns)
+{
+    if (indexes) {
+        const auto all = dictionaryRows(
+            restrictions,
+            QStringLiteral("select i.TABLE_OWNER, i.TABLE_NAME, i.OWNER, i.INDEX_NAME, i.UNIQUENESS, "
+                           "c.CONSTRAINT_TYPE "
+                           "from ALL_INDEXES i left join ALL_CONSTRAINTS c on c.OWNER = i.TABLE_OWNER "
+                           "and c.TABLE_NAME = i.TABLE_NAME and c.INDEX_OWNER = i.OWNER "
+                           "and c.INDEX_NAME = i.INDEX_NAME and c.CONSTRAINT_TYPE = 'P' "
+                           "where i.TABLE_OWNER = ? and i.INDEX_TYPE <> 'LOB' and i.TABLE_NAME not like 'BIN$%'"),
+            QStringLiteral("i.TABLE_NAME"), QStringLiteral(" order by i.TABLE_NAME, i.INDEX_NAME"));
+        for (const auto& r : all)
+            indexes->push_back({std::nullopt, textOf(r[0]), r[1].toString(), std::nullopt, textOf(r[2]),
+                                r[3].toString(), r[4].toString() == QLatin1String("UNIQUE"),
+                                r[5].toString() == QLatin1String("P")});
+    }
+    if (columns) {
+        // A descending key is a hidden column; its expression names the real one (LONG, read last).
+        const auto all = dictionaryRows(
+            restrictions,
+            QStringLiteral("select ic.TABLE_OWNER, ic.TABLE_NAME, ic.INDEX_OWNER, ic.INDEX_NAME, ic.COLUMN_NAME, "
+                           "ic.COLUMN_POSITION, ic.DESCEND, e.COLUMN_EXPRESSION "
+                           "from ALL_IND_COLUMNS ic left join ALL_IND_EXPRESSIONS e "
+                           "on e.INDEX_OWNER = ic.INDEX_OWNER and e.INDEX_NAME = ic.INDEX_NAME "
+                           "and e.COLUMN_POSITION = ic.COLUMN_POSITION "
+                           "where ic.TABLE_OWNER = ? and ic.TABLE_NAME not like 'BIN$%'"),
+            QStringLiteral("ic.TABLE_NAME"),
+            QStringLiteral(" order by ic.TABLE_NAME, ic.INDEX_NAME, ic.COLUMN_POSITION"));
+        for (const auto& r : all) {
+            const QString column = r[7].isNull() ? r[4].toString() : restrictionName(r[7].toString().trimmed());
+            columns->push_back({std::nullopt, textOf(r[0]), r[1].toString(), std::nullopt, textOf(r[2]),
+                                r[3].toString(), column, numberOf(r[5]), r[6].toString() == QLatin1String("DESC")});
+        }
+    }
 }
 
 void OracleSession::describeColumns(SQLHSTMT stmt, const DbQueryOptions& options, std::vector<DbFieldDef>& defs)

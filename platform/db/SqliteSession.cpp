@@ -1,11 +1,18 @@
 #include "platform/db/SqliteSession.h"
 
 #include "platform/db/DbError.h"
-#include "platform/db/DbMemoryCursor.h"
+#include "platform/db/DbMetaCursor.h"
 #include "platform/db/SqliteStatement.h"
 #include "platform/db/SqliteTypeMap.h"
 
 #include <sqlite3.h>
+
+namespace {
+
+// SQLite's catalogue of the opened file; it has no schemas.
+const QString kCatalog = QStringLiteral("main");
+
+} // namespace
 
 SqliteSession::SqliteSession(const DbConnectSettings& settings)
 {
@@ -90,106 +97,88 @@ QStringList SqliteSession::tablesFor(const DbRestrictions& restrictions)
     return {};
 }
 
-std::unique_ptr<DbCursor> SqliteSession::metadata(const QString& kind, const DbRestrictions& restrictions)
+std::vector<DbTableInfo> SqliteSession::tableInfo(const DbRestrictions& restrictions)
 {
-    auto cursor = std::make_unique<DbMemoryCursor>();
-    const DbValue catalog = DbValue::string(QStringLiteral("main"));
-    const auto text = [](const QString& s) { return DbValue::string(s); };
-    if (kind.compare(QLatin1String("Tables"), Qt::CaseInsensitive) == 0) {
-        for (const char* f : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"})
-            cursor->addField(QLatin1String(f), ftWideString);
-        for (const QString& t : tablesFor(restrictions))
-            cursor->addRow({catalog, DbValue(), text(t), text(QStringLiteral("TABLE"))});
-    } else if (kind.compare(QLatin1String("COLUMNS"), Qt::CaseInsensitive) == 0) {
-        for (const char* f : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"})
-            cursor->addField(QLatin1String(f), ftWideString);
-        cursor->addField(QStringLiteral("POSITION"), ftInteger);
-        cursor->addField(QStringLiteral("DATA_TYPE"), ftWideString);
-        for (const char* f : {"DATA_LENGTH", "DATA_PRECISION", "DATA_SCALE", "NULLABLE"})
-            cursor->addField(QLatin1String(f), ftInteger);
-        cursor->addField(QStringLiteral("DEFAULT_VALUE"), ftWideString);
-        for (const QString& t : tablesFor(restrictions)) {
-            for (const auto& r : rows(QStringLiteral("select cid, name, type, \"notnull\", dflt_value, pk "
-                                                     "from pragma_table_info(:arg) order by cid"), t)) {
-                int first = -1, second = -1;
-                const QString base = SqliteTypeMap::splitDeclared(r[2].toString(), first, second);
-                DbFieldDef def;
-                SqliteTypeMap::describe(r[2].toString(), def);
-                const bool exact = def.dataType == ftFMTBcd;
-                const bool pk = r[5].toInt64() > 0;
-                // An INTEGER PRIMARY KEY is the rowid: never NULL, whatever is declared.
-                const bool notNull = r[3].toInt64() != 0 || (pk && base.compare(QLatin1String("INTEGER"),
-                                                                                Qt::CaseInsensitive) == 0);
-                cursor->addRow({catalog, DbValue(), text(t), r[1], DbValue::integer(r[0].toInt64() + 1),
-                                text(base),
-                                !exact && first > 0 ? DbValue::integer(first) : DbValue(),
-                                exact && first > 0 ? DbValue::integer(first) : DbValue(),
-                                exact && second >= 0 ? DbValue::integer(second) : DbValue(),
-                                DbValue::integer(notNull ? 0 : 1), r[4]});
+    std::vector<DbTableInfo> out;
+    for (const QString& t : tablesFor(restrictions))
+        out.push_back({kCatalog, std::nullopt, t, QStringLiteral("TABLE")});
+    return out;
+}
+
+std::vector<DbColumnInfo> SqliteSession::columnInfo(const DbRestrictions& restrictions)
+{
+    std::vector<DbColumnInfo> out;
+    for (const QString& t : tablesFor(restrictions)) {
+        for (const auto& r : rows(QStringLiteral("select cid, name, type, \"notnull\", dflt_value, pk "
+                                                 "from pragma_table_info(:arg) order by cid"), t)) {
+            int first = -1, second = -1;
+            const QString base = SqliteTypeMap::splitDeclared(r[2].toString(), first, second);
+            DbFieldDef def;
+            SqliteTypeMap::describe(r[2].toString(), def);
+            const bool exact = def.dataType == ftFMTBcd;
+            const bool pk = r[5].toInt64() > 0;
+            DbColumnInfo c;
+            c.catalog = kCatalog;
+            c.table = t;
+            c.name = r[1].toString();
+            c.position = r[0].toInt64() + 1;
+            c.dataType = base;
+            if (exact) {
+                if (first > 0)
+                    c.precision = first;
+                if (second >= 0)
+                    c.scale = second;
+            } else if (first > 0) {
+                c.length = first;
             }
+            // An INTEGER PRIMARY KEY is the rowid: never NULL, whatever is declared.
+            c.nullable = r[3].toInt64() == 0
+                         && !(pk && base.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0);
+            c.defaultValue = DbMetaCursor::textOf(r[4]);
+            out.push_back(std::move(c));
         }
-    } else if (kind.compare(QLatin1String("Indexes"), Qt::CaseInsensitive) == 0
-               || kind.compare(QLatin1String("IndexColumns"), Qt::CaseInsensitive) == 0) {
-        const bool columns = kind.compare(QLatin1String("IndexColumns"), Qt::CaseInsensitive) == 0;
-        for (const char* f : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_CATALOG", "INDEX_SCHEMA",
-                              "INDEX_NAME"})
-            cursor->addField(QLatin1String(f), ftWideString);
-        if (columns) {
-            cursor->addField(QStringLiteral("COLUMN_NAME"), ftWideString);
-            cursor->addField(QStringLiteral("COLUMN_POSITION"), ftInteger);
-            cursor->addField(QStringLiteral("SORT_ORDER"), ftWideString);
-        } else {
-            cursor->addField(QStringLiteral("UNIQUE"), ftInteger);
-            cursor->addField(QStringLiteral("ISPRIMARY"), ftWideString);
-        }
-        for (const QString& t : tablesFor(restrictions)) {
-            const auto indexes = rows(QStringLiteral("select name, \"unique\", origin from pragma_index_list(:arg) "
-                                                     "order by seq desc"), t);
-            bool hasPrimary = false;
-            for (const auto& ix : indexes)
-                hasPrimary = hasPrimary || ix[2].toString() == QLatin1String("pk");
-            const auto base = std::vector<DbValue>{catalog, DbValue(), text(t), catalog, DbValue()};
-            if (!hasPrimary) {
-                // A rowid primary key has no index of its own in the catalogue.
-                const auto pkCols = rows(QStringLiteral("select name from pragma_table_info(:arg) where pk > 0 "
-                                                        "order by pk"), t);
-                if (!pkCols.empty()) {
-                    const DbValue name = text(QStringLiteral("PRIMARY"));
-                    if (columns) {
-                        int pos = 1;
-                        for (const auto& c : pkCols) {
-                            auto row = base;
-                            row.insert(row.end(), {name, c[0], DbValue::integer(pos++), text(QStringLiteral("ASC"))});
-                            cursor->addRow(row);
-                        }
-                    } else {
-                        auto row = base;
-                        row.insert(row.end(), {name, DbValue::integer(1), text(QStringLiteral("PRIMARY"))});
-                        cursor->addRow(row);
-                    }
-                }
-            }
-            for (const auto& ix : indexes) {
-                const bool primary = ix[2].toString() == QLatin1String("pk");
-                if (columns) {
-                    int pos = 1;
-                    for (const auto& c : rows(QStringLiteral("select name, \"desc\" from pragma_index_xinfo(:arg) "
-                                                             "where key = 1 order by seqno"), ix[0].toString())) {
-                        auto row = base;
-                        row.insert(row.end(), {ix[0], c[0], DbValue::integer(pos++),
-                                               text(c[1].toInt64() ? QStringLiteral("DESC") : QStringLiteral("ASC"))});
-                        cursor->addRow(row);
-                    }
-                } else {
-                    auto row = base;
-                    row.insert(row.end(), {ix[0], DbValue::integer(ix[1].toInt64() ? 1 : 0),
-                                           primary ? text(QStringLiteral("PRIMARY")) : DbValue()});
-                    cursor->addRow(row);
-                }
-            }
-        }
-    } else {
-        throw DbError(QStringLiteral("Unknown metadata kind \"%1\"").arg(kind));
     }
-    return cursor;
+    return out;
+}
+
+void SqliteSession::readIndexes(const DbRestrictions& restrictions, std::vector<DbIndexInfo>* indexes,
+                                std::vector<DbIndexColumnInfo>* columns)
+{
+    const auto indexColumn = [](const QString& table, const QString& index, const QString& column, int position,
+                                bool descending) {
+        return DbIndexColumnInfo{kCatalog, std::nullopt, table, kCatalog, std::nullopt, index, column, position,
+                                 descending};
+    };
+    for (const QString& t : tablesFor(restrictions)) {
+        const auto list = rows(QStringLiteral("select name, \"unique\", origin from pragma_index_list(:arg) "
+                                              "order by seq desc"), t);
+        bool hasPrimary = false;
+        for (const auto& ix : list)
+            hasPrimary = hasPrimary || ix[2].toString() == QLatin1String("pk");
+        if (!hasPrimary) {
+            // A rowid primary key has no index of its own in the catalogue.
+            const auto pkCols = rows(QStringLiteral("select name from pragma_table_info(:arg) where pk > 0 "
+                                                    "order by pk"), t);
+            const QString name = QStringLiteral("PRIMARY");
+            if (!pkCols.empty() && columns) {
+                int pos = 1;
+                for (const auto& c : pkCols)
+                    columns->push_back(indexColumn(t, name, c[0].toString(), pos++, false));
+            } else if (!pkCols.empty()) {
+                indexes->push_back({kCatalog, std::nullopt, t, kCatalog, std::nullopt, name, true, true});
+            }
+        }
+        for (const auto& ix : list) {
+            const QString name = ix[0].toString();
+            if (columns) {
+                int pos = 1;
+                for (const auto& c : rows(QStringLiteral("select name, \"desc\" from pragma_index_xinfo(:arg) "
+                                                         "where key = 1 order by seqno"), name))
+                    columns->push_back(indexColumn(t, name, c[0].toString(), pos++, c[1].toInt64() != 0));
+            } else {
+                indexes->push_back({kCatalog, std::nullopt, t, kCatalog, std::nullopt, name, ix[1].toInt64() != 0,
+                                    ix[2].toString() == QLatin1String("pk")});
+            }
+        }
+    }
 }

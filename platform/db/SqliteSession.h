@@ -19,7 +19,8 @@ public:
     void rollback() override;
     QStringList tableNames() override;
     QStringList databaseNames() override;
-    std::unique_ptr<DbCursor> metadata(const QString& kind, const DbRestrictions& restrictions) override;
+    std::vector<DbTableInfo> tableInfo(const DbRestrictions& restrictions) override;
+    std::vector<DbColumnInfo> columnInfo(const DbRestrictions& restrictions) override;
 
     sqlite3* handle() const { return m_db; }
     // Raises DbError with the database's last message and code.
@@ -29,6 +30,9 @@ private:
     std::vector<std::vector<DbValue>> rows(const QString& sql, const QString& arg = QString());
     void exec(const char* sql);
     QStringList tablesFor(const DbRestrictions& restrictions);
+    // The index list, read once for either result.
+    void readIndexes(const DbRestrictions& restrictions, std::vector<DbIndexInfo>* indexes,
+                     std::vector<DbIndexColumnInfo>* columns) override;
 
     sqlite3* m_db = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "platform/db/DbMetaData.h"
 #include "platform/db/DbProviderRegistry.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -247,4 +248,64 @@ TEST_F(SqliteTest, RowidPrimaryKeyIsReportedAsPrimaryIndex)
     ASSERT_FALSE(ix.eof());
     EXPECT_EQ(ix.fieldByName(QStringLiteral("ISPRIMARY")).asString(), QStringLiteral("PRIMARY"));
     EXPECT_EQ(ix.fieldByName(QStringLiteral("INDEX_NAME")).asString(), QStringLiteral("PRIMARY"));
+}
+
+TEST_F(SqliteTest, SessionGivesTypedCatalogueRecordsThatTheCursorsCarry)
+{
+    exec(QStringLiteral("create table t (id integer primary key, amount decimal(9,3) not null, "
+                        "name varchar(20) default 'x')"));
+    DbSession& session = conn.session();
+    const DbRestrictions onlyT{{QStringLiteral("TABLE_NAME"), QStringLiteral("t")}};
+
+    const std::vector<DbColumnInfo> columns = session.columnInfo(onlyT);
+    ASSERT_EQ(columns.size(), 3u);
+    struct Expected {
+        const char* name;
+        int64_t position;
+        DbOptionalNumber length, precision, scale;
+        bool nullable;
+        DbOptionalText defaultValue;
+    };
+    const Expected expected[] = {
+        {"id", 1, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt},
+        {"amount", 2, std::nullopt, 9, 3, false, std::nullopt},
+        {"name", 3, 20, std::nullopt, std::nullopt, true, QStringLiteral("'x'")},
+    };
+    for (size_t i = 0; i < columns.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(columns[i].name, QLatin1String(expected[i].name));
+        EXPECT_EQ(columns[i].position, expected[i].position);
+        EXPECT_EQ(columns[i].length, expected[i].length);
+        EXPECT_EQ(columns[i].precision, expected[i].precision);
+        EXPECT_EQ(columns[i].scale, expected[i].scale);
+        EXPECT_EQ(columns[i].nullable, expected[i].nullable);
+        EXPECT_EQ(columns[i].defaultValue, expected[i].defaultValue);
+        EXPECT_FALSE(columns[i].schema.has_value());
+    }
+
+    // The cursor carries each record's values, the catalogue's NULL as NULL.
+    DbMetaData cols(&conn);
+    cols.setKind(QStringLiteral("columns"));
+    cols.setRestriction(QStringLiteral("TABLE_NAME"), QStringLiteral("t"));
+    cols.open();
+    QStringList names;
+    for (int i = 0; i < cols.fieldCount(); ++i)
+        names << cols.field(i).name();
+    EXPECT_EQ(names, (QStringList{"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "POSITION",
+                                  "DATA_TYPE", "DATA_LENGTH", "DATA_PRECISION", "DATA_SCALE", "NULLABLE",
+                                  "DEFAULT_VALUE"}));
+    for (const DbColumnInfo& c : columns) {
+        ASSERT_FALSE(cols.eof());
+        EXPECT_EQ(cols.fieldByName(QStringLiteral("COLUMN_NAME")).asString(), c.name);
+        EXPECT_TRUE(cols.fieldByName(QStringLiteral("TABLE_SCHEMA")).isNull());
+        EXPECT_EQ(cols.fieldByName(QStringLiteral("DEFAULT_VALUE")).isNull(), !c.defaultValue.has_value());
+        EXPECT_EQ(cols.fieldByName(QStringLiteral("DATA_PRECISION")).isNull(), !c.precision.has_value());
+        cols.next();
+    }
+    EXPECT_TRUE(cols.eof());
+
+    const std::vector<DbIndexInfo> indexes = session.indexInfo(onlyT);
+    ASSERT_EQ(indexes.size(), 1u);
+    EXPECT_EQ(indexes[0].name, QStringLiteral("PRIMARY"));
+    EXPECT_TRUE(indexes[0].primary && indexes[0].unique);
 }

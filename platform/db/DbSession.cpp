@@ -1,0 +1,48 @@
+#include "platform/db/DbSession.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/DbMetaCursor.h"
+
+namespace {
+
+[[noreturn]] void noCatalogue()
+{
+    throw DbError(QStringLiteral("This provider gives no typed catalogue records"));
+}
+
+} // namespace
+
+std::unique_ptr<DbCursor> DbSession::metadata(const QString& kind, const DbRestrictions& restrictions)
+{
+    const auto is = [&](const char* k) { return kind.compare(QLatin1String(k), Qt::CaseInsensitive) == 0; };
+    if (is("Tables"))
+        return DbMetaCursor::tables(tableInfo(restrictions));
+    if (is("COLUMNS"))
+        return DbMetaCursor::columns(columnInfo(restrictions));
+    if (is("Indexes"))
+        return DbMetaCursor::indexes(indexInfo(restrictions));
+    if (is("IndexColumns"))
+        return DbMetaCursor::indexColumns(indexColumnInfo(restrictions));
+    throw DbError(QStringLiteral("Unknown metadata kind \"%1\"").arg(kind));
+}
+
+std::vector<DbTableInfo> DbSession::tableInfo(const DbRestrictions&) { noCatalogue(); }
+std::vector<DbColumnInfo> DbSession::columnInfo(const DbRestrictions&) { noCatalogue(); }
+void DbSession::readIndexes(const DbRestrictions&, std::vector<DbIndexInfo>*, std::vector<DbIndexColumnInfo>*)
+{
+    noCatalogue();
+}
+
+std::vector<DbIndexInfo> DbSession::indexInfo(const DbRestrictions& restrictions)
+{
+    std::vector<DbIndexInfo> out;
+    readIndexes(restrictions, &out, nullptr);
+    return out;
+}
+
+std::vector<DbIndexColumnInfo> DbSession::indexColumnInfo(const DbRestrictions& restrictions)
+{
+    std::vector<DbIndexColumnInfo> out;
+    readIndexes(restrictions, nullptr, &out);
+    return out;
+}
