@@ -238,12 +238,18 @@ TEST_F(BatchWriteTest, RowBeyondTheServersPacketIsRecordedAndTheTableGoesOn)
     source->execSQL(QStringLiteral("insert into \"%1\" select g, 'r' || g, decode(repeat('ab', "
                                    "case when g = 7 then 2097152 else 1000 end), 'hex') from generate_series(1, 20) g")
                         .arg(name));
-    const QString limit = mysqlValue(*arrays, QStringLiteral("select @@global.max_allowed_packet"));
-    arrays->execSQL(QStringLiteral("set global max_allowed_packet = 1048576"));
-    const TScopeExit restore([&] { arrays->execSQL(QStringLiteral("set global max_allowed_packet = ") + limit); });
-    // A connection reads the limit when it opens.
-    const std::unique_ptr<TDBConnection> lowArrays = openMySql();
-    const std::unique_ptr<TDBConnection> lowNoArrays = openMySqlWithoutArrays();
+    // A session takes the server's limit when it opens and keeps it: the global
+    // value is lowered only while the two connections open, since tests running
+    // beside this one send larger values.
+    std::unique_ptr<TDBConnection> lowArrays;
+    std::unique_ptr<TDBConnection> lowNoArrays;
+    {
+        const QString limit = mysqlValue(*arrays, QStringLiteral("select @@global.max_allowed_packet"));
+        arrays->execSQL(QStringLiteral("set global max_allowed_packet = 1048576"));
+        const TScopeExit restore([&] { arrays->execSQL(QStringLiteral("set global max_allowed_packet = ") + limit); });
+        lowArrays = openMySql();
+        lowNoArrays = openMySqlWithoutArrays();
+    }
     QStringList expected;
     for (int id = 1; id <= 20; ++id)
         if (id != 7)
