@@ -14,6 +14,13 @@
 --     BINARY_DOUBLE, INTERVAL ...), DATA_PRECISION/DATA_SCALE NULL for plain NUMBER,
 --     DATA_LENGTH 22 for NUMBER and byte lengths for character types, NULLABLE 'Y'/'N',
 --     UNIQUENESS 'UNIQUE'/'NONUNIQUE', DESCEND 'ASC'/'DESC', CONSTRAINT_TYPE 'P'/'U'/'R'/'C';
+--   * ALL_TAB_IDENTITY_COLS (a PostgreSQL identity column, or a column whose default draws from
+--     a sequence the column owns, as Oracle builds identity), ALL_SEQUENCES, ALL_TAB_COMMENTS,
+--     ALL_COL_COMMENTS, ALL_VIEWS, ALL_TRIGGERS, ALL_OBJECTS, and on ALL_CONSTRAINTS the
+--     DELETE_RULE of a foreign key and a "COL" IS NOT NULL check (type C, GENERATED NAME) for
+--     each NOT NULL column outside the primary key; CHECK conditions (SEARCH_CONDITION) and
+--     defaults (DATA_DEFAULT) in Oracle's text: no casts, IN and LIKE as written, SYSDATE and
+--     SYSTIMESTAMP, an identity's default as "OWNER"."SEQ".nextval;
 --   * a descending index column shows as a hidden SYS_NCnnnnn$ column in ALL_IND_COLUMNS
 --     with its column in ALL_IND_EXPRESSIONS ("NAME"), and the index as FUNCTION-BASED NORMAL;
 --   * recycle-bin tables (names BIN$...) are listed with DROPPED = 'YES';
@@ -32,8 +39,9 @@
 --     precision 0; a computed text has none either, where Oracle's driver knows its length;
 --   * ALL_USERS lists the users that own a schema; unquoted names do not fold to upper case
 --     (see above), so owners are written as stored ("QUENLOR_HR"."REGIONS");
---   * empty text is not NULL here, unlike Oracle's VARCHAR2; sequences, synonyms, packages,
---     TNS and Oracle's error numbers are absent (errors carry PostgreSQL SQLSTATEs).
+--   * empty text is not NULL here, unlike Oracle's VARCHAR2; synonyms, packages, TNS and
+--     Oracle's error numbers are absent (errors carry PostgreSQL SQLSTATEs); an identity
+--     column's type is bigint or integer (a NUMBER column gets identity from an owned sequence).
 -- Run by scripts/servers as superuser with psql variables :user and :password.
 
 create extension if not exists orafce;
