@@ -227,6 +227,8 @@ bool TDBConnection::tryExecSQL(const QString& sql, TErrorType errorType, TErrInf
     try {
         execSQL(sql);
         return true;
+    } catch (const DbLinkLost&) {
+        throw;
     } catch (const std::exception& e) {
         if (errors)
             errors->tracker().addExceptionNoRecord(e, sql, getDBType(), errorType);
@@ -248,6 +250,8 @@ std::unique_ptr<TStringList> TDBConnection::getDatabaseList()
 {
     try {
         return std::make_unique<TStringList>(m_connection->databaseNames());
+    } catch (const DbLinkLost&) {
+        throw;
     } catch (const std::exception& e) {
         logSwallowed(QStringLiteral("Listing the databases failed"), e);
         return nullptr;
@@ -288,6 +292,8 @@ std::unique_ptr<TTableMetadataList> TDBConnection::getTableList()
         for (const QString& name : names)
             list->add(std::make_unique<TTableMetadata>(name));
         return list;
+    } catch (const DbLinkLost&) {
+        throw;
     } catch (const std::exception& e) {
         logSwallowed(QStringLiteral("Listing the tables failed"), e);
         return nullptr;
@@ -466,6 +472,8 @@ bool TDBConnection::createTableWithKey(TTableMetadata& table, TFieldMetadataList
         const std::unique_ptr<TStringList> names =
             getIndexNames(o.timeSuffix ? table.name + o.suffixText : table.name);
         constraint = primaryKeyConstraintName(getDBType(), table.name, *names);
+    } catch (const DbLinkLost&) {
+        throw;
     } catch (const std::exception& e) {
         if (errors)
             errors->tracker().addExceptionNoRecord(e, QString(), getDBType(), TErrorType::CreateTable);

@@ -49,8 +49,10 @@ public:
     TDBConnection& operator=(const TDBConnection&) = delete;
 
     // Slots 2..28 (0, 1 and 17 come from TAbsDBConnection). Statements raise;
-    // getSQLList logs a failure while reading rows and gives nullptr, but
-    // passes a lost link (DbLinkLost) on, for the caller to reconnect.
+    // getSQLList, getDatabaseList and getTableList log a failure and give
+    // nullptr. One rule holds for every operation: a lost link (DbLinkLost)
+    // is never logged or recorded here but passed on, for the caller to
+    // reconnect or stop.
     void execSQL(const QString& sql) override;
     std::unique_ptr<DbQuery> openSQL(const QString& sql) override;
     QString getSQLValue(const QString& sql) override;
@@ -87,7 +89,7 @@ public:
     // Further operations of the importer and the source reading.
     std::unique_ptr<DbQuery> createQuery(bool forwardOnly);
     // Failures are recorded in the list's tracker (without a list: a Warning in the
-    // log) and give false.
+    // log) and give false; a lost link raises.
     bool tryExecSQL(const QString& sql, TErrorType errorType, TErrInfoList* errors);
     bool tryExecFormat(const QString& format, const QStringList& args, TErrInfoList* errors, TErrorType errorType);
     bool createTableWithKey(TTableMetadata& table, TFieldMetadataList& fields, TErrInfoList* errors,

@@ -6,6 +6,7 @@
 #include "foundation/TextUtils.h"
 #include "migration/CopyConvert.h"
 #include "migration/ExecProcess.h"
+#include "platform/db/DbLinkLost.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
 #include "records/IndexMetadata.h"
@@ -103,13 +104,23 @@ bool TDoExport_CopyConvert::onBeginTable(int sourceKind, TDatasetFieldDefList& f
         options.clearDestTable =
             m_mapping->job()->clearDestTable || m_tablesToEmpty.contains(m_destName, Qt::CaseInsensitive);
         return m_importer->prepare(m_destName, source, options, tableCreated, errors);
+    } catch (const DbLinkLost& e) {
+        recordTableFailure(e, errors, TErrorType::CreateTable);
+        // No later table could be written either.
+        requestStopForFailure();
+        return false;
     } catch (const std::exception& e) {
-        if (errors) {
-            errors->tracker().addExceptionNoRecord(e, QString(), destKind(), TErrorType::CreateTable);
-            showErrorCount(errors->tracker().totalErrors());
-        }
+        recordTableFailure(e, errors, TErrorType::CreateTable);
         return false;
     }
+}
+
+void TDoExport_CopyConvert::recordTableFailure(const std::exception& e, TErrInfoList* errors, TErrorType type) const
+{
+    if (!errors)
+        return;
+    errors->tracker().addExceptionNoRecord(e, QString(), destKind(), type);
+    showErrorCount(errors->tracker().totalErrors());
 }
 
 bool TDoExport_CopyConvert::onRecord(IReadDataRecord& record, TErrInfoList* errors)
@@ -169,7 +180,13 @@ void TDoExport_CopyConvert::finishTable(TErrInfoList* errors)
 {
     if (!m_importer)
         return;
-    m_importer->finish(errors);
+    try {
+        m_importer->finish(errors);
+    } catch (const DbLinkLost& e) {
+        // Lost while building the indexes, after the rows committed.
+        recordTableFailure(e, errors, TErrorType::CreateIndex);
+        requestStopForFailure();
+    }
     countLateFailures();
     copiedRecords = m_importer->committedRows();
     if (m_importer->connectionLost())

@@ -3,6 +3,7 @@
 // fields and field map, owns the destination importer of that table, and
 // supplies the callbacks the source connection drives while it reads.
 
+#include "foundation/ErrorType.h"
 #include "foundation/StringList.h"
 #include "shell/IDBConnection.h"
 #include "shell/IImportTable.h"
@@ -27,7 +28,8 @@ public:
     bool onBeginTable(int sourceKind, TDatasetFieldDefList& fieldDefs, TFieldMetadataList& fields,
                       TIndexMetadataList* indexes, TErrInfoList* errors);
     bool onRecord(IReadDataRecord& record, TErrInfoList* errors);
-    // The importer's closing step (transaction, indexes).
+    // The importer's closing step (transaction, indexes). A lost link, here or
+    // while the table is prepared, is recorded and stops the run.
     void finishTable(TErrInfoList* errors);
 
     TBeginTableCallback beginTableCallback();
@@ -51,6 +53,8 @@ private:
     int destKind() const;
     void mapIndexColumns(TIndexMetadataList* indexes) const;
     void showErrorCount(int count) const;
+    // Recorded in the list without a record, the error count shown.
+    void recordTableFailure(const std::exception& e, TErrInfoList* errors, TErrorType type) const;
     int countLateFailures(); // the rows counted
 
     TCopyMapping* m_mapping; // not owned

@@ -17,7 +17,7 @@
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
 #include "records/IndexMetadata.h"
-#include "records/ReadDataRecord_DataSet.h"
+#include "records/ReadDataField.h"
 #include "shell/CacheCurrentShowProcess.h"
 #include "shell/DBOption.h"
 #include "shell/IDBConnectConfig.h"
@@ -147,8 +147,8 @@ bool TExecProcess_Export::onRecord(IReadDataRecord& record)
     try {
         if (!m_columnsTaken) {
             // The layer's own column definitions, sizes and scales included.
-            if (const auto* row = dynamic_cast<const TReadDataRecord_DataSet*>(&record); row && row->query())
-                m_table->columns = row->query()->fieldDefs();
+            if (const std::vector<DbFieldDef>* columns = record.sourceFieldDefs())
+                m_table->columns = *columns;
             m_columnsTaken = true;
         }
         m_writer->writeRow(record);

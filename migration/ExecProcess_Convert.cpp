@@ -9,6 +9,7 @@
 #include "foundation/TextUtils.h"
 #include "migration/CopyConvert.h"
 #include "migration/DoExport_CopyConvert.h"
+#include "platform/db/DbLinkLost.h"
 #include "records/AbsDBDumpData.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
@@ -238,8 +239,15 @@ void TExecProcess_Convert::afterTable(int)
     const int errorsBefore = tracker.totalErrors();
     m_driver->finishTable(m_errors.get());
     // A failed final commit would otherwise cost the rows on both sides.
-    if (m_clearSourceAfterFinish && tracker.totalErrors() == errorsBefore)
-        m_mapping->sourceConnection()->deleteAllRows(m_driver->sourceName(), m_errors.get());
+    if (m_clearSourceAfterFinish && tracker.totalErrors() == errorsBefore) {
+        IDBConnection* source = m_mapping->sourceConnection();
+        try {
+            source->deleteAllRows(m_driver->sourceName(), m_errors.get());
+        } catch (const DbLinkLost& e) {
+            tracker.addExceptionNoRecord(e, QString(), source->getDBType(), TErrorType::DeleteRows);
+            requestStopForFailure();
+        }
+    }
     m_clearSourceAfterFinish = false;
     if (m_driver->tableCreated)
         ++createdTables;

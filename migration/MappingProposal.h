@@ -15,7 +15,7 @@ class TStringList;
 inline const QString kCustomEntryPrefix = QStringLiteral("SQL@");
 
 // Names of the tables a connection lists; empty when it is missing, not
-// connected or cannot list them.
+// connected or cannot list them. A lost link raises (DbLinkLost).
 QStringList connectionTableNames(IDBConnection* connection);
 
 // The longest table or field name a destination kind takes (MySQL 64,

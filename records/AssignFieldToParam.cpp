@@ -2,11 +2,11 @@
 
 #include "foundation/Exception.h"
 #include "foundation/TextUtils.h"
+#include "platform/db/DbField.h"
 #include "platform/db/DbParam.h"
 #include "platform/db/DbTimeStamp.h"
 #include "records/DateTimeValue.h"
 #include "records/ReadDataField_Hash.h"
-#include "records/ReadDataRecord_DataSet.h"
 #include "records/StoredPayload.h"
 
 namespace {
@@ -33,7 +33,7 @@ DbTimeStamp timeStampOf(double value)
 // ("-0.50", never "+00.50" or "-0"), so only whether the record takes it counts.
 bool queryDecimalDigits(const IReadDataField& source, QString& digits)
 {
-    const auto* field = dynamic_cast<const TReadDataField_DataSet*>(&source);
+    const DbField* field = source.sourceField();
     if (!field || field->value().kind() != DbValue::Kind::Decimal)
         return false;
     digits = field->value().toString();

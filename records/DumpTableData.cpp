@@ -2,11 +2,11 @@
 
 #include "foundation/Exception.h"
 #include "foundation/TypedStream.h"
+#include "platform/db/DbField.h"
 #include "records/AbsDBDumpData.h"
 #include "records/DateTimeValue.h"
 #include "records/ExactValue.h"
 #include "records/ReadDataFieldType.h"
-#include "records/ReadDataRecord_DataSet.h"
 #include "records/ReadDataRecord_Hash.h"
 #include "records/StoredPayload.h"
 
@@ -123,21 +123,23 @@ void TDumpMemberWriter::closeMember()
 
 void TDumpMemberWriter::writeRow(const IReadDataRecord& record)
 {
-    const auto* row = dynamic_cast<const TReadDataRecord_DataSet*>(&record);
-    if (!row || !row->query())
+    const std::vector<DbFieldDef>* columns = record.sourceFieldDefs();
+    if (!columns)
         throw Exception(QStringLiteral("A dump package stores rows read from a query only"));
     if (!m_device)
         openMember();
-    const DbQuery& query = *row->query();
     TWriter& writer = *m_rowWriter;
     writeClassHeader(writer, TReadDataRecord_Hash::kClassId);
     writer.writeInteger(1);
-    std::vector<int> exact;
-    const int n = query.fieldCount();
+    std::vector<std::pair<int, const DbValue*>> exact;
+    const int n = int(columns->size());
     for (int i = 0; i < n; ++i) {
-        const DbField& field = query.field(i);
-        const DbValue& value = field.value();
-        const int type = field.dataType();
+        const IReadDataField& source = *record.fieldAt(i);
+        const DbField* field = source.sourceField();
+        if (!field)
+            throw Exception(QStringLiteral("A dump package stores rows read from a query only"));
+        const DbValue& value = field->value();
+        const int type = field->dataType();
         if (value.isNull()) {
             writeStoredValue(writer, i, type, true, QByteArray());
             continue;
@@ -145,22 +147,18 @@ void TDumpMemberWriter::writeRow(const IReadDataRecord& record)
         QByteArray payload;
         bool stored = true;
         try {
-            payload = storedPayload(*row->fieldAt(i), value);
+            payload = storedPayload(source, value);
         } catch (const std::exception&) {
             stored = false; // the stored form cannot hold it: the exact value does
         }
         writeStoredValue(writer, i, type, !stored, payload);
-        if (!stored) {
-            exact.push_back(i);
-            continue;
-        }
-        if (!storedFormHolds(type, payload, value))
-            exact.push_back(i);
+        if (!stored || !storedFormHolds(type, payload, value))
+            exact.emplace_back(i, &value);
     }
     writeClassEnd(writer);
     writer.writeListBegin();
-    for (int i : exact)
-        writeExactValue(writer, i, query.field(i).value());
+    for (const auto& [i, value] : exact)
+        writeExactValue(writer, i, *value);
     writer.writeListEnd();
     emitBuffered();
     ++m_memberRows;

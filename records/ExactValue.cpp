@@ -2,12 +2,11 @@
 
 #include "foundation/Exception.h"
 #include "foundation/TypedStream.h"
-#include "platform/db/DbQuery.h"
+#include "platform/db/DbField.h"
 #include "records/BcdValue.h"
 #include "records/DateTimeValue.h"
 #include "records/ExtendedFloat.h"
 #include "records/ReadDataFieldType.h"
-#include "records/ReadDataRecord_DataSet.h"
 #include "records/StoredPayload.h"
 
 #include <QtEndian>
@@ -135,23 +134,12 @@ bool storedFormHolds(int fieldType, const QByteArray& payload, const DbValue& va
     }
 }
 
-bool sourceValueOf(const IReadDataRecord& row, int index, DbValue& value)
+const DbValue* TExactRecord::exactValueAt(int index) const
 {
-    if (const auto* query = dynamic_cast<const TReadDataRecord_DataSet*>(&row)) {
-        if (!query->query() || index < 0 || index >= query->query()->fieldCount())
-            return false;
-        value = query->query()->field(index).value();
-        return true;
-    }
-    if (const auto* exact = dynamic_cast<const TExactRecord*>(&row)) {
-        for (const auto& [i, v] : exact->exactValues()) {
-            if (i == index) {
-                value = v;
-                return true;
-            }
-        }
-    }
-    return false;
+    for (const auto& [i, v] : m_exact)
+        if (i == index)
+            return &v;
+    return nullptr;
 }
 
 TExactValues exactValuesOf(const TReadDataRecord_Hash& stored, const IReadDataRecord& source)
@@ -159,12 +147,12 @@ TExactValues exactValuesOf(const TReadDataRecord_Hash& stored, const IReadDataRe
     TExactValues exact;
     const TDatasetFieldDefList* defs = stored.definitions();
     for (int i = 0; defs && i < stored.fieldCount() && i < defs->defCount(); ++i) {
-        DbValue value;
-        if (!sourceValueOf(source, i, value) || value.isNull())
+        const DbValue* value = source.exactValueAt(i);
+        if (!value || value->isNull())
             continue;
         const TReadDataField_Hash* field = stored.hashFieldAt(i);
-        if (field->isNull() || !storedFormHolds(defs->defAt(i).dataType, field->asBytes(), value))
-            exact.emplace_back(i, value);
+        if (field->isNull() || !storedFormHolds(defs->defAt(i).dataType, field->asBytes(), *value))
+            exact.emplace_back(i, *value);
     }
     return exact;
 }
@@ -172,12 +160,12 @@ TExactValues exactValuesOf(const TReadDataRecord_Hash& stored, const IReadDataRe
 TExactValues fragileValuesOf(const IReadDataRecord& row)
 {
     TExactValues values;
-    const auto* query = dynamic_cast<const TReadDataRecord_DataSet*>(&row);
-    if (!query || !query->query())
-        return values;
-    const DbQuery& q = *query->query();
-    for (int i = 0; i < q.fieldCount(); ++i) {
-        const DbValue& value = q.field(i).value();
+    const int n = row.fieldCount();
+    for (int i = 0; i < n; ++i) {
+        const DbField* field = row.fieldAt(i)->sourceField();
+        if (!field)
+            continue;
+        const DbValue& value = field->value();
         switch (value.kind()) {
         case DbValue::Kind::Decimal: values.emplace_back(i, value); break;
         case DbValue::Kind::Time: case DbValue::Kind::DateTime:

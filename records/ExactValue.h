@@ -32,14 +32,12 @@ DbValue dumpStoredValue(int fieldType, const QByteArray& payload);
 // Whether the stored form of the payload gives back exactly the value.
 bool storedFormHolds(int fieldType, const QByteArray& payload, const DbValue& value);
 
-// The value a source row gave for a field, where the row still knows it (a
-// query's row, or a stored row that carries its exact values); false else.
-bool sourceValueOf(const IReadDataRecord& row, int index, DbValue& value);
 // The exact values of the source row that its stored copy does not hold.
 TExactValues exactValuesOf(const TReadDataRecord_Hash& stored, const IReadDataRecord& source);
 
 // Values of a source row that its stored form may not hold (decimals, times
-// with microseconds), taken cheaply for every row of a batch.
+// with microseconds), taken cheaply for every row of a batch: only from a row
+// that reads its source, never from a stored row.
 TExactValues fragileValuesOf(const IReadDataRecord& row);
 
 // A stored row that also carries values of its source row, so that a row read
@@ -49,6 +47,7 @@ public:
     explicit TExactRecord(const TDatasetFieldDefList* definitions) : TReadDataRecord_Hash(definitions) {}
     void setExactValues(TExactValues values) { m_exact = std::move(values); }
     const TExactValues& exactValues() const { return m_exact; }
+    const DbValue* exactValueAt(int index) const override;
 
 private:
     TExactValues m_exact;

@@ -11,7 +11,11 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
+class DbField;
+class DbValue;
+struct DbFieldDef;
 class TRecordSnapshot;
 class TWriter;
 
@@ -37,6 +41,10 @@ public:
     virtual int64_t asInt64() const = 0;
     virtual void saveToStream(TWriter& writer, int index) const = 0;
     virtual bool hasValue() const = 0;
+    // The query's field the value is read from, with the value exactly as the
+    // source gave it (decimals beyond the record form, microseconds); none for
+    // a stored value.
+    virtual const DbField* sourceField() const { return nullptr; }
 };
 
 class IReadDataRecord {
@@ -50,6 +58,12 @@ public:
     // The current row, kept for a stored form written later (RecordSnapshot.h);
     // by default that form, written now.
     virtual TRecordSnapshot snapshot() const;
+    // The value of field index exactly as the source gave it, where the row
+    // still knows it (a query's row, or a stored row that carries its exact
+    // values); none else, also for an index outside the row.
+    virtual const DbValue* exactValueAt(int /*index*/) const { return nullptr; }
+    // The column definitions of the query the row reads; none for a stored row.
+    virtual const std::vector<DbFieldDef>* sourceFieldDefs() const { return nullptr; }
 };
 
 // The stored record form of any record: class header, version 1, one stored

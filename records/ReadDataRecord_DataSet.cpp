@@ -126,13 +126,6 @@ const DbField& TReadDataField_DataSet::field() const
     return m_query->field(m_index);
 }
 
-const DbValue& TReadDataField_DataSet::value() const { return field().value(); }
-
-int TReadDataField_DataSet::fieldType() const
-{
-    return field().dataType();
-}
-
 bool TReadDataField_DataSet::isNull() const { return field().isNull(); }
 QString TReadDataField_DataSet::asString() const { return field().asString(); }
 QByteArray TReadDataField_DataSet::asAnsiString() const { return field().asString().toUtf8(); }
@@ -215,6 +208,15 @@ TRecordSnapshot TReadDataRecord_DataSet::snapshot() const
     }
     return TRecordSnapshot::ofValues(m_layout, std::move(values));
 }
+
+const DbValue* TReadDataRecord_DataSet::exactValueAt(int index) const
+{
+    if (index < 0 || index >= m_query->fieldCount())
+        return nullptr;
+    return &m_query->field(index).value();
+}
+
+const std::vector<DbFieldDef>* TReadDataRecord_DataSet::sourceFieldDefs() const { return &m_query->fieldDefs(); }
 
 IReadDataField* TReadDataRecord_DataSet::fieldAt(int index) const
 {

@@ -35,12 +35,10 @@ public:
     int64_t asInt64() const override;
     void saveToStream(TWriter& writer, int index) const override;
     bool hasValue() const override;
+    const DbField* sourceField() const override { return &field(); }
 
     const TFieldMetadata* metadata() const { return m_metadata; }
     int index() const { return m_index; }
-    // The current row's value as the query holds it.
-    const DbValue& value() const;
-    int fieldType() const;
 
 private:
     const DbField& field() const;
@@ -63,6 +61,9 @@ public:
     // The row's values with the layout of their stored form, where every value
     // is sure to be stored; else the stored form at once.
     TRecordSnapshot snapshot() const override;
+    // The current row's value as the query holds it.
+    const DbValue* exactValueAt(int index) const override;
+    const std::vector<DbFieldDef>* sourceFieldDefs() const override;
 
     DbQuery* query() const { return m_query.get(); }
     TFieldMetadataList* metadata() const { return m_metadata.get(); }

@@ -41,7 +41,8 @@ public:
     virtual std::unique_ptr<DbQuery> openSQL(const QString& sql) = 0;
     // The first column of the first row, or the empty text for no rows; raises.
     virtual QString getSQLValue(const QString& sql) = 0;
-    // Raises when the statement fails; none when reading its rows fails.
+    // Raises when the statement fails; none when reading its rows fails,
+    // but a lost link (DbLinkLost) always raises, here and below.
     virtual std::unique_ptr<TStringList> getSQLList(const QString& sql) = 0;
     // Raises.
     virtual void execSQLWithParams(const QString& sql, const DbParamList* params) = 0;
@@ -52,15 +53,15 @@ public:
     // As getSQLList: raises when the statement fails, none when reading its rows fails.
     virtual std::unique_ptr<TStringList> getSQLListWithParams(const QString& sql,
                                                               const DbParamList* params) = 0;
-    // None on any failure.
+    // None on any failure but a lost link.
     virtual std::unique_ptr<TStringList> getDatabaseList() = 0;
-    // None on any failure.
+    // None on any failure but a lost link.
     virtual std::unique_ptr<TTableMetadataList> getTableList() = 0;
     // Raises; an empty list when the table does not exist.
     virtual std::unique_ptr<TFieldMetadataList> getFieldList(const QString& table) = 0;
     // Raises.
     virtual std::unique_ptr<TIndexMetadataList> getIndexList(const QString& table) = 0;
-    // False on failure (a Warning in the log).
+    // False on failure (a Warning in the log); a lost link raises.
     virtual bool createTable(TTableMetadata& table, TFieldMetadataList& fields,
                              TIndexMetadataList* indexes) = 0;
     // The copy's name, or the empty text when the table does not exist; raises.
@@ -89,7 +90,7 @@ public:
     virtual bool readCustomSQL(const QString& sourceName, const QString& destName, const QString& sql,
                                TStringList& fieldMap, const TBeginTableCallback& onBeginTable,
                                const TRecordCallback& onRecord, TErrInfoList* errors) = 0;
-    // Records (delete rows).
+    // Records a failure (delete rows); a lost link raises.
     virtual void deleteAllRows(const QString& table, TErrInfoList* errors) = 0;
     virtual std::unique_ptr<IImportTable> createImportTable() = 0;
     // What the copies of a run read besides their tables: given by the run when it begins.

@@ -2,6 +2,7 @@
 
 #include "foundation/StringList.h"
 #include "foundation/TextUtils.h"
+#include "platform/db/DbLinkLost.h"
 #include "platform/db/DbProviderRegistry.h"
 #include "shell/IDBConnection.h"
 
@@ -81,7 +82,13 @@ void TDBCfgCommon_Frame::listDatabases()
     QString failure;
     if (!testConnection(failure, false))
         return;
-    if (std::unique_ptr<TStringList> names = lastTestConnection()->getDatabaseList()) {
+    std::unique_ptr<TStringList> names;
+    try {
+        names = lastTestConnection()->getDatabaseList();
+    } catch (const DbLinkLost&) {
+        // Gone since it answered the test: nothing to offer, as when it is not reached.
+    }
+    if (names) {
         const QString typed = m_database->currentText();
         m_database->clear();
         m_database->addItems(names->lines());

@@ -4,6 +4,7 @@
 #include "foundation/StringList.h"
 #include "foundation/TextUtils.h"
 #include "foundation/windows/ControlUtils.h"
+#include "platform/db/DbLinkLost.h"
 #include "shell/IDBConnection.h"
 
 #include <QLabel>
@@ -89,7 +90,17 @@ void TDBCfgMysql_Frame_2::showStatus(const QString& key, bool typed)
 void TDBCfgMysql_Frame_2::fillDatabaseList()
 {
     QString failure;
-    if (!testConnection(failure, false)) {
+    bool reached = testConnection(failure, false);
+    std::unique_ptr<TStringList> names;
+    if (reached) {
+        try {
+            names = lastTestConnection()->getDatabaseList();
+        } catch (const DbLinkLost&) {
+            reached = false; // gone since it answered the test
+        }
+        lastTestConnection()->closeConnect();
+    }
+    if (!reached) {
         {
             const QSignalBlocker quiet(m_list);
             m_list->clear();
@@ -97,8 +108,6 @@ void TDBCfgMysql_Frame_2::fillDatabaseList()
         showStatus(QStringLiteral("serverNotReached"), true);
         return;
     }
-    std::unique_ptr<TStringList> names = lastTestConnection()->getDatabaseList();
-    lastTestConnection()->closeConnect();
     showDatabases(names ? names->lines() : QStringList());
 }
 

@@ -1,6 +1,7 @@
 #include "migration/windows/MatchDestTablesFrame.h"
 
 #include "foundation/DbKind.h"
+#include "foundation/LogUtils.h"
 #include "foundation/ModalSeam.h"
 #include "foundation/StringList.h"
 #include "foundation/StringResource.h"
@@ -8,6 +9,7 @@
 #include "migration/CopyConvert.h"
 #include "migration/MappingProposal.h"
 #include "migration/windows/MatchFieldForm.h"
+#include "platform/db/DbLinkLost.h"
 #include "shell/GlobalOptions.h"
 #include "shell/IDBConnection.h"
 #include "shell/UIContext.h"
@@ -152,7 +154,13 @@ int TMatchDescTable_Module::destKind() const
 
 void TMatchDescTable_Module::show(TFrameModuleUIFrame*)
 {
-    const QStringList destTables = connectionTableNames(m_mapping->destConnection());
+    QStringList destTables;
+    try {
+        destTables = connectionTableNames(m_mapping->destConnection());
+    } catch (const DbLinkLost& lost) {
+        // Only the proposals miss the existing tables; the run connects anew.
+        appLog().logWarning(QStringLiteral("Listing the tables failed: %1").arg(lost.message()));
+    }
     const bool sameTableName = getOptionBool(QStringLiteral("SameTableName"));
     QStringList sources;
     const TStringList& lines = m_mapping->tableLines();

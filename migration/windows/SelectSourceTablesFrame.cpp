@@ -10,6 +10,7 @@
 #include "migration/CopyConvert.h"
 #include "migration/MappingProposal.h"
 #include "migration/windows/SelectSQLForm.h"
+#include "platform/db/DbLinkLost.h"
 #include "shell/GlobalOptions.h"
 #include "shell/UIContext.h"
 
@@ -290,15 +291,21 @@ void TMatchTable_Module::load(TFrameModuleUIFrame*)
     QString text;
     int kind = -1;
     int code = 0;
-    if (!m_mapping->connectBoth(text, kind, code, false)) {
-        m_failure = maskPasswords(text);
+    const auto fail = [this](const QString& failure) {
+        m_failure = maskPasswords(failure);
         // The frame lives on the UI thread, which runs this while it waits.
         QMetaObject::invokeMethod(
-            tablesFrame(), [frame = tablesFrame(), failure = m_failure] { frame->showLoadFailure(failure); },
+            tablesFrame(), [frame = tablesFrame(), shown = m_failure] { frame->showLoadFailure(shown); },
             Qt::QueuedConnection);
         raiseMessage(m_failure);
+    };
+    if (!m_mapping->connectBoth(text, kind, code, false))
+        fail(text);
+    try {
+        m_tables = connectionTableNames(m_mapping->sourceConnection());
+    } catch (const DbLinkLost& lost) {
+        fail(lost.message());
     }
-    m_tables = connectionTableNames(m_mapping->sourceConnection());
 }
 
 void TMatchTable_Module::show(TFrameModuleUIFrame*) { tablesFrame()->fill(*m_mapping, m_tables); }

@@ -48,16 +48,26 @@ std::unique_ptr<DbCursor> tables(const std::vector<DbTableInfo>& tables)
 
 std::unique_ptr<DbCursor> columns(const std::vector<DbColumnInfo>& columns)
 {
+    // The server's type texts follow, under the name the column listing
+    // statements give them, only where the records carry them.
+    bool typed = false;
+    for (const DbColumnInfo& c : columns)
+        typed = typed || c.columnType.has_value();
     auto cursor = withFields({{"TABLE_CATALOG", ftWideString}, {"TABLE_SCHEMA", ftWideString},
                               {"TABLE_NAME", ftWideString}, {"COLUMN_NAME", ftWideString},
                               {"POSITION", ftInteger}, {"DATA_TYPE", ftWideString},
                               {"DATA_LENGTH", ftInteger}, {"DATA_PRECISION", ftInteger},
                               {"DATA_SCALE", ftInteger}, {"NULLABLE", ftInteger},
-                              {"DEFAULT_VALUE", ftWideString}});
-    for (const DbColumnInfo& c : columns)
-        cursor->addRow({text(c.catalog), text(c.schema), DbValue::string(c.table), DbValue::string(c.name),
-                        number(c.position), DbValue::string(c.dataType), number(c.length), number(c.precision),
-                        number(c.scale), DbValue::integer(c.nullable ? 1 : 0), text(c.defaultValue)});
+                              {"DEFAULT_VALUE", ftWideString}},
+                             typed ? Fields{{"MySQL_Type", ftWideString}} : Fields{});
+    for (const DbColumnInfo& c : columns) {
+        std::vector<DbValue> row{text(c.catalog), text(c.schema), DbValue::string(c.table), DbValue::string(c.name),
+                                 number(c.position), DbValue::string(c.dataType), number(c.length), number(c.precision),
+                                 number(c.scale), DbValue::integer(c.nullable ? 1 : 0), text(c.defaultValue)};
+        if (typed)
+            row.push_back(text(c.columnType));
+        cursor->addRow(std::move(row));
+    }
     return cursor;
 }
 

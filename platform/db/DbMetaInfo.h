@@ -28,6 +28,9 @@ struct DbColumnInfo {
     DbOptionalNumber scale;     // exact numbers only
     bool nullable = true;
     DbOptionalText defaultValue;
+    // The server's whole type text with its sizes and attributes ("int(10)
+    // unsigned"), where the server gives one.
+    DbOptionalText columnType;
 };
 
 struct DbIndexInfo {

@@ -2,6 +2,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/DbMemoryCursor.h"
+#include "platform/db/DbMetaCursor.h"
 #include "platform/db/MySqlLink.h"
 #include "platform/db/MySqlStatement.h"
 
@@ -157,9 +158,11 @@ QStringList MySqlSession::databaseNames()
     return firstColumn(QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY SCHEMA_NAME"));
 }
 
-std::unique_ptr<DbCursor> MySqlSession::metadata(const QString& kind, const DbRestrictions& restrictions)
+// The rows of an information_schema view for the restrictions: the schema
+// defaults to the connected database.
+std::unique_ptr<DbCursor> MySqlSession::catalogue(const QString& select, const DbRestrictions& restrictions,
+                                                  const QString& order)
 {
-    // The schema defaults to the connected database.
     QString where = QStringLiteral(" WHERE TABLE_SCHEMA = ");
     QStringList args;
     const auto schema = restrictions.find(QStringLiteral("TABLE_SCHEMA"));
@@ -179,34 +182,74 @@ std::unique_ptr<DbCursor> MySqlSession::metadata(const QString& kind, const DbRe
         where += QStringLiteral(" AND TABLE_CATALOG = :cat");
         args << catalog->second;
     }
-    QString sql;
-    if (kind.compare(QLatin1String("Tables"), Qt::CaseInsensitive) == 0) {
-        sql = QStringLiteral("SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE "
-                             "FROM information_schema.TABLES") + where
-            + QStringLiteral(" AND TABLE_TYPE = 'BASE TABLE' ORDER BY TABLE_SCHEMA, TABLE_NAME");
-    } else if (kind.compare(QLatin1String("COLUMNS"), Qt::CaseInsensitive) == 0) {
-        sql = QStringLiteral("SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, "
-                             "ORDINAL_POSITION AS POSITION, DATA_TYPE, "
-                             "CHARACTER_MAXIMUM_LENGTH AS DATA_LENGTH, NUMERIC_PRECISION AS DATA_PRECISION, "
-                             "NUMERIC_SCALE AS DATA_SCALE, IF(IS_NULLABLE = 'YES', 1, 0) AS NULLABLE, "
-                             "COLUMN_DEFAULT AS DEFAULT_VALUE, COLUMN_TYPE AS MySQL_Type "
-                             "FROM information_schema.COLUMNS") + where
-            + QStringLiteral(" ORDER BY TABLE_SCHEMA, TABLE_NAME, ORDINAL_POSITION");
-    } else if (kind.compare(QLatin1String("Indexes"), Qt::CaseInsensitive) == 0) {
-        sql = QStringLiteral("SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_CATALOG AS INDEX_CATALOG, "
-                             "INDEX_SCHEMA, INDEX_NAME, IF(MIN(NON_UNIQUE) = 0, 1, 0) AS `UNIQUE`, "
-                             "IF(INDEX_NAME = 'PRIMARY', 'PRIMARY', '') AS ISPRIMARY "
-                             "FROM information_schema.STATISTICS") + where
-            + QStringLiteral(" GROUP BY TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, INDEX_SCHEMA, INDEX_NAME "
-                             "ORDER BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME <> 'PRIMARY', INDEX_NAME");
-    } else if (kind.compare(QLatin1String("IndexColumns"), Qt::CaseInsensitive) == 0) {
-        sql = QStringLiteral("SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_CATALOG AS INDEX_CATALOG, "
-                             "INDEX_SCHEMA, INDEX_NAME, COLUMN_NAME, SEQ_IN_INDEX AS COLUMN_POSITION, "
-                             "IF(COLLATION = 'D', 'DESC', 'ASC') AS SORT_ORDER "
-                             "FROM information_schema.STATISTICS") + where
-            + QStringLiteral(" ORDER BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME <> 'PRIMARY', INDEX_NAME, SEQ_IN_INDEX");
-    } else {
-        throw DbError(QStringLiteral("Unknown metadata kind \"%1\"").arg(kind));
+    return readAll(select + where + order, args);
+}
+
+std::vector<DbTableInfo> MySqlSession::tableInfo(const DbRestrictions& restrictions)
+{
+    const std::unique_ptr<DbCursor> rows =
+        catalogue(QStringLiteral("SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE "
+                                 "FROM information_schema.TABLES"),
+                  restrictions, QStringLiteral(" AND TABLE_TYPE = 'BASE TABLE' ORDER BY TABLE_SCHEMA, TABLE_NAME"));
+    std::vector<DbTableInfo> out;
+    std::vector<DbValue> r;
+    while (rows->fetch(r))
+        out.push_back({DbMetaCursor::textOf(r[0]), DbMetaCursor::textOf(r[1]), r[2].toString(), r[3].toString()});
+    return out;
+}
+
+std::vector<DbColumnInfo> MySqlSession::columnInfo(const DbRestrictions& restrictions)
+{
+    const std::unique_ptr<DbCursor> rows = catalogue(
+        QStringLiteral("SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, DATA_TYPE, "
+                       "CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE, IS_NULLABLE, COLUMN_DEFAULT, "
+                       "COLUMN_TYPE FROM information_schema.COLUMNS"),
+        restrictions, QStringLiteral(" ORDER BY TABLE_SCHEMA, TABLE_NAME, ORDINAL_POSITION"));
+    std::vector<DbColumnInfo> out;
+    std::vector<DbValue> r;
+    while (rows->fetch(r)) {
+        DbColumnInfo c;
+        c.catalog = DbMetaCursor::textOf(r[0]);
+        c.schema = DbMetaCursor::textOf(r[1]);
+        c.table = r[2].toString();
+        c.name = r[3].toString();
+        c.position = DbMetaCursor::numberOf(r[4]);
+        c.dataType = r[5].toString();
+        c.length = DbMetaCursor::numberOf(r[6]);
+        c.precision = DbMetaCursor::numberOf(r[7]);
+        c.scale = DbMetaCursor::numberOf(r[8]);
+        c.nullable = r[9].toString() == QLatin1String("YES");
+        c.defaultValue = DbMetaCursor::textOf(r[10]);
+        c.columnType = DbMetaCursor::textOf(r[11]);
+        out.push_back(std::move(c));
     }
-    return readAll(sql, args);
+    return out;
+}
+
+// One pass over the index columns gives both lists: an index is the run of
+// its columns, the primary key first in each table.
+void MySqlSession::readIndexes(const DbRestrictions& restrictions, std::vector<DbIndexInfo>* indexes,
+                               std::vector<DbIndexColumnInfo>* columns)
+{
+    const std::unique_ptr<DbCursor> rows = catalogue(
+        QStringLiteral("SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, INDEX_SCHEMA, INDEX_NAME, NON_UNIQUE, "
+                       "COLUMN_NAME, SEQ_IN_INDEX, COLLATION FROM information_schema.STATISTICS"),
+        restrictions,
+        QStringLiteral(" ORDER BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME <> 'PRIMARY', INDEX_NAME, SEQ_IN_INDEX"));
+    std::vector<DbValue> r;
+    while (rows->fetch(r)) {
+        const DbOptionalText catalog = DbMetaCursor::textOf(r[0]);
+        const DbOptionalText schema = DbMetaCursor::textOf(r[1]);
+        const QString table = r[2].toString();
+        const DbOptionalText indexSchema = DbMetaCursor::textOf(r[3]);
+        const QString name = r[4].toString();
+        if (columns)
+            columns->push_back({catalog, schema, table, catalog, indexSchema, name, DbMetaCursor::textOf(r[6]),
+                                DbMetaCursor::numberOf(r[7]), r[8].toString() == QLatin1String("D")});
+        const bool sameIndex = indexes && !indexes->empty() && indexes->back().name == name
+            && indexes->back().table == table && indexes->back().schema == schema;
+        if (indexes && !sameIndex)
+            indexes->push_back({catalog, schema, table, catalog, indexSchema, name, r[5].toInt64() == 0,
+                                name == QLatin1String("PRIMARY")});
+    }
 }

@@ -25,13 +25,20 @@ public:
     void rollback() override;
     QStringList tableNames() override;
     QStringList databaseNames() override;
-    std::unique_ptr<DbCursor> metadata(const QString& kind, const DbRestrictions& restrictions) override;
+    std::vector<DbTableInfo> tableInfo(const DbRestrictions& restrictions) override;
+    std::vector<DbColumnInfo> columnInfo(const DbRestrictions& restrictions) override;
 
     // The session's SQL mode.
     static const char* sqlMode();
 
+protected:
+    void readIndexes(const DbRestrictions& restrictions, std::vector<DbIndexInfo>* indexes,
+                     std::vector<DbIndexColumnInfo>* columns) override;
+
 private:
     void query(const QByteArray& sql);
+    std::unique_ptr<DbCursor> catalogue(const QString& select, const DbRestrictions& restrictions,
+                                        const QString& order);
     std::unique_ptr<DbCursor> readAll(const QString& sql, const QStringList& args);
     QStringList firstColumn(const QString& sql);
 

@@ -3,6 +3,7 @@
 // must cope with, and the empty job.
 
 #include "RunTestSupport.h"
+#include "dbaccess/LossyProvider.h"
 
 #include "foundation/CommonUtils.h"
 #include "foundation/KwStringsComponent.h"
@@ -13,6 +14,8 @@
 #include "migration/ExecuteConvert.h"
 #include "migration/FilePathDBDumpData.h"
 #include "migration/HeadlessUIContext.h"
+#include "platform/db/DbProviderRegistry.h"
+#include "platform/db/MySqlProvider.h"
 #include "records/ErrInfo.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
@@ -22,6 +25,7 @@
 #include "shell/StopFlag.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -152,6 +156,63 @@ TEST_F(Engine, DestinationThatCannotBeOpenedStopsBeforeTheSource)
         EXPECT_EQ(errors.tracker().configFileName(), QStringLiteral("/jobs/engine.Tvcfg"));
     }
     EXPECT_EQ(g_viewer.calls, 1);
+}
+
+// A destination link lost outside the rows (while the table is created, while
+// its indexes are built) reaches the engine: recorded once as the failure of
+// that step, and the run stops instead of writing later tables over a link
+// that is gone.
+TEST_F(Engine, LinkLostOutsideTheRowsIsRecordedAndStopsTheRun)
+{
+    oracleExec({QStringLiteral("drop table if exists \"ENG_LOSTA\""),
+                QStringLiteral("drop table if exists \"ENG_LOSTB\""),
+                QStringLiteral("create table \"ENG_LOSTA\" (\"ID\" numeric(9,0) not null primary key, "
+                               "\"CODE\" varchar(8))"),
+                QStringLiteral("create index \"ENG_LOSTA_CODE\" on \"ENG_LOSTA\" (\"CODE\")"),
+                QStringLiteral("insert into \"ENG_LOSTA\" values (1, 'a'), (2, 'b')"),
+                QStringLiteral("create table \"ENG_LOSTB\" (\"ID\" numeric(9,0) not null primary key)"),
+                QStringLiteral("insert into \"ENG_LOSTB\" values (1)")});
+    load(QStringLiteral("[Config/Tables]\nENG_LOSTA=eng_losta\nENG_LOSTB=eng_lostb\n"
+                        "[Config/FieldMatch/ENG_LOSTA]\nID=ID\nCODE=CODE\n[Config/FieldMatch/ENG_LOSTB]\nID=ID\n"));
+    seam.answer = true;
+    runFromCommandLine();
+    struct TCase {
+        const char* name;
+        const char* statement; // the one the link goes on
+        TErrorType recordedAs;
+        const char* firstTableRows; // nullptr: not created
+    };
+    const TCase cases[] = {
+        {"creating the table", "^create table", TErrorType::CreateTable, nullptr},
+        {"building an index", "^create +(unique )?index", TErrorType::CreateIndex, "2"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        mysqlExec({QStringLiteral("drop table if exists eng_losta"), QStringLiteral("drop table if exists eng_lostb")});
+        clearStopForTests();
+        g_viewer = {};
+        TCommitFault fault;
+        const QRegularExpression statement(QString::fromLatin1(c.statement),
+                                           QRegularExpression::CaseInsensitiveOption);
+        fault.lostOn = [&statement](const QString& sql) { return statement.match(sql).hasMatch(); };
+        DbProviderRegistry::instance().registerProvider(std::make_unique<TLossyProvider>(fault));
+        const QStringList log = runLog();
+        job.copyMapping()->releaseConnections(); // its session refers to the fault
+        DbProviderRegistry::instance().registerProvider(std::make_unique<MySqlProvider>());
+
+        EXPECT_FALSE(fault.lostOn) << "the statement never ran";
+        EXPECT_TRUE(stoppedForFailure());
+        EXPECT_EQ(g_viewer.errorCount, 1) << log.join(u'\n').toStdString();
+        EXPECT_EQ(g_viewer.firstErrorType, errorTypeCode(c.recordedAs));
+        EXPECT_FALSE(hasLine(log, QStringLiteral("Starting copy table \"ENG_LOSTB\"")));
+        EXPECT_FALSE(mysqlTableExists(QStringLiteral("eng_lostb")));
+        if (c.firstTableRows)
+            EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from eng_losta")),
+                      QStringList{QString::fromLatin1(c.firstTableRows)});
+        else
+            EXPECT_FALSE(mysqlTableExists(QStringLiteral("eng_losta")));
+    }
+    mysqlExec({QStringLiteral("drop table if exists eng_losta")});
 }
 
 TEST_F(Engine, EmptyTableListGivesTheSummaryAndNoOffer)

@@ -3,6 +3,7 @@
 #include "platform/db/DbLinkLost.h"
 #include "platform/db/DbMetaData.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
 #include "platform/db/DbWarnings.h"
 
 #include <QFile>
@@ -291,6 +292,29 @@ TEST_F(MySqlTest, MetadataOfCompositeKeyUniqueAndDescendingIndex)
                        + ic.fieldByName(QStringLiteral("COLUMN_NAME")).asString() + u'|'
                        + ic.fieldByName(QStringLiteral("SORT_ORDER")).asString();
     EXPECT_EQ(columns, (QStringList{"PRIMARY|b|ASC", "PRIMARY|a|ASC", "ix_dc|d|DESC", "ix_dc|c|ASC", "ux_c|c|ASC"}));
+}
+
+// The server's whole type text travels in the typed column record and
+// reaches the column cursor as MySQL_Type, which the column metadata reads.
+TEST_F(MySqlTest, ColumnRecordsCarryTheServersTypeText)
+{
+    exec(QStringLiteral("drop table if exists dal_types"));
+    exec(QStringLiteral("create table dal_types (u int unsigned not null primary key, n decimal(12,2), t text)"));
+    const DbRestrictions onlyTypes{{QStringLiteral("TABLE_NAME"), QStringLiteral("dal_types")}};
+    QStringList types;
+    for (const DbColumnInfo& c : conn.session().columnInfo(onlyTypes))
+        types << c.name + u'|' + c.columnType.value_or(QStringLiteral("-"));
+    EXPECT_EQ(types, (QStringList{"u|int(10) unsigned", "n|decimal(12,2)", "t|text"}));
+
+    DbMetaData cols(&conn);
+    cols.setKind(QStringLiteral("COLUMNS"));
+    cols.setRestriction(QStringLiteral("TABLE_NAME"), QStringLiteral("dal_types"));
+    cols.open();
+    QStringList shown;
+    for (; !cols.eof(); cols.next())
+        shown << cols.fieldByName(QStringLiteral("COLUMN_NAME")).asString() + u'|'
+                     + cols.fieldByName(QStringLiteral("MySQL_Type")).asString();
+    EXPECT_EQ(shown, types);
 }
 
 TEST_F(MySqlTest, ForwardOnlyReadOf200000RowsKeepsMemoryFlat)
