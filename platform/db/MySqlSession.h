@@ -32,6 +32,7 @@ public:
 
 private:
     void query(const QByteArray& sql);
+    void send(const QByteArray& sql); // as it is: no chained transaction ended first
     std::unique_ptr<DbCursor> readAll(const QString& sql, const QStringList& args);
     QStringList firstColumn(const QString& sql);
 
