@@ -108,7 +108,9 @@ quenlor() {
   peak_mb=$(( $(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt") / 1024 ))
   if [[ -n ${BENCH_PERF:-} ]]; then
     echo "-- profile of $label (flush $flush):"
-    perf report -q -i "$BENCH_PERF/$label-flush$flush.data" --no-children --sort dso,symbol 2>/dev/null | head -25
+    # head closes the pipe early: perf's SIGPIPE must not end the bench (pipefail).
+    { perf report -q -i "$BENCH_PERF/$label-flush$flush.data" --no-children --sort dso,symbol 2>/dev/null || true; } |
+      head -25
   fi
 }
 

@@ -68,7 +68,8 @@ QString comparableDecimal(QString canonical)
     if (point < 0)
         return canonical;
     qsizetype end = canonical.size();
-    while (end > point + 1 && canonical[end - 1] == u'0')
+    // at(): the text is often shared with its reader, and a write access would copy it.
+    while (end > point + 1 && canonical.at(end - 1) == u'0')
         --end;
     canonical.truncate(end == point + 1 ? point : end);
     // Only "-0.0..." could leave a negative zero, and it is not canonical.

@@ -57,8 +57,8 @@ void DbParam::loadLargeObject(const QByteArray& bytes, TFieldType kind)
 {
     switch (kind) {
     case ftWideMemo:
-        m_first = DbValue::string(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                                         bytes.size() / 2));
+        // Unit for unit: fromUtf16 would drop a leading U+FEFF as a byte order mark.
+        m_first = DbValue::string(QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2));
         break;
     case ftMemo: case ftFmtMemo: case ftOraClob:
         m_first = DbValue::string(QString::fromUtf8(bytes));

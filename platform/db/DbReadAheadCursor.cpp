@@ -5,6 +5,9 @@
 namespace {
 // Rows the reader gathers before it hands them over (fewer when the bound is small).
 constexpr int kBlockRows = 128;
+// A spent row larger than this is freed by the caller: held back, it would
+// stretch the bound on memory for nothing the reader saves.
+constexpr int64_t kRecycledRowBytes = 4096;
 } // namespace
 
 DbReadAheadCursor::DbReadAheadCursor(std::unique_ptr<DbCursor> inner, int maxRows, int64_t maxBytes)
@@ -52,12 +55,24 @@ void DbReadAheadCursor::readRows()
     std::vector<Entry> block;
     block.reserve(size_t(m_blockRows));
     int64_t blockBytes = 0;
+    std::vector<std::vector<DbValue>> recycled;
+    // Under the lock: the spent rows change hands; each is emptied when it is filled again.
+    const auto takeSpent = [&] {
+        for (std::vector<DbValue>& spent : m_spent)
+            recycled.push_back(std::move(spent));
+        m_spent.clear();
+    };
     // What the queue held when last looked at: it only shrinks meanwhile, so
     // a row that fits beside it fits the bound.
     size_t queuedRows = 0;
     int64_t queuedBytes = 0;
     for (;;) {
         std::vector<DbValue> row;
+        if (!recycled.empty()) {
+            row = std::move(recycled.back());
+            recycled.pop_back();
+            row.clear();
+        }
         bool more = false;
         std::exception_ptr failure;
         try {
@@ -87,6 +102,7 @@ void DbReadAheadCursor::readRows()
             m_readerWaits = false;
             if (m_stopping)
                 return;
+            takeSpent();
             queuedRows = m_rows.size();
             queuedBytes = m_bytes;
         }
@@ -97,8 +113,15 @@ void DbReadAheadCursor::readRows()
 
 bool DbReadAheadCursor::fetch(std::vector<DbValue>& row)
 {
+    // The row the caller gives back is spent: its small values are freed by the reader.
+    if (m_heldBytes >= 0 && m_heldBytes <= kRecycledRowBytes && row.capacity() > 0)
+        m_spentTaken.push_back(std::move(row));
+    m_heldBytes = -1;
     if (m_taken.empty()) {
         std::unique_lock<std::mutex> lock(m_mutex);
+        for (std::vector<DbValue>& spent : m_spentTaken)
+            m_spent.push_back(std::move(spent));
+        m_spentTaken.clear();
         m_callerWaits = true;
         m_changed.wait(lock, [&] { return !m_rows.empty() || m_done; });
         m_callerWaits = false;
@@ -113,6 +136,7 @@ bool DbReadAheadCursor::fetch(std::vector<DbValue>& row)
             m_changed.notify_all();
     }
     row = std::move(m_taken.front().row);
+    m_heldBytes = m_taken.front().bytes;
     m_taken.pop_front();
     return true;
 }

@@ -5,7 +5,9 @@
 // meet (a lock, and a wake-up when one waits) once per block, not per row; the
 // caller's block is its own, so at most twice the bound is held at once. A
 // failure of the wrapped cursor reaches the caller at the row where it
-// happened. The thread ends with the cursor.
+// happened. The thread ends with the cursor. The caller's spent rows of small
+// values go back to the reader, which empties and fills them again: their
+// values are freed on the thread that made them, and no row is allocated anew.
 
 #include "platform/db/DbCursor.h"
 
@@ -56,5 +58,8 @@ private:
     std::atomic<bool> m_callerWaits{false}; // read without the lock: a starved caller gets a short block
     std::exception_ptr m_failure;
     std::deque<Entry> m_taken;    // the caller's block, used without the lock
+    int64_t m_heldBytes = -1;     // of the row the caller holds, -1 none
+    std::vector<std::vector<DbValue>> m_spentTaken; // the caller's spent rows, without the lock
+    std::vector<std::vector<DbValue>> m_spent;      // handed back, under the lock
     std::thread m_reader;
 };

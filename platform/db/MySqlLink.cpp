@@ -21,6 +21,17 @@ void MySqlLink::freeForStatement(const MySqlCursor* except)
     }
 }
 
+void MySqlLink::leaveChained()
+{
+    if (!chained)
+        return;
+    MYSQL* link = handle();
+    chained = false;
+    static const QByteArray sql("COMMIT");
+    if (mysql_real_query(link, sql.constData(), static_cast<unsigned long>(sql.size())))
+        raise();
+}
+
 MYSQL* MySqlLink::handle() const
 {
     if (!mysql || !alive)

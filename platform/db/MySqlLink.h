@@ -23,12 +23,17 @@ public:
     bool arrayExecution = false;   // the server takes a whole parameter array in one execute
     int64_t maxPacket = 0;         // the server's max_allowed_packet, 0 unknown
     int statementTimeout = 0;      // seconds set on the session, 0 none
+    // A commit chained an empty transaction that no START TRANSACTION has taken yet.
+    bool chained = false;
 
     QString decode(const char* data, qsizetype size) const;
     QByteArray encode(const QString& text) const;
 
     // Before another statement runs: a streaming cursor reads its rest.
     void freeForStatement(const MySqlCursor* except = nullptr);
+    // Before a statement that is not transaction control: an empty chained
+    // transaction ends, so that the statement runs in autocommit as it would have.
+    void leaveChained();
     // Raises DbLinkLost when the link is closed.
     st_mysql* handle() const;
 

@@ -113,13 +113,45 @@ std::unique_ptr<DbStatement> MySqlSession::prepare(const QString& sql, const DbQ
 void MySqlSession::query(const QByteArray& sql)
 {
     m_link->freeForStatement();
+    m_link->leaveChained();
+    send(sql);
+}
+
+void MySqlSession::send(const QByteArray& sql)
+{
     if (mysql_real_query(m_link->handle(), sql.constData(), static_cast<unsigned long>(sql.size())))
         m_link->raise();
 }
 
-void MySqlSession::startTransaction() { query("START TRANSACTION"); }
-void MySqlSession::commit() { query("COMMIT"); }
-void MySqlSession::rollback() { query("ROLLBACK"); }
+// A commit chains the next transaction, so that a writer committing every few
+// hundred rows and starting again at once pays one round trip for both; the
+// chained transaction is taken by the next start, or ended before any other
+// statement (MySqlLink::leaveChained).
+void MySqlSession::startTransaction()
+{
+    m_link->freeForStatement();
+    if (m_link->chained) {
+        m_link->handle(); // a closed link raises here, as the statement would
+        m_link->chained = false;
+        return;
+    }
+    send("START TRANSACTION");
+}
+
+void MySqlSession::commit()
+{
+    m_link->freeForStatement();
+    m_link->chained = false;
+    send("COMMIT AND CHAIN");
+    m_link->chained = true;
+}
+
+void MySqlSession::rollback()
+{
+    m_link->freeForStatement();
+    m_link->chained = false;
+    send("ROLLBACK");
+}
 
 std::unique_ptr<DbCursor> MySqlSession::readAll(const QString& sql, const QStringList& args)
 {

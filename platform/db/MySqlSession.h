@@ -39,6 +39,7 @@ private:
     void query(const QByteArray& sql);
     std::unique_ptr<DbCursor> catalogue(const QString& select, const DbRestrictions& restrictions,
                                         const QString& order);
+    void send(const QByteArray& sql); // as it is: no chained transaction ended first
     std::unique_ptr<DbCursor> readAll(const QString& sql, const QStringList& args);
     QStringList firstColumn(const QString& sql);
 

@@ -311,6 +311,7 @@ bool MySqlStatement::executeArray(const DbParamList& params)
 std::unique_ptr<DbCursor> MySqlStatement::execute(const DbParamList& params)
 {
     m_link->freeForStatement();
+    m_link->leaveChained();
     MYSQL* mysql = m_link->handle();
     applyTimeout();
     m_rowsAffected = 0;

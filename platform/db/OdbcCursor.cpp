@@ -298,9 +298,9 @@ DbValue OdbcCursor::convert(size_t column, const char* data, SQLLEN length) cons
     default: {
         if (isDateTime(def.dataType))
             return dateTimeValue(def, data, static_cast<size_t>(length));
-        const QString s = QString::fromUtf8(data, static_cast<qsizetype>(length));
+        QString s = QString::fromUtf8(data, static_cast<qsizetype>(length));
         if (def.dataType == ftFMTBcd || def.dataType == ftBCD)
-            return DbValue::decimal(plainDecimal(s));
+            return DbValue::decimal(plainDecimal(std::move(s)));
         return DbValue::string(s);
     }
     }

@@ -35,7 +35,9 @@ QString fromWide(const SQLWCHAR* text, qsizetype units)
         while (text[units])
             ++units;
     }
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), units);
+    // As the units are: QString::fromUtf16 would take a leading U+FEFF for a
+    // byte order mark and drop it, and check every unit on the way.
+    return QString(reinterpret_cast<const QChar*>(text), units);
 }
 
 std::vector<Diagnostic> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)

@@ -1,4 +1,5 @@
 #include "platform/db/DbDecimal.h"
+#include "platform/db/DbParam.h"
 #include "platform/db/DbTimeStamp.h"
 #include "platform/db/DbValue.h"
 
@@ -129,4 +130,21 @@ TEST(DbTimeStamp, DayNumbersFollowTheDateTimeConvention)
     }
     const DbTimeStamp old{1066, 10, 14, 9, 30, 0, 0};
     EXPECT_EQ(DbTimeStamp::fromDateTime(old.toDateTime()), old);
+}
+
+// UTF-16LE bytes of a wide large object are its text unit for unit: a leading
+// U+FEFF or U+FFFE is data, never a byte order mark to drop or to swap by.
+TEST(DbParam, WideLargeObjectKeepsEveryUnit)
+{
+    for (const char16_t first : {char16_t(0xFEFF), char16_t(0xFFFE)}) {
+        const QString text = QChar(first) + QStringLiteral("ab");
+        QByteArray bytes;
+        for (const QChar c : text) {
+            bytes.append(char(c.unicode() & 0xFF));
+            bytes.append(char(c.unicode() >> 8));
+        }
+        DbParam param;
+        param.loadLargeObject(bytes, ftWideMemo);
+        EXPECT_EQ(param.value().toString(), text) << int(first);
+    }
 }

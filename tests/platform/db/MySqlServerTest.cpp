@@ -244,6 +244,51 @@ TEST_F(MySqlTest, CommitAndRollback)
     EXPECT_EQ(value(QStringLiteral("select count(*) from dal_tx")), QStringLiteral("2"));
 }
 
+// A commit opens the next transaction at once (one round trip for the writer
+// that commits and starts again); whatever runs between, outside a
+// transaction, still commits by itself and sees what others committed.
+TEST_F(MySqlTest, CommitLeavesStatementsOutsideATransactionInAutocommit)
+{
+    exec(QStringLiteral("drop table if exists dal_chain"));
+    exec(QStringLiteral("create table dal_chain (v int) engine=InnoDB"));
+    DbConnection other;
+    configure(other);
+    other.open();
+    const auto seenByOther = [&] {
+        DbQuery q(&other);
+        q.setSQL(QStringLiteral("select coalesce(group_concat(v order by v), '') from dal_chain"));
+        q.open();
+        return q.field(0).asString();
+    };
+    conn.startTransaction();
+    exec(QStringLiteral("insert into dal_chain values (1)"));
+    conn.commit();
+    exec(QStringLiteral("insert into dal_chain values (2)")); // no transaction: committed at once
+    EXPECT_EQ(seenByOther(), QStringLiteral("1,2"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from dal_chain")), QStringLiteral("2"));
+    {
+        DbQuery q(&other);
+        q.setSQL(QStringLiteral("insert into dal_chain values (3)"));
+        q.execute();
+    }
+    // A read after a commit is no snapshot of the time of that commit.
+    EXPECT_EQ(value(QStringLiteral("select count(*) from dal_chain")), QStringLiteral("3"));
+    // A start after a commit opens a real transaction: its rows go with a rollback.
+    conn.startTransaction();
+    exec(QStringLiteral("insert into dal_chain values (4)"));
+    EXPECT_EQ(seenByOther(), QStringLiteral("1,2,3"));
+    conn.rollback();
+    conn.startTransaction();
+    exec(QStringLiteral("insert into dal_chain values (5)"));
+    conn.commit();
+    conn.startTransaction();
+    exec(QStringLiteral("insert into dal_chain values (6)"));
+    conn.close(); // open at close: rolled back
+    conn.open();
+    EXPECT_EQ(seenByOther(), QStringLiteral("1,2,3,5"));
+    exec(QStringLiteral("drop table dal_chain"));
+}
+
 TEST_F(MySqlTest, MetadataOfCompositeKeyUniqueAndDescendingIndex)
 {
     exec(QStringLiteral("drop table if exists dal_meta"));

@@ -181,6 +181,30 @@ TEST_F(OracleProvider, RoundTripsValuesThroughNamedParameters)
     exec(QStringLiteral("drop table \"RT\""));
 }
 
+// A text that starts with U+FEFF is data, not a byte order mark: it is read
+// whole from bound columns and from long ones alike.
+TEST_F(OracleProvider, TextStartingWithU_FEFFKeepsIt)
+{
+    REQUIRE_STANDIN();
+    exec(QStringLiteral("drop table if exists \"BOMT\""));
+    exec(QStringLiteral("create table \"BOMT\" (\"S\" varchar2(20), \"C\" clob)"));
+    const QString text = QChar(0xFEFF) + QStringLiteral("ab");
+    DbQuery ins(conn.get());
+    ins.setSQL(QStringLiteral("insert into \"BOMT\" values (:s, :c)"));
+    ins.params().at(0).setAsString(text);
+    ins.params().at(1).setAsString(text);
+    ins.execute();
+    DbQuery q(conn.get());
+    q.setSQL(QStringLiteral("select \"S\", \"C\", length(\"S\") from \"BOMT\""));
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.field(2).value().toInt64(), 3); // stored whole
+    EXPECT_EQ(q.field(0).value().toString(), text);
+    EXPECT_EQ(q.field(1).value().toString(), text);
+    q.close();
+    exec(QStringLiteral("drop table \"BOMT\""));
+}
+
 TEST_F(OracleProvider, CommitAndRollback)
 {
     REQUIRE_STANDIN();
