@@ -96,11 +96,11 @@ void feedDemoRun(bool finished, bool stopped)
             run.addRows(i, tables[i].rows / steps + (step == steps - 1 ? tables[i].rows % steps : 0));
             run.figures();
         }
+        if (i == 2)
+            run.addErrors(i, 2); // the page's "Found 2 errors"
         if (cut) {
-            if (i == 2 && !stopped) {
-                run.addErrors(i, 2);
+            if (!stopped)
                 return; // under way
-            }
             run.endTable(i, false, true);
             break;
         }
@@ -150,6 +150,8 @@ void progressPicture(const QString& language, bool finished, bool stopped = fals
                             : QStringLiteral(" The log file has been saved to \"/home/user/.local/share/Varnoke/Quenlor/Export/2026-12-11 18_40_12.log\""));
     }
     form.refreshButtons();
+    // Laid out first, as the page's timer finds it.
+    settle();
     progressFrame->runPanel()->refresh();
     save(&form, language,
          stopped ? QStringLiteral("main-progress-stopped")

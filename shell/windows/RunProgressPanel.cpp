@@ -220,8 +220,10 @@ void TRunProgressPanel::refresh()
         const QString kept = formatText(text("Stopped"), {rowsText(f.rowsDone), f.jobFile});
         m_message->setText(kept);
         m_message->show();
-        // A wrapped label gets no height of its own from the layout: the lines it needs.
-        m_message->setMinimumHeight(m_message->heightForWidth(width()));
+        // A wrapped label gets no height of its own from the layout: the lines
+        // it needs once the panel has its width, two until then.
+        m_message->setMinimumHeight(width() > 200 ? m_message->heightForWidth(width())
+                                                  : 2 * m_message->fontMetrics().lineSpacing());
         if (m_memo && !m_memoTold)
             m_memo->appendPlainText(kept);
         m_memoTold = true;

@@ -119,6 +119,9 @@ TTestExport_Frame::TTestExport_Frame(QWidget* parent)
     m_memo->setFrameShape(QFrame::NoFrame);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     groupLayout->addWidget(m_memo);
+    // The table list and a stop's message take room from the memo, which
+    // scrolls: a few lines of it are enough.
+    m_memo->setMinimumHeight(3 * m_memo->fontMetrics().lineSpacing());
     m_run = new TRunProgressPanel(m_bar, m_memo, m_lower);
     lowerLayout->addWidget(m_run, 3);
     lowerLayout->addWidget(m_group, 2);
