@@ -258,6 +258,13 @@ void copyTables(TExecProcess_Convert& run)
         if (run.driver())
             run.driver()->setProgressEntry(i, run.operationCode() != opStruct);
         const qsizetype failedBefore = run.failedTables().size();
+        // Also when the table's copy raises: the list never keeps it "copying".
+        const TScopeExit endTable([&run, i, failedBefore] {
+            if (run.driver())
+                run.driver()->feedProgress();
+            runProgress().endTable(i, run.failedTables().size() > failedBefore || std::uncaught_exceptions() > 0,
+                                   stopRequested());
+        });
         if (run.copyTable(i)) {
             noteRowsHeldBefore(run);
             progress.finishStep();
@@ -266,9 +273,6 @@ void copyTables(TExecProcess_Convert& run)
             progress.showBase(text);
             appLog().logInfo(text);
         }
-        if (run.driver())
-            run.driver()->feedProgress();
-        runProgress().endTable(i, run.failedTables().size() > failedBefore, stopRequested());
         manifestWritten = noteManifestEntry(run, manifest, i);
     }
     run.finishTables();
