@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QObject;
 
 class IModalSeam {
@@ -16,6 +18,16 @@ public:
     virtual void showMessage(const QString& text, const QString& caption) = 0;
     // true for Yes
     virtual bool askYesNo(const QString& question, const QString& caption) = 0;
+    // The same question without waiting for the answer, for a caller whose
+    // work goes on meanwhile (a run pumps the window's events from inside its
+    // copy: a modal question there holds the copy still while it is open).
+    // answered gets the answer, later or before this returns; by default
+    // askYesNo is asked at once.
+    virtual void askYesNoLater(const QString& question, const QString& caption,
+                               const std::function<void(bool yes)>& answered)
+    {
+        answered(askYesNo(question, caption));
+    }
     // Chosen file name, or the empty text when cancelled.
     virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter,
                                  const QString& defaultExt) = 0;

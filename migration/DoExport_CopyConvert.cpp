@@ -11,6 +11,8 @@
 #include "records/ErrTrack.h"
 #include "records/IndexMetadata.h"
 #include "shell/CacheCurrentShowProcess.h"
+#include "shell/GlobalOptions.h"
+#include "shell/RunProgress.h"
 #include "shell/StopFlag.h"
 
 namespace {
@@ -31,6 +33,7 @@ void TDoExport_CopyConvert::prepareTable(const QString& source, const QString& d
     failedRecords = 0;
     copiedRecords = 0;
     m_rowsSeen = 0;
+    m_fedRows = 0;
     m_selectedFields = fieldMatch ? lineNames(*fieldMatch) : TStringList();
     // The old importer goes first: it may still hold the previous table's statement.
     m_importer.reset();
@@ -85,6 +88,12 @@ bool TDoExport_CopyConvert::onBeginTable(int sourceKind, TDatasetFieldDefList& f
     failedRecords = 0;
     copiedRecords = 0;
     m_rowsSeen = 0;
+    m_fedRows = 0;
+    // The count the source reading made, when it made one, bounded by the row limit.
+    if (const int counted = currentShowProcess().stepUnits; counted > 0 && m_countEstimates) {
+        const int limit = getOptionInt(QStringLiteral("ExportTableRecordCount"));
+        runProgress().setEstimate(m_progressEntry, limit >= 0 ? qMin(counted, limit) : counted);
+    }
     try {
         mapIndexColumns(indexes);
     } catch (const std::exception& e) {
@@ -148,6 +157,8 @@ bool TDoExport_CopyConvert::onRecord(IReadDataRecord& record, TErrInfoList* erro
     if (m_importer) {
         earlierFailed = countLateFailures() > 0;
         copiedRecords = m_importer->committedRows();
+        if (copiedRecords != m_fedRows)
+            feedProgress();
         if (m_importer->connectionLost()) {
             // Recorded once by the importer; the rest of the run cannot be written.
             requestStopForFailure();
@@ -189,8 +200,15 @@ void TDoExport_CopyConvert::finishTable(TErrInfoList* errors)
     }
     countLateFailures();
     copiedRecords = m_importer->committedRows();
+    feedProgress();
     if (m_importer->connectionLost())
         requestStopForFailure();
+}
+
+void TDoExport_CopyConvert::feedProgress()
+{
+    runProgress().addRows(m_progressEntry, copiedRecords - m_fedRows);
+    m_fedRows = copiedRecords;
 }
 
 TBeginTableCallback TDoExport_CopyConvert::beginTableCallback()

@@ -44,6 +44,16 @@ public:
     // Destination tables (as named in the entries) emptied before their rows
     // come, as ClearDestTable does, for this run only.
     void setTablesToEmpty(const QStringList& tables) { m_tablesToEmpty = tables; }
+    // The entry of the run's progress that this table's committed rows feed;
+    // counted: the count the source reading made is the entry's estimate (not
+    // in a run that creates tables only, where no row of a table moves).
+    void setProgressEntry(int entry, bool counted)
+    {
+        m_progressEntry = entry;
+        m_countEstimates = counted;
+    }
+    // Hands the rows committed since the last call to the run's progress.
+    void feedProgress();
 
     int failedRecords = 0; // rows refused and recorded
     int copiedRecords = 0; // rows whose transaction committed
@@ -64,6 +74,9 @@ private:
     TStringList m_fieldMap;
     QString m_copyDataFormat; // looked up once per table, used for every row
     int m_rowsSeen = 0;       // rows handed to the importer, for the progress text
+    int m_progressEntry = -1;
+    bool m_countEstimates = true;
+    int m_fedRows = 0;        // of copiedRecords, handed to the run's progress
     std::unique_ptr<IImportTable> m_importer;
     QStringList m_tablesToEmpty;
 };

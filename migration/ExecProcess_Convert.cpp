@@ -20,6 +20,7 @@
 #include "shell/DBOption.h"
 #include "shell/GlobalOptions.h"
 #include "shell/RunParam.h"
+#include "shell/RunProgress.h"
 #include "shell/StopFlag.h"
 
 namespace {
@@ -98,6 +99,7 @@ QString TExecProcess_Convert::tableLine(int index) const
 
 void TExecProcess_Convert::noteError(TErrorType type)
 {
+    runProgress().addErrors(m_inTable ? m_tablesStarted - 1 : -1, 1);
     ++m_tableErrors;
     switch (type) {
     case TErrorType::Insert:

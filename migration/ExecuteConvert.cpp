@@ -20,6 +20,7 @@
 #include "shell/DBOption.h"
 #include "shell/MainConfigInfo.h"
 #include "shell/RunParam.h"
+#include "shell/RunProgress.h"
 #include "shell/StopFlag.h"
 #include "shell/UIContext.h"
 
@@ -240,6 +241,12 @@ void copyTables(TExecProcess_Convert& run)
     manifest.configFile = context ? context->getConfigFileName() : QString();
     manifest.guid = context && context->getConfigInfo() ? context->getConfigInfo()->guid : QString();
     manifest.started = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    QStringList entries;
+    for (int i = 0; i < n; ++i) {
+        QString source;
+        entries << (splitAtFirst(run.tableLine(i), QStringLiteral("="), &source, nullptr) ? source : run.tableLine(i));
+    }
+    runProgress().beginRun(entries, manifest.configFile);
     bool manifestWritten = true;
     for (int i = 0; i < n && !stopRequested() && !logFailed() && manifestWritten; ++i) {
         progress.resetThrottle();
@@ -247,6 +254,17 @@ void copyTables(TExecProcess_Convert& run)
         progress.showStep(text);
         logText(text, llHint);
         const TScopeExit leaveTable([&tracker] { tracker.beginTable(QString(), QString()); });
+        runProgress().beginTable(i);
+        if (run.driver())
+            run.driver()->setProgressEntry(i, run.operationCode() != opStruct);
+        const qsizetype failedBefore = run.failedTables().size();
+        // Also when the table's copy raises: the list never keeps it "copying".
+        const TScopeExit endTable([&run, i, failedBefore] {
+            if (run.driver())
+                run.driver()->feedProgress();
+            runProgress().endTable(i, run.failedTables().size() > failedBefore || std::uncaught_exceptions() > 0,
+                                   stopRequested());
+        });
         if (run.copyTable(i)) {
             noteRowsHeldBefore(run);
             progress.finishStep();
@@ -281,6 +299,7 @@ void runTables(TExecProcess_Convert& run, bool quiet)
             g_lastRun.createdTables = run.createdTables;
             g_lastRun.copiedTables = run.copiedTables;
             g_lastRun.duplicateRiskTables = run.duplicateRiskTables();
+            runProgress().endRun(stopRequested() && !stoppedForFailure() && !g_lastRun.cancelled);
             run.endRun();
         });
         copyTables(run);
@@ -385,6 +404,7 @@ void executeCopyRun(const TMakeRun& make, bool quiet)
 {
     g_lastRun = TRunResult();
     g_logReported = false;
+    runProgress().clear();
     openRunLog();
     const TScopeExit saveLog([] { finishRunLog(); });
     const std::unique_ptr<TExecProcess_Convert> run = make(newRunFolder());

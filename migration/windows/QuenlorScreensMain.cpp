@@ -12,6 +12,7 @@
 #include "migration/windows/MappingScreens.h"
 #include "platform/windows/RadioGroup.h"
 #include "shell/RunParam.h"
+#include "shell/RunProgress.h"
 #include "shell/Startup.h"
 #include "shell/UIFrameList.h"
 #include "shell/windows/CmdCreatorForm.h"
@@ -20,6 +21,7 @@
 #include "shell/windows/MainForm.h"
 #include "shell/windows/MyUIContext.h"
 #include "shell/windows/OptionFrames.h"
+#include "shell/windows/RunProgressPanel.h"
 #include "shell/windows/TestExportFrame.h"
 #include "shell/windows/WelcomeFrame.h"
 #include "shell/windows/WizardPages.h"
@@ -61,9 +63,56 @@ void arguments(const QStringList& args)
     createRunParam().parseCommandLine(QStringList{QStringLiteral("quenlor")} + args);
 }
 
-// A progress page showing a run in the middle of its second table.
-void progressPicture(const QString& language, bool finished)
+double g_screenClock = 0;
+double screenClock() { return g_screenClock; }
+
+// The demo job's run in rows: two tables copied, the third under way (or,
+// finished, every table copied; stopped, cut short in the third).
+void feedDemoRun(bool finished, bool stopped)
 {
+    TRunProgress& run = runProgress();
+    run.setClock(&screenClock);
+    g_screenClock = 1000;
+    const struct {
+        const char* name;
+        qint64 rows;
+        double seconds;
+    } tables[] = {{"DEMO_DEPARTMENTS", 12, 0.6},  {"DEMO_EMPLOYEES", 5000, 4},  {"DEMO_ORDERS", 20000, 9},
+                  {"DEMO_CUSTOMERS", 2000, 1.5}, {"DEMO_PAYMENTS", 3000, 2.2}, {"SQL@DEMO_DEPT_SUMMARY", 12, 0.6}};
+    QStringList names;
+    for (const auto& table : tables)
+        names << QLatin1String(table.name);
+    run.beginRun(names, QStringLiteral("/home/user/jobs/nightly orders.Tvcfg"));
+    for (int i = 0; i < int(names.size()); ++i)
+        run.setEstimate(i, tables[i].rows);
+    for (int i = 0; i < int(names.size()); ++i) {
+        run.beginTable(i);
+        const bool cut = !finished && i == 2;
+        const int steps = 10;
+        for (int step = 0; step < steps; ++step) {
+            if (cut && step == 6)
+                break;
+            g_screenClock += tables[i].seconds / steps;
+            run.addRows(i, tables[i].rows / steps + (step == steps - 1 ? tables[i].rows % steps : 0));
+            run.figures();
+        }
+        if (i == 2)
+            run.addErrors(i, 2); // the page's "Found 2 errors"
+        if (cut) {
+            if (!stopped)
+                return; // under way
+            run.endTable(i, false, true);
+            break;
+        }
+        run.endTable(i, false);
+    }
+    run.endRun(stopped);
+}
+
+// A progress page showing a run in the middle of its third table.
+void progressPicture(const QString& language, bool finished, bool stopped = false)
+{
+    feedDemoRun(finished, stopped);
     arguments({});
     TMainForm form;
     form.show();
@@ -80,6 +129,7 @@ void progressPicture(const QString& language, bool finished)
     form.leftPanel()->showRunOnly();
     form.goTo(1);
     IShowProcess* display = made.display;
+    auto* progressFrame = qobject_cast<TTestExport_Frame*>(page->getControl());
     const bool cn = language == QLatin1String("CN");
     display->startProgress(0, 100);
     display->showStep(cn ? QStringLiteral("连接数据库") : QStringLiteral("Connecting to database"));
@@ -100,7 +150,14 @@ void progressPicture(const QString& language, bool finished)
                             : QStringLiteral(" The log file has been saved to \"/home/user/.local/share/Varnoke/Quenlor/Export/2026-12-11 18_40_12.log\""));
     }
     form.refreshButtons();
-    save(&form, language, finished ? QStringLiteral("main-progress-finished") : QStringLiteral("main-progress-running"));
+    // Laid out first, as the page's timer finds it.
+    settle();
+    progressFrame->runPanel()->refresh();
+    save(&form, language,
+         stopped ? QStringLiteral("main-progress-stopped")
+                 : (finished ? QStringLiteral("main-progress-finished") : QStringLiteral("main-progress-running")));
+    runProgress().clear();
+    runProgress().setClock(nullptr);
 }
 
 void pictures(const QString& language)
@@ -132,6 +189,7 @@ void pictures(const QString& language)
     mappingPictures(language, inLanguage);
     progressPicture(language, false);
     progressPicture(language, true);
+    progressPicture(language, false, true);
     {
         TForm_Config dialog;
         dialog.show();

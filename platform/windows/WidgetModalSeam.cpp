@@ -43,6 +43,19 @@ bool TWidgetModalSeam::askYesNo(const QString& question, const QString& caption)
         == QMessageBox::Yes;
 }
 
+void TWidgetModalSeam::askYesNoLater(const QString& question, const QString& caption,
+                                     const std::function<void(bool yes)>& answered)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No,
+                                dialogParent());
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QDialog::finished, box, [box, answered](int) {
+        answered(box->standardButton(box->clickedButton()) == QMessageBox::Yes);
+    });
+    box->open();
+}
+
 QString TWidgetModalSeam::openFileName(const QString& caption, const QString& folder, const QString& filter,
                                        const QString& defaultExt)
 {

@@ -9,6 +9,10 @@ class TWidgetModalSeam : public IModalSeam {
 public:
     void showMessage(const QString& text, const QString& caption) override;
     bool askYesNo(const QString& question, const QString& caption) override;
+    // A window-modal box opened without a loop of its own: the caller's event
+    // pumping serves it, and the answer arrives when a button is pressed.
+    void askYesNoLater(const QString& question, const QString& caption,
+                       const std::function<void(bool yes)>& answered) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter,
                          const QString& defaultExt) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter,

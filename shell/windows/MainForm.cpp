@@ -27,9 +27,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -271,6 +274,8 @@ void TMainForm::goTo(int index)
         m_leftPanel->setStep(page->stepIndex);
         m_leftPanel->setStepDetail(page->getDisplayTitle());
     }
+    ++m_entering;
+    const TScopeExit entered([this] { --m_entering; });
     page->enter(m_context.get());
 }
 
@@ -362,15 +367,54 @@ bool TMainForm::hasUnsavedChanges() const
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (!stopRequested()) {
-        const QString key = hasUnsavedChanges() ? QStringLiteral("exitUnsaved") : QStringLiteral("exitapp");
-        if (!modalSeam().askYesNo(resourceText(kMainModule, QStringLiteral("global"), key), QStringLiteral("Varnoke"))) {
+    if (stopRequested()) {
+        event->accept();
+        return;
+    }
+    if (m_closeAsked) { // the question is open already
+        event->ignore();
+        return;
+    }
+    const QString key = hasUnsavedChanges() ? QStringLiteral("exitUnsaved") : QStringLiteral("exitapp");
+    const QString question = resourceText(kMainModule, QStringLiteral("global"), key);
+    if (m_entering == 0) {
+        if (!modalSeam().askYesNo(question, QStringLiteral("Varnoke"))) {
             event->ignore();
             return;
         }
         requestStop();
+        event->accept();
+        return;
     }
-    event->accept();
+    // A page is at work and pumps events from inside it (a run's copy): a
+    // question with a loop of its own would hold that work still while it is
+    // open. It is asked without waiting; Yes stops the run and closes then.
+    event->ignore();
+    m_closeAsked = true;
+    auto asking = std::make_shared<bool>(true);
+    auto answeredAtOnce = std::make_shared<int>(-1);
+    QPointer<TMainForm> self(this);
+    modalSeam().askYesNoLater(question, QStringLiteral("Varnoke"), [self, asking, answeredAtOnce](bool yes) {
+        if (*asking) {
+            *answeredAtOnce = yes ? 1 : 0;
+            return;
+        }
+        if (!self)
+            return;
+        self->m_closeAsked = false;
+        if (!yes)
+            return;
+        requestStop();
+        self->close();
+    });
+    *asking = false;
+    if (*answeredAtOnce < 0)
+        return;
+    m_closeAsked = false;
+    if (*answeredAtOnce == 1) {
+        requestStop();
+        event->accept();
+    }
 }
 
 void TMainForm::startOperation(int operation, const QString& configFile, const QString& dumpFile)

@@ -71,6 +71,8 @@ private:
     bool m_editing = false;     // the job's pages edit it (operation modify)
     bool m_escapeTaken = false; // the last Escape belonged to a popup or dialog
     bool m_shown = false;
+    int m_entering = 0;        // a page's entry (a run happens inside it) is under way
+    bool m_closeAsked = false; // the close question of a page at work is open
     QWidget* m_stepArea;
     QWidget* m_pageArea;
     QLabel* m_corner;

@@ -4,6 +4,7 @@
 #include "foundation/windows/OwnedWidgets.h"
 #include "shell/CacheCurrentShowProcess.h"
 #include "shell/windows/Artwork.h"
+#include "shell/windows/RunProgressPanel.h"
 #include "shell/windows/WizardPages.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,13 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-void TestExportShowProcess::pump() { pumpMessages(m_frame->lowerPanel()); }
+// The figures are read at every update too, so that the page is current when
+// the run returns (the panel's timer serves the time between).
+void TestExportShowProcess::pump()
+{
+    m_frame->runPanel()->refresh();
+    pumpMessages(m_frame->lowerPanel());
+}
 
 void TestExportShowProcess::startProgress(int minimum, int maximum)
 {
@@ -26,7 +33,9 @@ void TestExportShowProcess::startProgress(int minimum, int maximum)
 
 void TestExportShowProcess::setProgress(int position, const QString& text)
 {
-    if (m_frame->progressBar()->value() != position)
+    // Once the run's rows have a total, the bar shows them instead of the tables' share.
+    m_frame->runPanel()->refresh();
+    if (!m_frame->runPanel()->drivesBar() && m_frame->progressBar()->value() != position)
         m_frame->progressBar()->setValue(position);
     if (!text.trimmed().isEmpty())
         m_frame->memo()->appendPlainText(text);
@@ -110,7 +119,12 @@ TTestExport_Frame::TTestExport_Frame(QWidget* parent)
     m_memo->setFrameShape(QFrame::NoFrame);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     groupLayout->addWidget(m_memo);
-    lowerLayout->addWidget(m_group);
+    // The table list and a stop's message take room from the memo, which
+    // scrolls: a few lines of it are enough.
+    m_memo->setMinimumHeight(3 * m_memo->fontMetrics().lineSpacing());
+    m_run = new TRunProgressPanel(m_bar, m_memo, m_lower);
+    lowerLayout->addWidget(m_run, 3);
+    lowerLayout->addWidget(m_group, 2);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #pragma once
-// The progress page: caption line, progress bar, status line and the message
-// memo, its progress display (every update lets the event loop run), and the
+// The progress page: caption line, progress bar, status line, the run's
+// figures in rows with the table list and the Stop button, and the message
+// memo; its progress display (every update lets the event loop run), and the
 // factory that makes the page around the module a job supplies.
 
 #include "shell/IShowProcess.h"
@@ -16,6 +17,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class TFrameModule;
 class TFrameModuleUIFrame;
+class TRunProgressPanel;
 class TTestExport_Frame;
 
 class TestExportShowProcess : public IShowProcess {
@@ -51,6 +53,7 @@ public:
     QLabel* bottom() const { return m_bottom; }
     QPlainTextEdit* memo() const { return m_memo; }
     QWidget* lowerPanel() const { return m_lower; }
+    TRunProgressPanel* runPanel() const { return m_run; }
 
 private:
     std::unique_ptr<TestExportShowProcess> m_display;
@@ -59,6 +62,7 @@ private:
     QLabel* m_caption;
     QProgressBar* m_bar;
     QLabel* m_bottom;
+    TRunProgressPanel* m_run;
     QGroupBox* m_group;
     QPlainTextEdit* m_memo;
     QWidget* m_lower;

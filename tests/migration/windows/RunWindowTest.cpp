@@ -15,6 +15,7 @@
 #include "shell/GlobalOptions.h"
 #include "shell/RunParam.h"
 #include "shell/Startup.h"
+#include "shell/RunProgress.h"
 #include "shell/StopFlag.h"
 #include "shell/windows/CmdCreatorForm.h"
 #include "shell/windows/ConfigForm.h"
@@ -22,6 +23,7 @@
 #include "shell/windows/MainForm.h"
 #include "shell/windows/MyUIContext.h"
 #include "shell/windows/OptionFrames.h"
+#include "shell/windows/RunProgressPanel.h"
 #include "shell/windows/TestExportFrame.h"
 #include "shell/windows/WelcomeFrame.h"
 
@@ -40,7 +42,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QLabel>
+#include <QLocale>
 
 #include <sys/stat.h>
 
@@ -80,6 +84,34 @@ protected:
     {
         return form.findChild<TTestExport_Frame*>(QStringLiteral("TestExport_Frame"));
     }
+
+    // A job of a large table and a small one after it.
+    QString twoTableJob(const QString& large, int rows, const QString& small)
+    {
+        tableJob(large, rows, 0);
+        tableJob(small, 10, 0);
+        TJobOptions options;
+        options.dropDestTable = false;
+        return writeJob(jobText(QStringLiteral("[Config/Tables]\n%1=%2\n%3=%4\n[Config/FieldMatch/%1]\nID=ID\nV=V\n"
+                                               "[Config/FieldMatch/%3]\nID=ID\nV=V\n")
+                                    .arg(large, large.toLower(), small, small.toLower()),
+                                options),
+                        QStringLiteral("two"));
+    }
+
+    // The table list as "name|state|rows|errors" lines.
+    static QStringList listed(TTestExport_Frame* frame)
+    {
+        QStringList lines;
+        QTreeWidget* list = frame->runPanel()->tableList();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            lines << QStringList{item->text(0), item->text(1), item->text(2), item->text(4)}.join(u'|');
+        }
+        return lines;
+    }
+
+    static qint64 shownRows(const QString& text) { return QString(text).remove(u',').section(u' ', 0, 0).toLongLong(); }
 
 };
 
@@ -261,6 +293,119 @@ TEST_F(WizardRun, YesToTheExitQuestionDuringARunStopsItWithCountedRowsInTheDesti
     EXPECT_LT(rows.toInt(), 200000);
     EXPECT_EQ(desktopExitStatus(form), 1);
     EXPECT_FALSE(form.isVisible());
+}
+
+// The progress page counts rows: the list names every table with its state
+// and rows of the counted total while the copy runs; Stop ends the run after
+// the rows in flight commit and says how many rows the destination keeps and
+// how to go on.
+TEST_F(WizardRun, TheTableListFillsWhileRowsMoveAndStopSaysWhatIsKept)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString job = twoTableJob(QStringLiteral("WIN_PROG_A"), 200000, QStringLiteral("WIN_PROG_B"));
+    arguments({QStringLiteral("/config:") + job, QStringLiteral("/operation:move")});
+    TScriptedSeam seam;
+    TMainForm form;
+    form.show();
+    QStringList duringRun;
+    QString rowsDuringRun;
+    bool stopWasEnabled = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+        TTestExport_Frame* frame = progressFrame(form);
+        if (!frame)
+            return;
+        const QStringList lines = listed(frame);
+        // Stopped once a few transactions of the large table are in.
+        if (lines.size() != 2 || !lines[0].contains(QStringLiteral("|copying|"))
+            || shownRows(lines[0].section(u'|', 2, 2)) < 1200)
+            return;
+        poll.stop();
+        duringRun = lines;
+        rowsDuringRun = frame->runPanel()->rowsLabel()->text();
+        stopWasEnabled = frame->runPanel()->stopButton()->isEnabled();
+        QTest::mouseClick(frame->runPanel()->stopButton(), Qt::LeftButton);
+    });
+    poll.start(5);
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    TTestExport_Frame* frame = progressFrame(form);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(duringRun.size(), 2) << "the list never showed the copy";
+    EXPECT_TRUE(stopWasEnabled);
+    EXPECT_TRUE(duringRun[0].startsWith(QStringLiteral("WIN_PROG_A|copying|"))) << duringRun[0].toStdString();
+    EXPECT_TRUE(duringRun[0].contains(QStringLiteral(" of 200,000|"))) << duringRun[0].toStdString();
+    EXPECT_EQ(duringRun[1], QStringLiteral("WIN_PROG_B|waiting||"));
+    // The small table is counted when it starts: until then the run's total is not known.
+    EXPECT_GE(shownRows(rowsDuringRun), 1200) << rowsDuringRun.toStdString();
+    EXPECT_FALSE(rowsDuringRun.contains(QStringLiteral(" of "))) << rowsDuringRun.toStdString();
+    EXPECT_TRUE(seam.questions.isEmpty()) << "Stop asks nothing";
+
+    const QString kept = mysqlRows(QStringLiteral("select count(*) from win_prog_a")).value(0);
+    EXPECT_LT(kept.toInt(), 200000);
+    const QString rowsKept = QLocale(QLocale::English).toString(kept.toLongLong());
+    const QStringList after = listed(frame);
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0], QStringLiteral("WIN_PROG_A|stopped|%1 of %1|0").arg(rowsKept));
+    EXPECT_EQ(after[1], QStringLiteral("WIN_PROG_B|waiting||"));
+    const QString said = QStringLiteral("Stopped. %1 rows are kept in the destination. To go on from here: "
+                                        "quenlor-run \"%2\" --resume")
+                             .arg(rowsKept, job);
+    EXPECT_EQ(frame->runPanel()->stopMessage()->text(), said);
+    EXPECT_FALSE(frame->runPanel()->stopMessage()->isHidden());
+    EXPECT_TRUE(frame->memo()->toPlainText().contains(said)) << frame->memo()->toPlainText().toStdString();
+    EXPECT_FALSE(frame->runPanel()->stopButton()->isEnabled());
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_prog_b")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(desktopExitStatus(form), 1);
+}
+
+// Closing the window during a run asks without holding the copy still: rows
+// keep arriving while the question is open, and Yes then stops the run.
+TEST_F(WizardRun, TheCopyGoesOnWhileTheCloseQuestionIsOpen)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString job = tableJob(QStringLiteral("WIN_ASKING"), 200000, 0);
+    arguments({QStringLiteral("/config:") + job, QStringLiteral("/operation:move")});
+    struct TLaterSeam : TScriptedSeam {
+        std::function<void(bool)> pending;
+        void askYesNoLater(const QString& question, const QString&, const std::function<void(bool)>& answered) override
+        {
+            questions << question;
+            pending = answered;
+        }
+    } seam;
+    TMainForm form;
+    form.show();
+    qint64 rowsAtQuestion = -1;
+    qint64 rowsAtAnswer = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+        const TRunProgress::TFigures f = runProgress().figures();
+        if (!f.running || f.rowsDone == 0)
+            return;
+        if (rowsAtQuestion < 0) {
+            rowsAtQuestion = f.rowsDone;
+            form.close();
+            return;
+        }
+        if (f.rowsDone < rowsAtQuestion + 3000 || !seam.pending)
+            return;
+        poll.stop();
+        rowsAtAnswer = f.rowsDone;
+        EXPECT_TRUE(form.isVisible());
+        seam.pending(true);
+    });
+    poll.start(5);
+    form.next();
+    EXPECT_EQ(seam.questions, QStringList{QStringLiteral("Are you sure to exit the system?")});
+    ASSERT_GE(rowsAtQuestion, 0) << "the run copied no row";
+    EXPECT_GE(rowsAtAnswer, rowsAtQuestion + 3000) << "the copy stood still while the question was open";
+    const QString rows = mysqlRows(QStringLiteral("select count(*) from win_asking")).value(0);
+    EXPECT_LT(rows.toInt(), 200000);
+    EXPECT_EQ(runProgress().figures().rowsDone, rows.toLongLong());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(desktopExitStatus(form), 1);
 }
 
 // A saved job run again appends to the rows of its first run: before any row

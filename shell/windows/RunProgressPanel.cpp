@@ -1,0 +1,233 @@
+#include "shell/windows/RunProgressPanel.h"
+
+#include "foundation/StringResource.h"
+#include "foundation/TextFormat.h"
+#include "foundation/windows/OwnedWidgets.h"
+#include "foundation/windows/WidgetLocalization.h"
+#include "shell/RunProgress.h"
+#include "shell/StopFlag.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kModule = QStringLiteral("MainDataResource");
+const QString kSection = QStringLiteral("RunProgress");
+constexpr int kRefreshMs = 250;
+
+enum TColumn { ColTable, ColState, ColRows, ColRate, ColErrors, ColCount };
+const char* const kColumnKeys[ColCount] = {"Column_Table", "Column_State", "Column_Rows", "Column_Rate",
+                                           "Column_Errors"};
+
+void languageChanged(QObject* object)
+{
+    if (auto* panel = qobject_cast<TRunProgressPanel*>(object))
+        panel->retext();
+}
+
+QLabel* valueLabel(const char* name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+void setIfChanged(QTreeWidgetItem* item, int column, const QString& text)
+{
+    if (item->text(column) != text)
+        item->setText(column, text);
+}
+
+} // namespace
+
+TRunProgressPanel::TRunProgressPanel(QProgressBar* bar, QPlainTextEdit* memo, QWidget* parent)
+    : QWidget(parent), m_bar(bar), m_memo(memo)
+{
+    setObjectName(QStringLiteral("Panel_RunProgress"));
+    markSelfLocalizing(this);
+
+    auto* figures = new QGridLayout;
+    figures->setContentsMargins(0, 0, 0, 0);
+    figures->setHorizontalSpacing(8);
+    const struct {
+        const char* caption;
+        QLabel** value;
+        const char* valueName;
+        int row;
+        int column;
+    } cells[] = {
+        {"Label_RowsCaption", &m_rows, "Label_Rows", 0, 0},
+        {"Label_RateCaption", &m_rate, "Label_Rate", 0, 2},
+        {"Label_ElapsedCaption", &m_elapsed, "Label_Elapsed", 1, 0},
+        {"Label_LeftCaption", &m_left, "Label_Left", 1, 2},
+    };
+    for (const auto& cell : cells) {
+        auto* caption = new QLabel(this);
+        caption->setObjectName(QLatin1String(cell.caption));
+        *cell.value = valueLabel(cell.valueName, this);
+        caption->setBuddy(*cell.value);
+        figures->addWidget(caption, cell.row, cell.column);
+        figures->addWidget(*cell.value, cell.row, cell.column + 1);
+    }
+    figures->setColumnStretch(1, 1);
+    figures->setColumnStretch(3, 1);
+
+    m_stop = new QPushButton(this);
+    m_stop->setObjectName(QStringLiteral("Button_Stop"));
+    m_stop->setEnabled(false);
+    connect(m_stop, &QPushButton::clicked, this, &TRunProgressPanel::stop);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addLayout(figures, 1);
+    top->addWidget(m_stop, 0, Qt::AlignTop);
+
+    m_tables = new QTreeWidget(this);
+    m_tables->setObjectName(QStringLiteral("TreeWidget_Tables"));
+    m_tables->setColumnCount(ColCount);
+    m_tables->setRootIsDecorated(false);
+    m_tables->setUniformRowHeights(true);
+    m_tables->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tables->header()->setStretchLastSection(false);
+    m_tables->header()->setSectionResizeMode(ColTable, QHeaderView::Stretch);
+    for (int column = ColState; column < ColCount; ++column)
+        m_tables->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    m_tables->setMinimumHeight(72);
+
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("Label_StopMessage"));
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(top);
+    layout->addWidget(m_tables, 1);
+    layout->addWidget(m_message);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kRefreshMs);
+    connect(m_timer, &QTimer::timeout, this, &TRunProgressPanel::refresh);
+    m_timer->start();
+    stringResourceManager().addLanguageHandler(&languageChanged, this);
+    retext();
+}
+
+TRunProgressPanel::~TRunProgressPanel() { stringResourceManager().removeLanguageHandler(&languageChanged, this); }
+
+QString TRunProgressPanel::text(const char* key) const { return resourceText(kModule, kSection, QLatin1String(key)); }
+
+void TRunProgressPanel::retext()
+{
+    localizeComponent(this, kModule, kSection);
+    QStringList headers;
+    for (const char* key : kColumnKeys)
+        headers << text(key);
+    m_tables->setHeaderLabels(headers);
+    // Localising blanked the figures and the messages: they are drawn again.
+    m_tables->clear();
+    m_scrolledTo = -1;
+    refresh();
+}
+
+void TRunProgressPanel::stop()
+{
+    requestStop();
+    refresh();
+}
+
+void TRunProgressPanel::refresh()
+{
+    const TRunProgress::TFigures f = runProgress().figures();
+    m_stop->setEnabled(f.running && !stopRequested());
+
+    const QString unknown = text("Unknown");
+    const QString none = f.started ? unknown : QString();
+    const int percent = f.percent();
+    if (!f.started) {
+        m_rows->clear();
+    } else if (f.rowsTotal < 0) {
+        m_rows->setText(rowsText(f.rowsDone));
+    } else {
+        m_rows->setText(formatText(text("RowsOf"), {rowsText(f.rowsDone), rowsText(f.rowsTotal)})
+                        + (percent >= 0 ? QStringLiteral(" (") + formatText(text("Percent"), {QString::number(percent)})
+                                              + u')'
+                                        : QString()));
+    }
+    m_rate->setText(f.started ? rowsText(qint64(f.rowsPerSecond)) : QString());
+    m_elapsed->setText(f.started ? durationText(f.elapsedSeconds) : QString());
+    m_left->setText(f.secondsLeft >= 0 ? durationText(f.secondsLeft) : none);
+
+    m_drivesBar = f.started && percent >= 0;
+    if (m_drivesBar && m_bar && m_bar->value() != m_bar->minimum() + (m_bar->maximum() - m_bar->minimum()) * percent / 100)
+        m_bar->setValue(m_bar->minimum() + (m_bar->maximum() - m_bar->minimum()) * percent / 100);
+
+    if (m_tables->topLevelItemCount() != int(f.tables.size())) {
+        m_tables->clear();
+        m_scrolledTo = -1;
+        for (size_t i = 0; i < f.tables.size(); ++i) {
+            auto* item = new QTreeWidgetItem(m_tables);
+            for (int column = ColRows; column < ColCount; ++column)
+                item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+    const char* const stateKeys[] = {"State_Waiting", "State_Copying", "State_Done", "State_Failed", "State_Stopped"};
+    int copying = -1;
+    for (size_t i = 0; i < f.tables.size(); ++i) {
+        const TRunProgress::TTableFigures& table = f.tables[i];
+        QTreeWidgetItem* item = m_tables->topLevelItem(int(i));
+        setIfChanged(item, ColTable, table.name);
+        setIfChanged(item, ColState, text(stateKeys[int(table.state)]));
+        const bool started = table.state != TRunProgress::TState::Waiting;
+        QString rows;
+        if (table.rowsTotal >= 0)
+            rows = formatText(text("RowsOf"), {rowsText(table.rowsDone), rowsText(table.rowsTotal)});
+        else if (started)
+            rows = rowsText(table.rowsDone);
+        setIfChanged(item, ColRows, rows);
+        setIfChanged(item, ColRate, started ? rowsText(qint64(table.rowsPerSecond)) : QString());
+        setIfChanged(item, ColErrors, started || table.errors > 0 ? QString::number(table.errors) : QString());
+        if (copying < 0 && table.state == TRunProgress::TState::Copying)
+            copying = int(i);
+    }
+    // The table being copied is brought into view once, when the list has its
+    // size (a list not laid out yet would keep a needless scroll).
+    if (copying >= 0 && copying != m_scrolledTo && m_tables->isVisible()
+        && m_tables->viewport()->height() >= 3 * m_tables->sizeHintForRow(0)) {
+        QTreeWidgetItem* item = m_tables->topLevelItem(copying);
+        if (!m_tables->viewport()->rect().contains(m_tables->visualItemRect(item)))
+            m_tables->scrollToItem(item, QAbstractItemView::PositionAtBottom);
+        m_scrolledTo = copying;
+    }
+
+    if (f.running)
+        m_memoTold = false;
+    if (f.running && stopRequested()) {
+        m_message->setText(text("Stopping"));
+        m_message->show();
+    } else if (!f.running && f.stopped) {
+        // What a stop kept, whoever asked for it (the button, a confirmed close).
+        const QString kept = formatText(text("Stopped"), {rowsText(f.rowsDone), f.jobFile});
+        m_message->setText(kept);
+        m_message->show();
+        // A wrapped label gets no height of its own from the layout: the lines
+        // it needs once the panel has its width, two until then.
+        m_message->setMinimumHeight(width() > 200 ? m_message->heightForWidth(width())
+                                                  : 2 * m_message->fontMetrics().lineSpacing());
+        if (m_memo && !m_memoTold)
+            m_memo->appendPlainText(kept);
+        m_memoTold = true;
+    } else {
+        m_message->hide();
+    }
+}
