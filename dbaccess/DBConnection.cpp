@@ -672,6 +672,14 @@ bool TDBConnection::readTable(const QString& table, const TStringList& fieldName
     return reading.readTable(table, fieldNames, onBeginTable, onRecord, structureOnly);
 }
 
+bool TDBConnection::readTableRange(const QString& table, const TStringList& fieldNames, const TReadRange& range,
+                                   const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
+                                   TErrInfoList* errors)
+{
+    TSourceReading reading(*this, *m_resources, errors);
+    return reading.readTable(table, fieldNames, onBeginTable, onRecord, false, &range);
+}
+
 bool TDBConnection::readCustomSQL(const QString& sourceName, const QString&, const QString& sql,
                                        TStringList& fieldMap, const TBeginTableCallback& onBeginTable,
                                        const TRecordCallback& onRecord, TErrInfoList* errors)

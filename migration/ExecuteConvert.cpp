@@ -13,6 +13,8 @@
 #include "migration/DoExport_CopyConvert.h"
 #include "migration/ExecProcess_Convert.h"
 #include "migration/FilePathDBDumpData.h"
+#include "migration/ParallelCopy.h"
+#include "migration/RunPlan.h"
 #include "migration/RunManifest.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
@@ -228,6 +230,27 @@ bool noteManifestEntry(TExecProcess_Convert& run, TRunManifest& manifest, int in
     return false;
 }
 
+// The plan's chunks on several workers: the counts, the tables that held rows
+// and the manifest come from each entry's outcome once every worker ended.
+void copyInParallel(TExecProcess_Convert& run, TRunManifest& manifest, int workers)
+{
+    for (const TEntryOutcome& outcome : copyPlanInParallel(run, workers)) {
+        run.noteEntryOutcome(outcome);
+        run.job().errorCount += int(outcome.refused);
+        if (outcome.heldBefore > 0)
+            g_lastRun.rowsHeldBefore.push_back({fullDestinationName(outcome.destination, dbOption()), outcome.heldBefore});
+        if (outcome.started && !outcome.destination.isEmpty())
+            manifest.entries.push_back({outcome.source, fullDestinationName(outcome.destination, dbOption()),
+                                        outcome.copied, outcome.refused});
+    }
+    QString failure;
+    if (manifest.write(*run.workFolder(), failure))
+        return;
+    g_lastRun.fileFailure = failure;
+    appLog().addLogLine(failure, llError);
+    currentShowProcess().addLine(failure);
+}
+
 void copyTables(TExecProcess_Convert& run)
 {
     TCacheCurrentShowProcess& progress = currentShowProcess();
@@ -240,6 +263,12 @@ void copyTables(TExecProcess_Convert& run)
     manifest.configFile = context ? context->getConfigFileName() : QString();
     manifest.guid = context && context->getConfigInfo() ? context->getConfigInfo()->guid : QString();
     manifest.started = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const int workers = runParallel(run.job());
+    if (copiesInParallel(run, workers)) {
+        copyInParallel(run, manifest, workers);
+        run.finishTables();
+        return;
+    }
     bool manifestWritten = true;
     for (int i = 0; i < n && !stopRequested() && !logFailed() && manifestWritten; ++i) {
         progress.resetThrottle();
