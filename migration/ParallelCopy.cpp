@@ -70,7 +70,8 @@ struct TShared {
     {
         std::unique_lock<std::mutex> guard(lock);
         for (;;) {
-            if (stopRequested()) {
+            // A log that cannot be written stops the run as a stop does: it would go on without its record.
+            if (stopRequested() || appLog().fileFailed()) {
                 for (; next < queue.size(); ++next) {
                     TEntryState& entry = entries[queue[next]->entry];
                     ++entry.done;
