@@ -18,6 +18,7 @@
 #include "foundation/CommonUtils.h"
 #include "shell/StopFlag.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <limits>
@@ -189,6 +190,38 @@ TEST_F(PlannedRun, SplitGivesTheDestinationAndErrorsOfAWholeRead)
         if (c.parallel > 1)
             EXPECT_TRUE(outcome.log.contains(QStringLiteral("workers"))) << label;
     }
+}
+
+// The runner's --parallel wins over the job's Parallel; a count it cannot use is refused before anything runs.
+TEST_F(PlannedRun, TheRunnerTakesItsWorkersFromTheCommandLine)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    mysqlExec({QStringLiteral("drop table if exists pln_keyed"), QStringLiteral("drop table if exists pln_flat"),
+               QStringLiteral("drop table if exists pln_sql")});
+    TJobOptions options;
+    options.dropDestTable = true;
+    options.extraInit = QStringLiteral("Parallel=1\nChunkRows=10\n");
+    const QString text = writeTextFile(home.path(), QStringLiteral("plan.txt"),
+                                       jobText(QStringLiteral("[Config/Tables]\nPLN_KEYED=pln_keyed\nPLN_FLAT=pln_flat\n"),
+                                               options));
+    const QString config = home.filePath(QStringLiteral("plan.Tvcfg"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("pack"), text, config}), 0);
+    const TProgramRun refused = runProgram(QStringLiteral(QUENLOR_RUN_EXE),
+                                           {config, QStringLiteral("--parallel"), QStringLiteral("0")}, home.path());
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--parallel takes"))) << refused.all().toStdString();
+
+    const TProgramRun run = runProgram(QStringLiteral(QUENLOR_RUN_EXE),
+                                       {config, QStringLiteral("--parallel"), QStringLiteral("2"), QStringLiteral("--lang=EN")},
+                                       home.path());
+    EXPECT_EQ(run.exitCode, 0) << run.all().toStdString();
+    QString log;
+    for (QDirIterator it(home.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        log += fileLines(it.next()).join(u'\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("Copying 4 chunks of 2 tables on 2 workers"))) << log.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from pln_keyed")), QStringList{QStringLiteral("30")});
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from pln_flat")), QStringList{QStringLiteral("12")});
 }
 
 } // namespace
