@@ -43,6 +43,7 @@ public:
     // Destination tables (as named in the entries) emptied before their rows
     // come, as ClearDestTable does, for this run only.
     void setTablesToEmpty(const QStringList& tables) { m_tablesToEmpty = tables; }
+    const QStringList& tablesToEmpty() const { return m_tablesToEmpty; }
 
     // A copy on a worker thread: its own destination connection and progress
     // (neither owned), and the job's error count left to the run.

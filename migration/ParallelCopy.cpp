@@ -127,6 +127,8 @@ public:
             }
         });
         m_driver.useWorker(nullptr, &m_progress);
+        // The tables the user asked to empty before their rows come.
+        m_driver.setTablesToEmpty(shared.run.driver()->tablesToEmpty());
     }
 
     ~TWorker()
@@ -401,8 +403,11 @@ std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int wor
     std::stable_sort(shared.queue.begin(), shared.queue.end(),
                      [](const TPlanChunk* a, const TPlanChunk* b) { return (a->part == 0) > (b->part == 0); });
     const int count = std::min<int>(workers, int(shared.queue.size()));
-    appLog().logHint(parallelText(QStringLiteral("parallel copy"),
-                                  {int(shared.queue.size()), int(shared.entries.size()), count}));
+    const QString text =
+        parallelText(QStringLiteral("parallel copy"), {int(shared.queue.size()), int(shared.entries.size()), count});
+    appLog().logHint(text);
+    // The window's progress belongs to this thread; the workers report into their own.
+    currentShowProcess().showStep(text);
 
     currentShowProcess().runKeepingIdle([&] {
         std::vector<std::unique_ptr<TWorker>> team;

@@ -81,12 +81,15 @@ protected:
         context.setConfigFileName(QStringLiteral("/jobs/plan.Tvcfg"));
         QStringList rows;
         // 30 keyed rows: row 12 carries a NULL into a NOT NULL column, row 20
-        // repeats row 5's unique value (refused), row 25 is longer than its column.
+        // repeats row 5's unique value (refused), rows 5 and 25, in different
+        // chunks, are longer than their column (each widens it).
         for (int id = 1; id <= 30; ++id)
             rows << QStringLiteral("(%1, %2, '%3', %4)")
                         .arg(id)
                         .arg(id == 20 ? 5 : id)
-                        .arg(id == 25 ? QStringLiteral("a longer text") : QStringLiteral("t%1").arg(id))
+                        .arg(id == 25   ? QStringLiteral("a longer text")
+                                 : id == 5 ? QStringLiteral("text five is longer")
+                                           : QStringLiteral("t%1").arg(id))
                         .arg(id == 12 ? QStringLiteral("null") : QString::number(id * 10));
         oracleExec({QStringLiteral("drop table if exists \"PLN_KEYED\""),
                     QStringLiteral("drop table if exists \"PLN_FLAT\""),
@@ -171,6 +174,7 @@ TEST_F(PlannedRun, SplitGivesTheDestinationAndErrorsOfAWholeRead)
     ASSERT_EQ(whole.destination.size(), 29 + 12 + 6);
     EXPECT_TRUE(whole.destination.contains(QStringLiteral("12|12|t12")));
     EXPECT_TRUE(whole.destination.contains(QStringLiteral("25|25|a longer text|250")));
+    EXPECT_TRUE(whole.destination.contains(QStringLiteral("5|5|text five is longer|50")));
 
     const struct {
         qint64 chunkRows;
