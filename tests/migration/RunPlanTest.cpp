@@ -80,13 +80,13 @@ protected:
         setModalSeam(&seam);
         context.setConfigFileName(QStringLiteral("/jobs/plan.Tvcfg"));
         QStringList rows;
-        // 30 keyed rows: row 12 carries a NULL into a NOT NULL column, row 20
-        // repeats row 5's unique value (refused), rows 5 and 25, in different
+        // 30 keyed rows: row 12 carries a NULL into a NOT NULL column, rows 20
+        // and 27 repeat row 5's unique value (refused), rows 5 and 25, in different
         // chunks, are longer than their column (each widens it).
         for (int id = 1; id <= 30; ++id)
             rows << QStringLiteral("(%1, %2, '%3', %4)")
                         .arg(id)
-                        .arg(id == 20 ? 5 : id)
+                        .arg(id == 20 || id == 27 ? 5 : id)
                         .arg(id == 25   ? QStringLiteral("a longer text")
                                  : id == 5 ? QStringLiteral("text five is longer")
                                            : QStringLiteral("t%1").arg(id))
@@ -169,9 +169,9 @@ protected:
 TEST_F(PlannedRun, SplitGivesTheDestinationAndErrorsOfAWholeRead)
 {
     const TOutcome whole = run(0, 1);
-    // The fixture shows what it must: one refused row, the repairs let the others in.
-    ASSERT_EQ(whole.errorTotal, 1) << whole.errors.join(u'\n').toStdString();
-    ASSERT_EQ(whole.destination.size(), 29 + 12 + 6);
+    // The fixture shows what it must: two refused rows, the repairs let the others in.
+    ASSERT_EQ(whole.errorTotal, 2) << whole.errors.join(u'\n').toStdString();
+    ASSERT_EQ(whole.destination.size(), 28 + 12 + 6);
     EXPECT_TRUE(whole.destination.contains(QStringLiteral("12|12|t12")));
     EXPECT_TRUE(whole.destination.contains(QStringLiteral("25|25|a longer text|250")));
     EXPECT_TRUE(whole.destination.contains(QStringLiteral("5|5|text five is longer|50")));
