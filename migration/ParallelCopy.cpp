@@ -25,6 +25,8 @@
 #include "shell/StopFlag.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -58,6 +60,8 @@ struct TShared {
     TCopyMapping& mapping;
     TCopyContext processContext; // the run's own connections get it back
     std::mutex errorLock;        // the run's error list
+    std::atomic<qint64> rowsRead{0}; // by every worker, for the window's progress
+    std::atomic<int> running{0};
     std::mutex lock;
     std::condition_variable changed;
     std::vector<const TPlanChunk*> queue;
@@ -262,6 +266,11 @@ private:
             return;
         }
         const TBeginTableCallback prepare = m_driver.beginTableCallback();
+        const TRecordCallback write = m_driver.recordCallback();
+        const TRecordCallback record = [this, &write](IReadDataRecord& row, TErrInfoList* errors) {
+            m_shared.rowsRead.fetch_add(1, std::memory_order_relaxed);
+            return write(row, errors);
+        };
         bool ready = false;
         const TBeginTableCallback begin = [&](int kind, TDatasetFieldDefList& defs, TFieldMetadataList& fields,
                                               TIndexMetadataList* indexes, TErrInfoList* errors) {
@@ -278,13 +287,13 @@ private:
                                          m_source->getDBType(), TErrorType::ReadData);
             else
                 m_source->readCustomSQL(chunk.source, m_driver.destName(), sql, m_driver.fieldMap(), begin,
-                                        m_driver.recordCallback(), &m_errors);
+                                        record, &m_errors);
         } else if (chunk.ranged) {
             const TReadRange range{chunk.keyColumn, chunk.low, chunk.high, chunk.lastPart};
-            m_source->readTableRange(chunk.source, m_driver.selectedFields(), range, begin, m_driver.recordCallback(),
+            m_source->readTableRange(chunk.source, m_driver.selectedFields(), range, begin, record,
                                      &m_errors);
         } else {
-            m_source->readTable(chunk.source, m_driver.selectedFields(), begin, m_driver.recordCallback(), false,
+            m_source->readTable(chunk.source, m_driver.selectedFields(), begin, record, false,
                                 &m_errors);
         }
         if (chunk.part == 0)
@@ -409,16 +418,39 @@ std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int wor
     // The window's progress belongs to this thread; the workers report into their own.
     currentShowProcess().showStep(text);
 
-    currentShowProcess().runKeepingIdle([&] {
-        std::vector<std::unique_ptr<TWorker>> team;
-        for (int i = 1; i <= count; ++i)
-            team.push_back(std::make_unique<TWorker>(i, shared));
-        std::vector<std::thread> threads;
-        for (auto& worker : team)
-            threads.emplace_back([&worker] { worker->run(); });
-        for (std::thread& thread : threads)
-            thread.join();
-    });
+    std::vector<std::unique_ptr<TWorker>> team;
+    for (int i = 1; i <= count; ++i)
+        team.push_back(std::make_unique<TWorker>(i, shared));
+    shared.running = count;
+    std::vector<std::thread> threads;
+    for (auto& worker : team)
+        threads.emplace_back([&worker, &shared] {
+            worker->run();
+            const std::lock_guard<std::mutex> guard(shared.lock);
+            --shared.running;
+            shared.changed.notify_all();
+        });
+    // This thread keeps the progress (and with it the window) going with the
+    // rows of every worker until the last one ends.
+    TCacheCurrentShowProcess& progress = currentShowProcess();
+    const qint64 planned = run.plan().estimatedRows();
+    progress.stepUnits = int(std::min<qint64>(planned, INT_MAX));
+    progress.resetThrottle();
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(shared.lock);
+            if (shared.changed.wait_for(guard, std::chrono::milliseconds(20), [&] { return shared.running == 0; }))
+                break;
+        }
+        const qint64 rows = shared.rowsRead.load(std::memory_order_relaxed);
+        progress.reportUnitsWith(int(std::min<qint64>(rows, INT_MAX)), [&] {
+            return planned > 0 ? QStringLiteral("%1 (%2/%3)").arg(text).arg(rows).arg(planned)
+                               : QStringLiteral("%1 (%2)").arg(text).arg(rows);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    team.clear();
 
     std::vector<TEntryOutcome> outcomes;
     for (auto& [number, state] : shared.entries) {
