@@ -501,9 +501,19 @@ QString TDBConnection::copyTableStructure(const QString& table)
             definition.extra.clear();
             columns << m_generator->columnNameForm(name) + u' ' + definition.text(definition.type, true);
         }
-        execSQL(formatText(QStringLiteral("create table %s (%s)"),
-                           {m_generator->tableNameForm(copyName), columns.join(QStringLiteral(", "))}));
-        return copyName;
+        // Another copy of the run may take the same free name at the same moment: the next one then.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                execSQL(formatText(QStringLiteral("create table %s (%s)"),
+                                   {m_generator->tableNameForm(copyName), columns.join(QStringLiteral(", "))}));
+                return copyName;
+            } catch (const std::exception&) {
+                if (attempt >= 20 || !tableExists(copyName))
+                    throw;
+            }
+            for (int n = 1; tableExists(copyName); ++n)
+                copyName = table + QStringLiteral("_Copy") + QString::number(n);
+        }
     }
     for (int i = 0; i < fields->getCount(); ++i)
         fields->getItem(i)->setNotNull(false);
@@ -678,6 +688,14 @@ bool TDBConnection::readTable(const QString& table, const TStringList& fieldName
 {
     TSourceReading reading(*this, *m_resources, errors);
     return reading.readTable(table, fieldNames, onBeginTable, onRecord, structureOnly);
+}
+
+bool TDBConnection::readTableRange(const QString& table, const TStringList& fieldNames, const TReadRange& range,
+                                   const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
+                                   TErrInfoList* errors)
+{
+    TSourceReading reading(*this, *m_resources, errors);
+    return reading.readTable(table, fieldNames, onBeginTable, onRecord, false, &range);
 }
 
 bool TDBConnection::readCustomSQL(const QString& sourceName, const QString&, const QString& sql,

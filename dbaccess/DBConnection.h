@@ -77,6 +77,9 @@ public:
     bool isConnected() const override;
     bool readTable(const QString& table, const TStringList& fieldNames, const TBeginTableCallback& onBeginTable,
                    const TRecordCallback& onRecord, bool structureOnly, TErrInfoList* errors) override;
+    bool readTableRange(const QString& table, const TStringList& fieldNames, const TReadRange& range,
+                        const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
+                        TErrInfoList* errors) override;
     bool readCustomSQL(const QString& sourceName, const QString& destName, const QString& sql,
                        TStringList& fieldMap, const TBeginTableCallback& onBeginTable,
                        const TRecordCallback& onRecord, TErrInfoList* errors) override;

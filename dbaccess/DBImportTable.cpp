@@ -36,6 +36,7 @@ bool TDBImportTable::prepare(const QString& destTable, const TImportTableSource&
     m_tableName = destTable;
     m_fieldMap = source.fieldMap;
     m_indexList = source.indexes;
+    m_deferIndexes = options.deferIndexes;
     // Nothing of an earlier table may serve this one, even when this prepare fails.
     m_transaction.clear(destTable);
     m_writer.clear(destTable);
@@ -160,7 +161,13 @@ void TDBImportTable::finish(TErrInfoList* errors)
 {
     TErrInfoList& list = errorList(errors);
     m_writer.commitOpen(list);
-    if (m_transaction.connectionLost())
+    if (m_transaction.connectionLost() || m_deferIndexes)
         return;
     m_setup.createIndexes(list);
+}
+
+void TDBImportTable::createDeferredIndexes(TErrInfoList* errors)
+{
+    if (m_deferIndexes && !m_transaction.connectionLost())
+        m_setup.createIndexes(errorList(errors));
 }

@@ -32,6 +32,7 @@ public:
     // UpdateByKey and CheckKey raise "primary key not set! Table name=..." without a key.
     bool writeRecord(TWriteMode mode, IReadDataRecord& record, TErrInfoList* errors) override;
     void finish(TErrInfoList* errors) override;
+    void createDeferredIndexes(TErrInfoList* errors) override;
     int committedRows() const override { return m_transaction.committedRows(); }
     int takeLateFailures() override { return m_writer.takeLateFailures(); }
     bool connectionLost() const override { return m_transaction.connectionLost(); }
@@ -66,4 +67,5 @@ private:
     TCopyTransaction m_transaction;
     TBatchWriter m_writer;
     TErrInfoList* m_writeErrors = nullptr; // not owned, only during writeRecord
+    bool m_deferIndexes = false;
 };

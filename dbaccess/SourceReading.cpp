@@ -105,7 +105,7 @@ bool TSourceReading::copyRows(DbQuery& query, IReadDataRecord& reader, const TRe
 
 bool TSourceReading::readTable(const QString& table, const TStringList& fieldNames,
                                const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
-                               bool structureOnly)
+                               bool structureOnly, const TReadRange* range)
 {
     if (!onBeginTable || !onRecord)
         return false;
@@ -130,7 +130,13 @@ bool TSourceReading::readTable(const QString& table, const TStringList& fieldNam
     const QString columnList = columns.join(u',');
     // Owner and table each quoted: "HR"."REGIONS", never one name "HR.REGIONS".
     const QString tableForm = m_connection.sourceTableForm(table);
-    const QString select = formatText(QStringLiteral("select %s from %s"), {columnList, tableForm});
+    QString select = formatText(QStringLiteral("select %s from %s"), {columnList, tableForm});
+    if (range) {
+        const QString key = generator.columnNameForm(range->keyColumn);
+        select += QStringLiteral(" where %1 >= %2 and %1 %3 %4 order by %1")
+                      .arg(key, QString::number(range->low), range->closed ? QStringLiteral("<=") : QStringLiteral("<"),
+                           QString::number(range->high));
+    }
 
     std::unique_ptr<TReadDataRecord_DataSet> reader;
     try {
@@ -161,7 +167,8 @@ bool TSourceReading::readTable(const QString& table, const TStringList& fieldNam
     }
 
     TCacheCurrentShowProcess& progress = m_connection.context().progress();
-    if (progress.stepPercent > kCountRowsAbovePercent)
+    // A range's caller knows the table's rows from its plan.
+    if (!range && progress.stepPercent > kCountRowsAbovePercent)
         progress.stepUnits = countRows(tableForm);
 
     if (!onBeginTable(m_connection.getDBType(), *defs, *fields, indexes, m_errors))

@@ -23,7 +23,7 @@ public:
     TSourceReading(TDBConnection& connection, TConnectionResourceList& resources, TErrInfoList* errors);
 
     bool readTable(const QString& table, const TStringList& fieldNames, const TBeginTableCallback& onBeginTable,
-                   const TRecordCallback& onRecord, bool structureOnly);
+                   const TRecordCallback& onRecord, bool structureOnly, const TReadRange* range = nullptr);
     // fieldMap is emptied, then gets one "name=name" line per result column.
     bool readCustomSQL(const QString& sourceName, const QString& sql, TStringList& fieldMap,
                        const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord);

@@ -82,6 +82,12 @@ void TAppLog::addLogLine(const QString& text, int level)
     appendToFile(line);
 }
 
+bool TAppLog::fileFailed()
+{
+    const std::lock_guard<std::mutex> lock(m_appending);
+    return !m_fileError.isEmpty();
+}
+
 void TAppLog::logError(const QString& text, TErrorType errorType)
 {
     addLogLine(formatText(QStringLiteral("(%s)\t%s"), {errorTypeName(errorTypeCode(errorType)), text}), llError);

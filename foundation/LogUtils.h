@@ -43,6 +43,8 @@ public:
     const QString& logFileName() const { return m_fileName; } // of the last openLogFile
     // Why the log file could not be created or written; empty while all went well.
     const QString& fileError() const { return m_fileError; }
+    // The same question, safe beside threads that log.
+    bool fileFailed();
 
     const TStringList& lines() const { return m_lines; }
     bool withTime = true;

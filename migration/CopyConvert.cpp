@@ -44,6 +44,17 @@ constexpr std::array<TOptionSlot, 7> kOptions{{
     {"SelectFields", &TCopyConvert::selectFields},
 }};
 
+// The numeric options a job may carry; 0 or absent: not set in the job.
+const char* const kParallel = "Parallel";
+const char* const kChunkRows = "ChunkRows";
+
+qint64 positiveValue(const TStringList* init, const char* key)
+{
+    bool ok = false;
+    const qint64 value = init ? init->value(QString::fromLatin1(key)).trimmed().toLongLong(&ok) : 0;
+    return ok && value > 0 ? value : 0;
+}
+
 QString kindNameOf(const IDBConnectConfig* config)
 {
     return config ? dbKindName(config->getDBType()) : QString();
@@ -245,6 +256,8 @@ void TCopyConvert::readOptions(const TStringList* init)
         const bool value = init && init->contains(key) ? textToBool(init->value(key), ok) : false;
         this->*option.field = ok ? value : getOptionBool(key);
     }
+    parallel = int(std::min<qint64>(positiveValue(init, kParallel), 64));
+    chunkRows = positiveValue(init, kChunkRows);
 }
 
 void TCopyConvert::saveConfig(TKwStringsComponent& table, bool withoutPasswords)
@@ -255,6 +268,11 @@ void TCopyConvert::saveConfig(TKwStringsComponent& table, bool withoutPasswords)
     for (const TOptionSlot& option : kOptions)
         init.setValue(QString::fromLatin1(option.key),
                       this->*option.field ? QStringLiteral("True") : QStringLiteral("False"));
+    // Written only when the job sets them, so that a job follows the global option otherwise.
+    if (parallel > 0)
+        init.setValue(QString::fromLatin1(kParallel), QString::number(parallel));
+    if (chunkRows > 0)
+        init.setValue(QString::fromLatin1(kChunkRows), QString::number(chunkRows));
 
     table.sectionLines(kSourceConnect).setText(connectText(getSourceConfig(), withoutPasswords));
     table.sectionLines(kDestConnect).setText(connectText(getDestConfig(), withoutPasswords));
@@ -285,6 +303,8 @@ void TCopyConvert::loadConfig(const TKwStringsComponent& table)
         const QString name = init->name(i).trimmed();
         const bool read = name.compare(QStringLiteral("Source"), Qt::CaseInsensitive) == 0
             || name.compare(QStringLiteral("Dest"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String(kParallel), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String(kChunkRows), Qt::CaseInsensitive) == 0
             || std::any_of(kOptions.begin(), kOptions.end(), [&](const TOptionSlot& option) {
                    return name.compare(QLatin1String(option.key), Qt::CaseInsensitive) == 0;
                });

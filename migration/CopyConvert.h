@@ -107,6 +107,10 @@ public:
     bool clearDestTable = false;
     bool timeSuffix = false;
     bool selectFields = false;
+    // "Parallel" and "ChunkRows" of "Config/Init"; 0 when the job has none
+    // (the global option or the default applies, see RunPlan).
+    int parallel = 0;
+    qint64 chunkRows = 0;
     int errorCount = 0; // failed records of the current run
     // Names of the loaded "Config/Init" that nothing reads (a typo, another
     // version's setting): a run names them in its log.

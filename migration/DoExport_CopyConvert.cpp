@@ -23,6 +23,28 @@ TDoExport_CopyConvert::TDoExport_CopyConvert(TCopyMapping* mapping) : m_mapping(
 
 TDoExport_CopyConvert::~TDoExport_CopyConvert() = default;
 
+void TDoExport_CopyConvert::useWorker(IDBConnection* dest, TCacheCurrentShowProcess* progress)
+{
+    m_workerDest = dest;
+    m_workerProgress = progress;
+}
+
+void TDoExport_CopyConvert::setTablePart(bool keepTable, bool deferIndexes)
+{
+    m_keepTable = keepTable;
+    m_deferIndexes = deferIndexes;
+}
+
+IDBConnection* TDoExport_CopyConvert::destConnection() const
+{
+    return m_workerDest ? m_workerDest : m_mapping->destConnection();
+}
+
+TCacheCurrentShowProcess& TDoExport_CopyConvert::progress() const
+{
+    return m_workerProgress ? *m_workerProgress : currentShowProcess();
+}
+
 void TDoExport_CopyConvert::prepareTable(const QString& source, const QString& destination,
                                          const TStringList* fieldMatch)
 {
@@ -37,7 +59,7 @@ void TDoExport_CopyConvert::prepareTable(const QString& source, const QString& d
     m_selectedFields = fieldMatch ? lineNames(*fieldMatch) : TStringList();
     // The old importer goes first: it may still hold the previous table's statement.
     m_importer.reset();
-    if (IDBConnection* dest = m_mapping->destConnection())
+    if (IDBConnection* dest = destConnection())
         m_importer = dest->createImportTable();
     m_fieldMap.clear();
     if (fieldMatch)
@@ -47,13 +69,13 @@ void TDoExport_CopyConvert::prepareTable(const QString& source, const QString& d
 
 int TDoExport_CopyConvert::destKind() const
 {
-    const IDBConnection* dest = m_mapping->destConnection();
+    const IDBConnection* dest = destConnection();
     return dest ? dest->getDBType() : kUnknownKind;
 }
 
 void TDoExport_CopyConvert::showErrorCount(int count) const
 {
-    currentShowProcess().setBottomText(execConvertText(QStringLiteral("error count"), {count}));
+    progress().setBottomText(execConvertText(QStringLiteral("error count"), {count}));
 }
 
 void TDoExport_CopyConvert::mapIndexColumns(TIndexMetadataList* indexes) const
@@ -112,6 +134,8 @@ bool TDoExport_CopyConvert::onBeginTable(int sourceKind, TDatasetFieldDefList& f
         options.dropDestTable = m_mapping->job()->dropDestTable;
         options.clearDestTable =
             m_mapping->job()->clearDestTable || m_tablesToEmpty.contains(m_destName, Qt::CaseInsensitive);
+        options.keepTable = m_keepTable;
+        options.deferIndexes = m_deferIndexes;
         return m_importer->prepare(m_destName, source, options, tableCreated, errors);
     } catch (const DbLinkLost& e) {
         recordTableFailure(e, errors, TErrorType::CreateTable);
@@ -137,7 +161,7 @@ bool TDoExport_CopyConvert::onRecord(IReadDataRecord& record, TErrInfoList* erro
     bool written = false;
     try {
         written = m_importer && m_importer->writeRecord(TWriteMode::Insert, record, errors);
-        TCacheCurrentShowProcess& progress = currentShowProcess();
+        TCacheCurrentShowProcess& progress = this->progress();
         const int n = ++m_rowsSeen;
         progress.reportUnitsWith(n, [&] {
             const QString count = progress.stepUnits < 1
@@ -168,6 +192,8 @@ bool TDoExport_CopyConvert::onRecord(IReadDataRecord& record, TErrInfoList* erro
     if (written)
         return !earlierFailed; // a row of an earlier call failed, and is counted
     ++failedRecords;
+    if (m_workerProgress)
+        return false; // the run counts its workers' refused rows
     TCopyConvert* job = m_mapping->job();
     ++job->errorCount;
     showErrorCount(job->errorCount);
@@ -181,6 +207,8 @@ int TDoExport_CopyConvert::countLateFailures()
     if (late <= 0)
         return 0;
     failedRecords += late;
+    if (m_workerProgress)
+        return late;
     TCopyConvert* job = m_mapping->job();
     job->errorCount += late;
     showErrorCount(job->errorCount);

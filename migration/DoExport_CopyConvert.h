@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class TCacheCurrentShowProcess;
 class TCopyMapping;
 
 class TDoExport_CopyConvert {
@@ -54,6 +55,17 @@ public:
     }
     // Hands the rows committed since the last call to the run's progress.
     void feedProgress();
+    const QStringList& tablesToEmpty() const { return m_tablesToEmpty; }
+
+    // A copy on a worker thread: its own destination connection and progress
+    // (neither owned), and the job's error count left to the run.
+    void useWorker(IDBConnection* dest, TCacheCurrentShowProcess* progress);
+    // How the next prepareTable's table is treated: a later part of a table
+    // another part set up is written as it is; a table filled in parts keeps
+    // its indexes until every part is in.
+    void setTablePart(bool keepTable, bool deferIndexes);
+    // The importer, taken over (its indexes still to make).
+    std::unique_ptr<IImportTable> takeImporter() { return std::move(m_importer); }
 
     int failedRecords = 0; // rows refused and recorded
     int copiedRecords = 0; // rows whose transaction committed
@@ -67,7 +79,14 @@ private:
     void recordTableFailure(const std::exception& e, TErrInfoList* errors, TErrorType type) const;
     int countLateFailures(); // the rows counted
 
+    IDBConnection* destConnection() const;
+    TCacheCurrentShowProcess& progress() const;
+
     TCopyMapping* m_mapping; // not owned
+    IDBConnection* m_workerDest = nullptr;               // not owned
+    TCacheCurrentShowProcess* m_workerProgress = nullptr; // not owned
+    bool m_keepTable = false;
+    bool m_deferIndexes = false;
     QString m_sourceName;
     QString m_destName;
     TStringList m_selectedFields;

@@ -10,6 +10,7 @@
 #include "migration/CopyConvert.h"
 #include "migration/DoExport_CopyConvert.h"
 #include "platform/db/DbLinkLost.h"
+#include "migration/ParallelCopy.h"
 #include "records/AbsDBDumpData.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
@@ -84,6 +85,13 @@ bool TExecProcess_Convert::beginRun()
     currentShowProcess().basePercent = 0;
     createdTables = 0;
     copiedTables = 0;
+    // A row limit per table, no rows to copy, or steps that follow a table
+    // as a whole (emptying the source, a new time-suffixed table): every entry
+    // is read whole.
+    const bool split = operationCode() == opMove && !m_structureOnly && !m_job.clearSourceTable && !m_job.timeSuffix
+        && getOptionInt(QStringLiteral("ExportTableRecordCount")) < 0;
+    m_plan = makeRunPlan(*m_mapping, runChunkRows(m_job), split);
+    logSplitTables(m_plan);
     return true;
 }
 
@@ -259,6 +267,24 @@ void TExecProcess_Convert::afterTable(int)
     endTableReport();
     if (!m_failedTables.contains(m_currentSource))
         ++copiedTables;
+}
+
+void TExecProcess_Convert::noteEntryOutcome(const TEntryOutcome& outcome)
+{
+    if (!outcome.started)
+        return; // named among the tables not started
+    ++m_tablesStarted;
+    if (outcome.created)
+        ++createdTables;
+    if (outcome.heldBefore > 0 && !outcome.heldKeyed)
+        m_duplicateRiskTables << fullDestinationName(outcome.destination, dbOption());
+    if (outcome.failed || m_errors->tracker().failed()) {
+        m_failedTables << outcome.source;
+        return;
+    }
+    if (outcome.errors > 0 || outcome.incomplete || stopRequested())
+        m_incompleteTables << outcome.source;
+    ++copiedTables;
 }
 
 QString TExecProcess_Convert::tableStartText(int index) const

@@ -5,6 +5,7 @@
 #include "migration/ExecProcess.h"
 
 #include "foundation/ErrorType.h"
+#include "migration/RunPlan.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ class TCopyMapping;
 class TDoExport_CopyConvert;
 class TErrInfoList;
 class TStringList;
+struct TEntryOutcome;
 
 class TExecProcess_Convert : public TExecProcess {
 public:
@@ -68,6 +70,13 @@ public:
     int createdTables = 0;
     int copiedTables = 0;
 
+    // An entry copied by the parallel workers, counted as copyTable and
+    // afterTable count one; entries in the order of the list.
+    void noteEntryOutcome(const TEntryOutcome& outcome);
+
+    // The run's chunks, listed by beginRun once both databases are open.
+    const TRunPlan& plan() const { return m_plan; }
+
     // The "Config/Tables" line of an entry; empty beyond the list.
     QString tableLine(int index) const;
 
@@ -96,6 +105,7 @@ private:
     void beginTableReport(const QString& name);
     void endTableReport();
 
+    TRunPlan m_plan;
     QString m_currentSource;
     int m_tableErrors = 0;      // of the table being copied
     bool m_tableFailed = false; // an error of it that is more than a refused row

@@ -13,6 +13,9 @@
 #include "migration/DoExport_CopyConvert.h"
 #include "migration/ExecProcess_Convert.h"
 #include "migration/FilePathDBDumpData.h"
+#include "migration/PlanProgress.h"
+#include "migration/ParallelCopy.h"
+#include "migration/RunPlan.h"
 #include "migration/RunManifest.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
@@ -229,6 +232,27 @@ bool noteManifestEntry(TExecProcess_Convert& run, TRunManifest& manifest, int in
     return false;
 }
 
+// The plan's chunks on several workers: the counts, the tables that held rows
+// and the manifest come from each entry's outcome once every worker ended.
+void copyInParallel(TExecProcess_Convert& run, TRunManifest& manifest, int workers)
+{
+    for (const TEntryOutcome& outcome : copyPlanInParallel(run, workers)) {
+        run.noteEntryOutcome(outcome);
+        run.job().errorCount += int(outcome.refused);
+        if (outcome.heldBefore > 0)
+            g_lastRun.rowsHeldBefore.push_back({fullDestinationName(outcome.destination, dbOption()), outcome.heldBefore});
+        if (outcome.started && !outcome.destination.isEmpty())
+            manifest.entries.push_back({outcome.source, fullDestinationName(outcome.destination, dbOption()),
+                                        outcome.copied, outcome.refused});
+    }
+    QString failure;
+    if (manifest.write(*run.workFolder(), failure))
+        return;
+    g_lastRun.fileFailure = failure;
+    appLog().addLogLine(failure, llError);
+    currentShowProcess().addLine(failure);
+}
+
 void copyTables(TExecProcess_Convert& run)
 {
     TCacheCurrentShowProcess& progress = currentShowProcess();
@@ -247,6 +271,14 @@ void copyTables(TExecProcess_Convert& run)
         entries << (splitAtFirst(run.tableLine(i), QStringLiteral("="), &source, nullptr) ? source : run.tableLine(i));
     }
     runProgress().beginRun(entries, manifest.configFile);
+    // The plan's estimates make the run's total known from the start.
+    announcePlan(runProgress(), run.plan());
+    const int workers = runParallel(run.job());
+    if (copiesInParallel(run, workers)) {
+        copyInParallel(run, manifest, workers);
+        run.finishTables();
+        return;
+    }
     bool manifestWritten = true;
     for (int i = 0; i < n && !stopRequested() && !logFailed() && manifestWritten; ++i) {
         progress.resetThrottle();
@@ -256,7 +288,7 @@ void copyTables(TExecProcess_Convert& run)
         const TScopeExit leaveTable([&tracker] { tracker.beginTable(QString(), QString()); });
         runProgress().beginTable(i);
         if (run.driver())
-            run.driver()->setProgressEntry(i, run.operationCode() != opStruct);
+            run.driver()->setProgressEntry(i, run.operationCode() != opStruct && !planEstimates(run.plan(), i));
         const qsizetype failedBefore = run.failedTables().size();
         // Also when the table's copy raises: the list never keeps it "copying".
         const TScopeExit endTable([&run, i, failedBefore] {

@@ -196,6 +196,8 @@ bool runOperation(const THeadlessRun& options, IDBConvert& job, THeadlessUIConte
         return true;
     }
     if (options.importPackage.isEmpty()) {
+        if (auto* copyJob = dynamic_cast<TCopyConvert*>(&job); copyJob && options.parallel > 0)
+            copyJob->parallel = options.parallel;
         job.executeConvert(&context, options.structureOnly, false);
         return true;
     }

@@ -22,6 +22,7 @@ struct THeadlessRun {
     bool thenVerify = false;
     QString runFolder;     // --verify against this run instead of the latest
     QString reportFile;
+    int parallel = 0;      // --parallel: the workers of a copy, over the job's own value; 0 keeps it
 };
 
 // Runs it; returns the exit status (a verification's own statuses included).

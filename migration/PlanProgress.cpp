@@ -26,3 +26,16 @@ void announcePlan(TRunProgress& progress, const TRunPlan& plan)
         progress.setEstimate(index, entry.unknown ? -1 : entry.rows);
     }
 }
+
+bool planEstimates(const TRunPlan& plan, int entry)
+{
+    bool found = false;
+    for (const TPlanChunk& chunk : plan.chunks) {
+        if (chunk.entry != entry)
+            continue;
+        if (chunk.estimatedRows < 0)
+            return false;
+        found = true;
+    }
+    return found;
+}

@@ -8,3 +8,7 @@ class TRunProgress;
 struct TRunPlan;
 
 void announcePlan(TRunProgress& progress, const TRunPlan& plan);
+
+// Whether the plan has an estimate for the entry (then the count a source
+// reading makes need not replace it).
+bool planEstimates(const TRunPlan& plan, int entry);

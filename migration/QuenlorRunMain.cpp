@@ -16,7 +16,7 @@ constexpr int kExitDone = kHeadlessDone;
 constexpr int kExitNotRun = kHeadlessNotRun;
 
 const char kUsage[] =
-    "Usage: quenlor-run CONFIG.Tvcfg [--struct] [--lang EN|CN]\n"
+    "Usage: quenlor-run CONFIG.Tvcfg [--struct] [--parallel N] [--lang EN|CN]\n"
     "       quenlor-run CONFIG.Tvcfg --verify|--then-verify [--run FOLDER] [--report FILE] [--lang EN|CN]\n"
     "       quenlor-run CONFIG.Tvcfg --export PACKAGE.Tvdump [--lang EN|CN]\n"
     "       quenlor-run [CONFIG.Tvcfg] --import PACKAGE.Tvdump [--struct] [--lang EN|CN]\n"
@@ -27,6 +27,9 @@ const char kUsage[] =
     "and the error files, and prints a summary.\n"
     "\n"
     "  --struct    create the destination tables only, copy no rows\n"
+    "  --parallel N   copy on N workers at once, each with its own connections\n"
+    "              (1 to 64; default: the job's Parallel, else the global option,\n"
+    "              else the number of cores, at most 4)\n"
     "  --verify    compare every row of every table of the job, value by value,\n"
     "              with the destination tables of the job's latest run\n"
     "  --then-verify  run the job, then verify it\n"
@@ -81,6 +84,13 @@ TRunOptions parseArguments(const QStringList& arguments)
                 options.error = argument + QStringLiteral(" takes a dump file name");
             else
                 target = arguments.at(i);
+        } else if (argument == QLatin1String("--parallel")) {
+            bool ok = false;
+            const int value = ++i < arguments.size() ? arguments.at(i).toInt(&ok) : 0;
+            if (!ok || value < 1 || value > 64)
+                options.error = QStringLiteral("--parallel takes a number of workers from 1 to 64");
+            else
+                options.parallel = value;
         } else if (argument == QLatin1String("--lang") || argument.startsWith(QLatin1String("--lang="))) {
             QString value = argument.mid(7);
             if (argument == QLatin1String("--lang"))

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+class TCopyConvert;
+class TCopyMapping;
+
 struct TPlanChunk {
     int entry = -1;          // index of the job's table line
     int part = 0;            // 0..parts-1 within the entry
@@ -33,3 +36,25 @@ struct TRunPlan {
         return total;
     }
 };
+
+// The chunk size a table must exceed to be split, and the workers of a run:
+// the job's "Config/Init" value when it has one, else the global option, else
+// the default (500,000 rows; the cores, at most 4).
+constexpr qint64 kDefaultChunkRows = 500000;
+constexpr int kMostDefaultWorkers = 4;
+qint64 runChunkRows(const TCopyConvert& job);
+int runParallel(const TCopyConvert& job);
+
+// The plan of the mapping's table lines over its open source connection.
+// With split false (or a row limit per table, a structure-only run) every
+// entry is one chunk and the source is asked nothing. Never raises: a table
+// the source cannot judge is one chunk.
+TRunPlan makeRunPlan(TCopyMapping& mapping, qint64 chunkRows, bool split);
+
+// The equal-width ranges of [low, high] for the rows of a table: about
+// rows/chunkRows parts, at most one per key value. Filled into chunk copies
+// of the entry's chunk given.
+std::vector<TPlanChunk> splitByKey(const TPlanChunk& whole, qint64 low, qint64 high, qint64 rows, qint64 chunkRows);
+
+// One hint line in the log per split entry: its key, ranges and row estimate.
+void logSplitTables(const TRunPlan& plan);

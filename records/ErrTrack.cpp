@@ -90,9 +90,59 @@ void TErrTrack::setTableContext(const TDatasetFieldDefList* definitions, const T
     m_fieldMapping = fieldMapping;
 }
 
+void TErrTrack::forwardTo(TErrTrack* shared, std::mutex* lock)
+{
+    m_forward = shared;
+    m_forwardLock = lock;
+}
+
+bool TErrTrack::failed() const
+{
+    if (m_forward) {
+        const std::lock_guard<std::mutex> guard(*m_forwardLock);
+        return m_forward->failed();
+    }
+    return !m_failure.isEmpty();
+}
+
+void TErrTrack::swapTableState(TErrTrack& other)
+{
+    std::swap(m_tableName, other.m_tableName);
+    std::swap(m_displayName, other.m_displayName);
+    std::swap(m_fieldMapping, other.m_fieldMapping);
+    std::swap(m_definitions, other.m_definitions);
+    std::swap(m_metadata, other.m_metadata);
+    std::swap(m_currentGroup, other.m_currentGroup);
+    std::swap(m_errorCallback, other.m_errorCallback);
+}
+
+void TErrTrack::addForwarded(TErrTrack& from, const QString& message, const QString& statement, int errorCode,
+                             int dbKind, const IReadDataRecord* record, TErrorType errorType)
+{
+    swapTableState(from);
+    // The group goes into the file with the table's first error in this list,
+    // whichever copy records it.
+    m_currentGroup = m_owner->findGroup(m_tableName);
+    try {
+        addError(message, statement, errorCode, dbKind, record, errorType);
+    } catch (...) {
+        swapTableState(from);
+        throw;
+    }
+    swapTableState(from);
+}
+
 void TErrTrack::addError(const QString& message, const QString& statement, int errorCode, int dbKind,
                          const IReadDataRecord* record, TErrorType errorType)
 {
+    if (m_forward) {
+        {
+            const std::lock_guard<std::mutex> guard(*m_forwardLock);
+            m_forward->addForwarded(*this, message, statement, errorCode, dbKind, record, errorType);
+        }
+        ++m_totalErrors;
+        return;
+    }
     TErrGroup* group = m_owner->findGroup(m_tableName);
     const bool created = group == nullptr;
     if (created)
@@ -226,6 +276,10 @@ void TErrTrack::startFile(const TErrGroup* skipped)
 
 bool TErrTrack::flush()
 {
+    if (m_forward) {
+        const std::lock_guard<std::mutex> guard(*m_forwardLock);
+        return m_forward->flush();
+    }
     if (m_writer && !failed()) {
         errno = 0;
         try {

@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,12 @@ public:
                           TErrorType errorType);
     void addExceptionNoRecord(const std::exception& error, const QString& statement, int dbKind,
                               TErrorType errorType);
+    // A copy on another thread records into the run's one list: each error
+    // goes to shared under lock, with this tracker's table and its context,
+    // numbered there; this tracker's callback is called (under the lock)
+    // instead of the shared one's. shared and lock are not owned.
+    void forwardTo(TErrTrack* shared, std::mutex* lock);
+
     int totalErrors() const { return m_totalErrors; }
     // The errors a reader finds in the files: every one, unless writing
     // failed; then those of the files before the failure, and of the file
@@ -73,7 +80,7 @@ public:
     // list file or the index is kept with its path and reason; nothing more is
     // written afterwards (errors are still counted), and the run must stop:
     // going on would lose the record of refused rows. Nothing here throws.
-    bool failed() const { return !m_failure.isEmpty(); }
+    bool failed() const;
     QString failureMessage() const { return m_failure; }
     // Hands the open list file's buffered errors to the file, so that a killed
     // run leaves them readable; called once per committed transaction. False
@@ -129,6 +136,9 @@ public:
     void finishFile();
 
 private:
+    void addForwarded(TErrTrack& from, const QString& message, const QString& statement, int errorCode, int dbKind,
+                      const IReadDataRecord* record, TErrorType errorType);
+    void swapTableState(TErrTrack& other);
     void startFile(const TErrGroup* skipped);
     void writeIndex();
     void navigateTo(int number);
@@ -174,4 +184,6 @@ private:
     QString m_configFileName;
     QString m_configId;
     std::function<void(const QString&, TErrorType)> m_errorCallback;
+    TErrTrack* m_forward = nullptr;     // not owned
+    std::mutex* m_forwardLock = nullptr; // not owned
 };

@@ -22,6 +22,15 @@ class TCopyContext;
 using TBeginTableCallback = std::function<bool(int sourceKind, TDatasetFieldDefList& fieldDefs,
                                                TFieldMetadataList& fields, TIndexMetadataList* indexes,
                                                TErrInfoList* errors)>;
+// A part of a table read in key order: key >= low and key < high, or
+// key <= high when closed (the table's last part).
+struct TReadRange {
+    QString keyColumn;
+    qint64 low = 0;
+    qint64 high = 0;
+    bool closed = true;
+};
+
 using TRecordCallback = std::function<bool(IReadDataRecord& record, TErrInfoList* errors)>;
 
 // One database of one kind. Objects returned by the list operations belong
@@ -86,6 +95,10 @@ public:
     virtual bool readTable(const QString& table, const TStringList& fieldNames,
                            const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
                            bool structureOnly, TErrInfoList* errors) = 0;
+    // readTable over one key range, rows in key order.
+    virtual bool readTableRange(const QString& table, const TStringList& fieldNames, const TReadRange& range,
+                                const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
+                                TErrInfoList* errors) = 0;
     // Records (read data, read metadata) and answers false.
     virtual bool readCustomSQL(const QString& sourceName, const QString& destName, const QString& sql,
                                TStringList& fieldMap, const TBeginTableCallback& onBeginTable,

@@ -23,6 +23,9 @@ struct TImportTableOptions {
     bool clearDestTable = false;
     // Write into the table as it is: no drop, no clear, no create.
     bool keepTable = false;
+    // finish commits the rows only; the indexes wait for createDeferredIndexes
+    // (a table filled in parts by several writers).
+    bool deferIndexes = false;
 };
 
 enum class TWriteMode {
@@ -41,6 +44,8 @@ public:
     virtual bool writeRecord(TWriteMode mode, IReadDataRecord& record, TErrInfoList* errors) = 0;
     // Commits the open transaction and makes the indexes.
     virtual void finish(TErrInfoList* errors) = 0;
+    // After finish of a table prepared with deferIndexes: makes its indexes.
+    virtual void createDeferredIndexes(TErrInfoList*) {}
     // Rows of this table whose transaction committed: the rows copied.
     virtual int committedRows() const = 0;
     // Rows taken by earlier writeRecord calls (which returned true) that

@@ -22,7 +22,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,9 +74,28 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
     m_timeSuffix = checkBox("CheckBox_TimeSuffix", dest, dest->layout());
     QGroupBox* source = group("GroupBox_SourceTable", this);
     m_clearSource = checkBox("CheckBox_ClearSourceTable", source, source->layout());
+    // How the job's rows are copied: its own values over the global options.
+    auto* workBox = new QGroupBox(this);
+    workBox->setObjectName(QStringLiteral("GroupBox_Workers"));
+    auto* work = new QGridLayout(workBox);
+    const auto spinRow = [&](const char* label, const char* name, int high, int step, int row) {
+        auto* text = new QLabel(workBox);
+        text->setObjectName(QString::fromLatin1(label));
+        auto* spin = new QSpinBox(workBox);
+        spin->setObjectName(QString::fromLatin1(name));
+        spin->setRange(0, high);
+        spin->setSingleStep(step);
+        text->setBuddy(spin);
+        work->addWidget(text, row, 0);
+        work->addWidget(spin, row, 1);
+        return spin;
+    };
+    m_parallel = spinRow("Label_Parallel", "SpinBox_Parallel", 64, 1, 0);
+    m_chunkRows = spinRow("Label_ChunkRows", "SpinBox_ChunkRows", 2000000000, 100000, 1);
     layout->addWidget(copy);
     layout->addWidget(dest);
     layout->addWidget(source);
+    layout->addWidget(workBox);
 
     auto* run = new QHBoxLayout;
     auto* runLabel = new QLabel(this);
@@ -128,6 +150,8 @@ void TCopyConvertOption_Frame::fillRunTypes()
         m_runType->addItems(items->lines());
     m_runType->setCurrentIndex(index);
     m_runType->blockSignals(false);
+    for (QSpinBox* spin : {m_parallel, m_chunkRows})
+        spin->setSpecialValueText(frameText(QStringLiteral("Value_GlobalOption")));
     refreshDescription();
 }
 
@@ -143,6 +167,8 @@ void TCopyConvertOption_Frame::showJob(const TCopyConvert& job, bool runNow)
     m_dropDest->setChecked(job.dropDestTable);
     m_timeSuffix->setChecked(job.timeSuffix);
     m_clearSource->setChecked(job.clearSourceTable);
+    m_parallel->setValue(job.parallel);
+    m_chunkRows->setValue(int(std::min<qint64>(job.chunkRows, m_chunkRows->maximum())));
     refreshDescription();
     const bool excel = (job.getSourceConfig() && job.getSourceConfig()->getDBType() == dbkind::Excel)
         || (job.getDestConfig() && job.getDestConfig()->getDBType() == dbkind::Excel);
@@ -159,6 +185,8 @@ void TCopyConvertOption_Frame::copyInto(TCopyConvert& job) const
     job.clearDestTable = m_clearDest->isChecked();
     job.dropDestTable = m_dropDest->isChecked();
     job.timeSuffix = m_timeSuffix->isChecked();
+    job.parallel = m_parallel->value();
+    job.chunkRows = m_chunkRows->value();
 }
 
 void TCopyConvertOption_Frame::refreshDescription()

@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class TCopyConvert;
 class TCopyMapping;
 
@@ -31,6 +32,8 @@ public:
     QCheckBox* dropDest() const { return m_dropDest; }
     QCheckBox* timeSuffix() const { return m_timeSuffix; }
     QCheckBox* clearSource() const { return m_clearSource; }
+    QSpinBox* parallel() const { return m_parallel; }
+    QSpinBox* chunkRows() const { return m_chunkRows; }
     QComboBox* runType() const { return m_runType; }
     QLabel* description() const { return m_description; }
     QPushButton* saveButton() const { return m_save; }
@@ -43,6 +46,8 @@ private:
     QCheckBox* m_dropDest;
     QCheckBox* m_timeSuffix;
     QCheckBox* m_clearSource;
+    QSpinBox* m_parallel;  // 0: the global option
+    QSpinBox* m_chunkRows; // 0: the global option
     QComboBox* m_runType;
     QLabel* m_description;
     QPushButton* m_save;

@@ -17,7 +17,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +30,25 @@ const char* const kChecks[][2] = {
     {"CheckBox_AutoChangeFieldNotNull", "AutoChangeFieldNotNull"}, {"CheckBox_SelectFields", "SelectFields"},
     {"CheckBox_WebMessage", "ShowWebMessage"},         {"CheckBox_AutoExtend", "ExtendField"},
 };
+
+// The numeric options of a run: the workers (0: the cores, at most 4) and the
+// rows above which a keyed table is split.
+const char* const kSpins[][2] = {{"SpinBox_Parallel", "Parallel"}, {"SpinBox_ChunkRows", "ChunkRows"}};
+
+QSpinBox* spinRow(const char* name, const char* label, int low, int high, int step, QWidget* parent,
+                  QGridLayout* layout, int row)
+{
+    auto* text = new QLabel(parent);
+    text->setObjectName(QString::fromLatin1(label));
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(QString::fromLatin1(name));
+    spin->setRange(low, high);
+    spin->setSingleStep(step);
+    text->setBuddy(spin);
+    layout->addWidget(text, row, 0);
+    layout->addWidget(spin, row, 1);
+    return spin;
+}
 
 void configLanguageChanged(QObject* object)
 {
@@ -82,6 +103,9 @@ TForm_Config::TForm_Config(QWidget* parent) : QDialog(parent)
         matchLayout->addWidget(box, cell / 2, cell % 2);
         ++cell;
     }
+    const int spinRowAt = (cell + 1) / 2;
+    spinRow("SpinBox_Parallel", "Label_Parallel", 0, 64, 1, matchBox, matchLayout, spinRowAt);
+    spinRow("SpinBox_ChunkRows", "Label_ChunkRows", 1000, 2000000000, 100000, matchBox, matchLayout, spinRowAt + 1);
     m_sourceBox = new QGroupBox(this);
     m_sourceBox->setObjectName(QStringLiteral("GroupBox_Source"));
     new QVBoxLayout(m_sourceBox);
@@ -125,6 +149,12 @@ TForm_Config::TForm_Config(QWidget* parent) : QDialog(parent)
     localize();
     for (const auto& check : kChecks)
         checkBox(QString::fromLatin1(check[0]))->setChecked(getOptionBool(QString::fromLatin1(check[1])));
+    for (const auto& spin : kSpins) {
+        bool ok = false;
+        const int value = getOptionText(QString::fromLatin1(spin[1])).trimmed().toInt(&ok);
+        QSpinBox* box = findChild<QSpinBox*>(QString::fromLatin1(spin[0]));
+        box->setValue(ok ? value : box->minimum());
+    }
     const QString base = globalOptions().value(QStringLiteral("BaseInitPath"));
     m_path->setText(base.trimmed().isEmpty() ? dataFolder() : base);
     m_path->setToolTip(m_path->text());
@@ -152,6 +182,9 @@ void TForm_Config::localize()
 {
     applyLanguageFont(this);
     localizeComponent(this, QStringLiteral("MainDataResource"), QStringLiteral("Form_Config"));
+    findChild<QSpinBox*>(QStringLiteral("SpinBox_Parallel"))
+        ->setSpecialValueText(resourceText(QStringLiteral("MainDataResource"), QStringLiteral("Form_Config"),
+                                           QStringLiteral("Parallel_Automatic")));
     m_sourceBox->setTitle(formatText(m_sourceBox->title(), {QStringLiteral("Oracle")}));
     m_destBox->setTitle(formatText(m_destBox->title(), {QStringLiteral("MySQL")}));
     placeFrame(m_sourceFrame, m_sourceBox, QStringLiteral("Oracle"), true);
@@ -180,6 +213,9 @@ void TForm_Config::save()
         options.setValue(QString::fromLatin1(check[1]),
                          checkBox(QString::fromLatin1(check[0]))->isChecked() ? QStringLiteral("True")
                                                                               : QStringLiteral("False"));
+    for (const auto& spin : kSpins)
+        options.setValue(QString::fromLatin1(spin[1]),
+                         QString::number(findChild<QSpinBox*>(QString::fromLatin1(spin[0]))->value()));
     if (m_sourceFrame)
         m_sourceFrame->saveTo(options);
     if (m_destFrame)

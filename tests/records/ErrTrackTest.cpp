@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -450,4 +452,57 @@ TEST_F(ErrTrackTest, AKilledRunLeavesEveryFlushedErrorReadable)
     ASSERT_EQ(list.errorCount(), 5);
     EXPECT_EQ(list.errorNumber(4), 305);
     EXPECT_EQ(list.errorAt(4)->message, QStringLiteral("e304"));
+}
+
+// Copies on two threads record into one list through their own trackers: the
+// numbers run on across the files, and every error keeps its own table's
+// group and row, whichever thread recorded the table's first error.
+TEST_F(ErrTrackTest, CopiesOnTwoThreadsRecordIntoOneList)
+{
+    constexpr int kEach = 200;
+    {
+        TErrInfoList shared(&folder);
+        std::mutex lock;
+        int called = 0;
+        const auto copy = [&](const QString& table) {
+            Rows rows;
+            TErrInfoList own(&folder);
+            own.tracker().forwardTo(&shared.tracker(), &lock);
+            own.tracker().setErrorCallback([&](const QString&, TErrorType) { ++called; }); // under the lock
+            own.tracker().beginTable(table, table.toLower());
+            own.tracker().setTableContext(&rows.defs, &rows.meta, rows.mapping);
+            for (int i = 0; i < kEach; ++i) {
+                rows.set(i, &table);
+                own.tracker().addErrorNoRecord(table, QString(), -1, 1, TErrorType::Parameter);
+                own.tracker().addError(table, QString(), -1, 1, &rows.record, TErrorType::Insert);
+            }
+            EXPECT_EQ(own.tracker().totalErrors(), 2 * kEach);
+        };
+        std::thread other(copy, QStringLiteral("T_B"));
+        copy(QStringLiteral("T_A"));
+        other.join();
+        EXPECT_EQ(shared.tracker().totalErrors(), 4 * kEach);
+        EXPECT_EQ(called, 4 * kEach);
+    }
+    TErrInfoList list(&folder);
+    list.tracker().openErrorInfo();
+    ASSERT_EQ(list.tracker().fileCount(), 3);
+    int seen = 0;
+    for (int file = 1; file <= 3; ++file) {
+        list.tracker().loadErrorFile(file);
+        EXPECT_EQ(list.firstNumber(), seen + 1);
+        EXPECT_LE(list.groupCount(), 2);
+        for (int i = 0; i < list.errorCount(); ++i) {
+            const TErrInfo& error = *list.errorAt(i);
+            ASSERT_NE(error.group, nullptr);
+            EXPECT_EQ(error.group->name, error.message);
+            EXPECT_EQ(error.group->displayName(), error.message.toLower());
+            if (error.errorType == errorTypeCode(TErrorType::Insert)) {
+                ASSERT_NE(error.record(), nullptr) << error.message.toStdString();
+                EXPECT_EQ(error.record()->fieldAt(1)->asString(), error.message);
+            }
+        }
+        seen += list.errorCount();
+    }
+    EXPECT_EQ(seen, 4 * kEach);
 }
