@@ -32,8 +32,9 @@ const char* const kChecks[][2] = {
 };
 
 // The numeric options of a run: the workers (0: the cores, at most 4) and the
-// rows above which a keyed table is split.
-const char* const kSpins[][2] = {{"SpinBox_Parallel", "Parallel"}, {"SpinBox_ChunkRows", "ChunkRows"}};
+// rows above which a keyed table is split, with the value the run takes when
+// none is stored (the shipped defaults do not list them).
+const char* const kSpins[][3] = {{"SpinBox_Parallel", "Parallel", "0"}, {"SpinBox_ChunkRows", "ChunkRows", "500000"}};
 
 QSpinBox* spinRow(const char* name, const char* label, int low, int high, int step, QWidget* parent,
                   QGridLayout* layout, int row)
@@ -151,9 +152,11 @@ TForm_Config::TForm_Config(QWidget* parent) : QDialog(parent)
         checkBox(QString::fromLatin1(check[0]))->setChecked(getOptionBool(QString::fromLatin1(check[1])));
     for (const auto& spin : kSpins) {
         bool ok = false;
-        const int value = getOptionText(QString::fromLatin1(spin[1])).trimmed().toInt(&ok);
+        int value = getOptionText(QString::fromLatin1(spin[1])).trimmed().toInt(&ok);
+        if (!ok)
+            value = QString::fromLatin1(spin[2]).toInt();
         QSpinBox* box = findChild<QSpinBox*>(QString::fromLatin1(spin[0]));
-        box->setValue(ok ? value : box->minimum());
+        box->setValue(value);
     }
     const QString base = globalOptions().value(QStringLiteral("BaseInitPath"));
     m_path->setText(base.trimmed().isEmpty() ? dataFolder() : base);

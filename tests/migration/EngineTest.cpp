@@ -173,7 +173,8 @@ TEST_F(Engine, LinkLostOutsideTheRowsIsRecordedAndStopsTheRun)
                 QStringLiteral("create table \"ENG_LOSTB\" (\"ID\" numeric(9,0) not null primary key)"),
                 QStringLiteral("insert into \"ENG_LOSTB\" values (1)")});
     load(QStringLiteral("[Config/Tables]\nENG_LOSTA=eng_losta\nENG_LOSTB=eng_lostb\n"
-                        "[Config/FieldMatch/ENG_LOSTA]\nID=ID\nCODE=CODE\n[Config/FieldMatch/ENG_LOSTB]\nID=ID\n"));
+                        "[Config/FieldMatch/ENG_LOSTA]\nID=ID\nCODE=CODE\n[Config/FieldMatch/ENG_LOSTB]\nID=ID\n"),
+         oneWorker());
     seam.answer = true;
     runFromCommandLine();
     struct TCase {

@@ -20,6 +20,13 @@ void startEngine()
     resetRunState();
 }
 
+TJobOptions oneWorker()
+{
+    TJobOptions options;
+    options.extraInit = QStringLiteral("Parallel=1\n");
+    return options;
+}
+
 QString jobText(const QString& sections, const TJobOptions& options)
 {
     auto flag = [](bool value) { return QString::fromLatin1(value ? "True" : "False"); };

@@ -29,6 +29,9 @@ struct TJobOptions {
     QStringList sourceSettings;
 };
 
+// A job copied by one worker, table after table, as before the plan.
+TJobOptions oneWorker();
+
 // The text form of a configuration: sections MainInfo, Config/Init and both
 // connections, then the given sections (Config/Tables etc.) as they stand.
 QString jobText(const QString& sections, const TJobOptions& options = {});

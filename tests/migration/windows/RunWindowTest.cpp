@@ -90,7 +90,7 @@ protected:
     {
         tableJob(large, rows, 0);
         tableJob(small, 10, 0);
-        TJobOptions options;
+        TJobOptions options = oneWorker(); // the large table first, then the small one
         options.dropDestTable = false;
         return writeJob(jobText(QStringLiteral("[Config/Tables]\n%1=%2\n%3=%4\n[Config/FieldMatch/%1]\nID=ID\nV=V\n"
                                                "[Config/FieldMatch/%3]\nID=ID\nV=V\n")
@@ -335,10 +335,10 @@ TEST_F(WizardRun, TheTableListFillsWhileRowsMoveAndStopSaysWhatIsKept)
     EXPECT_TRUE(stopWasEnabled);
     EXPECT_TRUE(duringRun[0].startsWith(QStringLiteral("WIN_PROG_A|copying|"))) << duringRun[0].toStdString();
     EXPECT_TRUE(duringRun[0].contains(QStringLiteral(" of 200,000|"))) << duringRun[0].toStdString();
-    EXPECT_EQ(duringRun[1], QStringLiteral("WIN_PROG_B|waiting||"));
-    // The small table is counted when it starts: until then the run's total is not known.
+    EXPECT_EQ(duringRun[1], QStringLiteral("WIN_PROG_B|waiting|0 of 10|"));
+    // The plan counted both tables before rows moved: the run's total is known.
     EXPECT_GE(shownRows(rowsDuringRun), 1200) << rowsDuringRun.toStdString();
-    EXPECT_FALSE(rowsDuringRun.contains(QStringLiteral(" of "))) << rowsDuringRun.toStdString();
+    EXPECT_TRUE(rowsDuringRun.contains(QStringLiteral(" of 200,010"))) << rowsDuringRun.toStdString();
     EXPECT_TRUE(seam.questions.isEmpty()) << "Stop asks nothing";
 
     const QString kept = mysqlRows(QStringLiteral("select count(*) from win_prog_a")).value(0);
@@ -347,7 +347,7 @@ TEST_F(WizardRun, TheTableListFillsWhileRowsMoveAndStopSaysWhatIsKept)
     const QStringList after = listed(frame);
     ASSERT_EQ(after.size(), 2);
     EXPECT_EQ(after[0], QStringLiteral("WIN_PROG_A|stopped|%1 of %1|0").arg(rowsKept));
-    EXPECT_EQ(after[1], QStringLiteral("WIN_PROG_B|waiting||"));
+    EXPECT_EQ(after[1], QStringLiteral("WIN_PROG_B|waiting|0 of 10|"));
     const QString said = QStringLiteral("Stopped. %1 rows are kept in the destination. To go on from here: "
                                         "quenlor-run \"%2\" --resume")
                              .arg(rowsKept, job);
