@@ -666,10 +666,10 @@ std::unique_ptr<IImportTable> TDBConnection::createImportTable()
 
 bool TDBConnection::readTable(const QString& table, const TStringList& fieldNames,
                                    const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
-                                   bool structureOnly, TErrInfoList* errors)
+                                   bool structureOnly, TErrInfoList* errors, const TKeyOrder& order)
 {
     TSourceReading reading(*this, *m_resources, errors);
-    return reading.readTable(table, fieldNames, onBeginTable, onRecord, structureOnly);
+    return reading.readTable(table, fieldNames, onBeginTable, onRecord, structureOnly, order);
 }
 
 bool TDBConnection::readCustomSQL(const QString& sourceName, const QString&, const QString& sql,

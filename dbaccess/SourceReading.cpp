@@ -76,6 +76,15 @@ void noteTimeZoneColumns(const DbQuery& query, const QString& source)
 
 } // namespace
 
+QString TSourceReading::keyOrderClause(const TKeyOrder& order) const
+{
+    if (order.column.isEmpty())
+        return QString();
+    const QString key = m_connection.generator().columnNameForm(order.column);
+    const QString after = order.after ? QStringLiteral(" where %1 > %2").arg(key).arg(order.lastKey) : QString();
+    return after + QStringLiteral(" order by ") + key;
+}
+
 bool TSourceReading::copyRows(DbQuery& query, IReadDataRecord& reader, const TRecordCallback& onRecord,
                               const QString& statement)
 {
@@ -105,7 +114,7 @@ bool TSourceReading::copyRows(DbQuery& query, IReadDataRecord& reader, const TRe
 
 bool TSourceReading::readTable(const QString& table, const TStringList& fieldNames,
                                const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
-                               bool structureOnly)
+                               bool structureOnly, const TKeyOrder& order)
 {
     if (!onBeginTable || !onRecord)
         return false;
@@ -130,7 +139,8 @@ bool TSourceReading::readTable(const QString& table, const TStringList& fieldNam
     const QString columnList = columns.join(u',');
     // Owner and table each quoted: "HR"."REGIONS", never one name "HR.REGIONS".
     const QString tableForm = m_connection.sourceTableForm(table);
-    const QString select = formatText(QStringLiteral("select %s from %s"), {columnList, tableForm});
+    const QString select =
+        formatText(QStringLiteral("select %s from %s"), {columnList, tableForm}) + keyOrderClause(order);
 
     std::unique_ptr<TReadDataRecord_DataSet> reader;
     try {

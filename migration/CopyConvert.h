@@ -107,6 +107,10 @@ public:
     bool clearDestTable = false;
     bool timeSuffix = false;
     bool selectFields = false;
+    // LedgerDatabase of "Config/Init": the destination's database that holds
+    // the run ledger; blank, the global option's (quenlor_state by default).
+    QString ledgerDatabase;
+    QString ledgerDatabaseName() const;
     int errorCount = 0; // failed records of the current run
     // Names of the loaded "Config/Init" that nothing reads (a typo, another
     // version's setting): a run names them in its log.

@@ -7,6 +7,8 @@
 #include "shell/IDBConnection.h"
 #include "shell/IImportTable.h"
 
+#include <optional>
+
 #include <QString>
 
 #include <memory>
@@ -42,6 +44,11 @@ public:
     // Destination tables (as named in the entries) emptied before their rows
     // come, as ClearDestTable does, for this run only.
     void setTablesToEmpty(const QStringList& tables) { m_tablesToEmpty = tables; }
+    // How the next table is set up instead of the job's options (a resumed
+    // run); prepareTable forgets it.
+    void setTableOptions(const TImportTableOptions& options) { m_tableOptions = options; }
+    // The table just set up was dropped or emptied by the run.
+    bool tableEmptied() const { return m_tableEmptied; }
 
     int failedRecords = 0; // rows refused and recorded
     int copiedRecords = 0; // rows whose transaction committed
@@ -62,4 +69,6 @@ private:
     int m_rowsSeen = 0;       // rows handed to the importer, for the progress text
     std::unique_ptr<IImportTable> m_importer;
     QStringList m_tablesToEmpty;
+    std::optional<TImportTableOptions> m_tableOptions;
+    bool m_tableEmptied = false;
 };

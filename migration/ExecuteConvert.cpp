@@ -271,6 +271,11 @@ void runTables(TExecProcess_Convert& run, bool quiet)
     }
     g_lastRun.connected = true;
     logUnreadSettings(run);
+    if (!run.startLedger()) {
+        g_lastRun.ledgerFailure = run.ledgerFailure();
+        return;
+    }
+    g_lastRun.workFolder = run.workFolder()->getFolder();
     if (!run.beginRun())
         return;
     checkAppendedTables(run);
@@ -376,7 +381,9 @@ void executeCopyConvert(TCopyConvert& job, IUIContext* context, bool structureOn
 {
     executeCopyRun(
         [&](std::unique_ptr<TAbsDBDumpData> folder) {
-            return std::make_unique<TExecProcess_Convert>(context, job, std::move(folder), structureOnly);
+            auto run = std::make_unique<TExecProcess_Convert>(context, job, std::move(folder), structureOnly);
+            run->setKeepsLedger(!structureOnly);
+            return run;
         },
         quiet);
 }

@@ -437,6 +437,34 @@ void TErrTrack::openErrorInfo()
     loadErrorFile(1);
 }
 
+int TErrTrack::continueFolder(TAbsDBDumpData* folder)
+{
+    finishFile();
+    m_folder = folder;
+    if (listedErrorFiles().isEmpty() && !m_folder->fileExists(kFolder, kIndexName))
+        return 0;
+    const QString configFileName = m_configFileName;
+    const QString configId = m_configId;
+    openErrorInfo();
+    const QStringList files = m_files;
+    const int found = m_totalErrors;
+    m_owner->clearErrors();
+    m_notes.clear();
+    m_index.clear();
+    m_fileCount = int(files.size());
+    m_index.setValue(QStringLiteral("FileCount"), QString::number(m_fileCount));
+    for (int n = 1; n <= m_fileCount; ++n)
+        m_index.setValue(QStringLiteral("FileItem%1").arg(n), files.at(n - 1));
+    m_totalErrors = found;
+    m_writtenErrors = found;
+    m_errorsBeforeFile = found;
+    m_index.setValue(QStringLiteral("SumCount"), QString::number(found));
+    m_configFileName = configFileName.isEmpty() ? m_configFileName : configFileName;
+    m_configId = configId.isEmpty() ? m_configId : configId;
+    m_fromListing = false;
+    return found;
+}
+
 // Why the index cannot be trusted, blank when it can: the tracker writes it
 // whole, every line ended, its FileCount matching FileItem1..FileItemN, each
 // a plain name inside the error folder.

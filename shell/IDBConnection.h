@@ -24,6 +24,14 @@ using TBeginTableCallback = std::function<bool(int sourceKind, TDatasetFieldDefL
                                                TErrInfoList* errors)>;
 using TRecordCallback = std::function<bool(IReadDataRecord& record, TErrInfoList* errors)>;
 
+// A read in the order of a single numeric key column: ORDER BY it, and with
+// after set only the rows whose key is above lastKey (a resumed copy).
+struct TKeyOrder {
+    QString column; // empty: the source's own order
+    bool after = false;
+    qint64 lastKey = 0;
+};
+
 // One database of one kind. Objects returned by the list operations belong
 // to the caller; "none" is a null pointer. Each operation says what it does
 // on failure: "raises" passes the database's error to the caller; "none" or
@@ -84,7 +92,7 @@ public:
     // Records (read data, read metadata) and answers false.
     virtual bool readTable(const QString& table, const TStringList& fieldNames,
                            const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
-                           bool structureOnly, TErrInfoList* errors) = 0;
+                           bool structureOnly, TErrInfoList* errors, const TKeyOrder& order = TKeyOrder()) = 0;
     // Records (read data, read metadata) and answers false.
     virtual bool readCustomSQL(const QString& sourceName, const QString& destName, const QString& sql,
                                TStringList& fieldMap, const TBeginTableCallback& onBeginTable,
