@@ -14,6 +14,7 @@
 #include "migration/RunResume.h"
 #include "records/AbsDBDumpData.h"
 #include "records/ErrInfoList.h"
+#include "records/ErrStates.h"
 #include "records/ErrTrack.h"
 #include "shell/IImportTable.h"
 #include "records/FieldMetadata.h"
@@ -31,7 +32,7 @@
 
 namespace {
 constexpr int kNoSQLDefinition = 8000;
-constexpr int kErrorSuperseded = 3;
+constexpr int kErrorSuperseded = TErrStates::kSuperseded;
 const QString kCustomPrefix = QStringLiteral("SQL@");
 } // namespace
 

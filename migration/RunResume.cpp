@@ -16,9 +16,21 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
+#include <csignal>
+
 namespace {
 
 bool g_resumeRequested = false;
+
+// Tests end the process hard inside the n-th commit hook of a run (before that
+// commit): QUENLOR_TEST_KILL_AT_COMMIT=n. Read once.
+void killWhenAsked()
+{
+    static const int killAt = qEnvironmentVariableIntValue("QUENLOR_TEST_KILL_AT_COMMIT");
+    static int commits = 0;
+    if (killAt > 0 && ++commits == killAt)
+        std::raise(SIGKILL);
+}
 
 // Whole numbers only: a key read by > and ORDER BY must be exact in 64 bits.
 bool isWholeNumberType(const TFieldMetadata& field)
@@ -356,6 +368,7 @@ void TRunResume::onCommit(const TCommitPoint& point)
         }
     }
     m_ledger->recordCommit(rowNow(point.committedRows));
+    killWhenAsked();
 }
 
 void TRunResume::entryEnded(bool complete, qint64 committed)

@@ -11,6 +11,7 @@
 #include "records/ReadDataRecord_Hash.h"
 #include "records/StoredPayload.h"
 
+#include <QBuffer>
 #include <QFileDevice>
 #include <QIODevice>
 #include <QRegularExpression>
@@ -447,6 +448,8 @@ int TErrTrack::continueFolder(TAbsDBDumpData* folder)
     const QString configId = m_configId;
     openErrorInfo();
     const QStringList files = m_files;
+    for (const QString& name : files)
+        endCutFile(name);
     const int found = m_totalErrors;
     m_owner->clearErrors();
     m_notes.clear();
@@ -463,6 +466,45 @@ int TErrTrack::continueFolder(TAbsDBDumpData* folder)
     m_configId = configId.isEmpty() ? m_configId : configId;
     m_fromListing = false;
     return found;
+}
+
+// A list file a killed run left without its end is cut after its last
+// complete error and ended, so that the index that names it reads it whole.
+// What is cut was never readable.
+void TErrTrack::endCutFile(const QString& name)
+{
+    QString damage;
+    qint64 complete = 0;
+    {
+        std::unique_ptr<QIODevice> device = m_folder->openFile(kFolder, name);
+        if (!device)
+            return;
+        TErrInfoList probe(m_folder);
+        TReader reader(device.get(), kBufferSize);
+        probe.loadFromStream(reader, &damage);
+        complete = probe.completeBytes();
+    }
+    if (damage.isEmpty())
+        return;
+    if (complete <= 0)
+        throw Exception(QStringLiteral("The error list file \"%1\" is damaged before its first error (%2)")
+                            .arg(pathOf(name), damage));
+    std::unique_ptr<QIODevice> device = m_folder->openFile(kFolder, name);
+    if (!device)
+        fileNotFound(name);
+    QByteArray bytes = device->read(complete);
+    device.reset();
+    if (bytes.size() != complete)
+        throw Exception(QStringLiteral("The error list file \"%1\" cannot be read").arg(pathOf(name)));
+    QBuffer end(&bytes);
+    end.open(QIODevice::Append);
+    {
+        TWriter writer(&end, 64);
+        writer.writeListEnd();
+        writeClassEnd(writer);
+        writer.flush();
+    }
+    m_folder->replaceFile(kFolder, name, bytes);
 }
 
 // Why the index cannot be trusted, blank when it can: the tracker writes it

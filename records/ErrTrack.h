@@ -147,6 +147,7 @@ private:
     QString indexDamage(const QByteArray& bytes) const;
     QStringList listedErrorFiles() const;
     void readFolderListing(const QString& why, const QStringList& files);
+    void endCutFile(const QString& name);
 
     TAbsDBDumpData* m_folder;      // not owned
     TErrInfoList* m_owner;         // not owned
