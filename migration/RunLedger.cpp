@@ -5,6 +5,7 @@
 #include "foundation/StringList.h"
 #include "foundation/TextUtils.h"
 #include "platform/db/DbParamList.h"
+#include "platform/db/DbQuery.h"
 
 #include <algorithm>
 
@@ -72,6 +73,8 @@ TRunLedger::TRunLedger(TDBConnection& connection, const QString& database, const
     : m_connection(connection), m_database(database), m_jobGuid(jobGuid)
 {
 }
+
+TRunLedger::~TRunLedger() = default;
 
 QString TRunLedger::tableForm() const { return quotedIdentifier(m_database) + u'.' + quotedIdentifier(kTableName); }
 
@@ -164,13 +167,16 @@ void TRunLedger::beginRun(const QString& runId, const QString& workFolder, const
     }
 }
 
-void TRunLedger::updateRow(const TLedgerRow& row, const QString& extra)
+QString TRunLedger::updateStatement(const QString& extra) const
 {
-    const QString sql = QStringLiteral("update %1 set state = :st, rows_committed = :rc, errors_recorded = :er, "
-                                       "run_errors = :re, key_column = :kc, last_key = :lk, table_reset = :tr%2 "
-                                       "where job_guid = :g and run_id = :r and entry = :e and part = :p")
-                            .arg(tableForm(), extra);
-    DbParamList params = DbParamList::fromStatement(sql);
+    return QStringLiteral("update %1 set state = :st, rows_committed = :rc, errors_recorded = :er, "
+                          "run_errors = :re, key_column = :kc, last_key = :lk, table_reset = :tr%2 "
+                          "where job_guid = :g and run_id = :r and entry = :e and part = :p")
+        .arg(tableForm(), extra);
+}
+
+void TRunLedger::bindRow(DbParamList& params, const TLedgerRow& row) const
+{
     params.paramByName(QStringLiteral("st")).setAsString(row.state);
     params.paramByName(QStringLiteral("rc")).setAsInt64(row.rowsCommitted);
     params.paramByName(QStringLiteral("er")).setAsInt64(row.errorsRecorded);
@@ -190,12 +196,29 @@ void TRunLedger::updateRow(const TLedgerRow& row, const QString& extra)
     params.paramByName(QStringLiteral("r")).setAsString(m_runId);
     params.paramByName(QStringLiteral("e")).setAsInteger(row.entry);
     params.paramByName(QStringLiteral("p")).setAsInteger(row.part);
+}
+
+void TRunLedger::updateRow(const TLedgerRow& row, const QString& extra)
+{
+    const QString sql = updateStatement(extra);
+    DbParamList params = DbParamList::fromStatement(sql);
+    bindRow(params, row);
     m_connection.execSQLWithParams(sql, &params);
 }
 
 void TRunLedger::startChunk(const TLedgerRow& row) { updateRow(row, QStringLiteral(", started = now(3), ended = null")); }
 
-void TRunLedger::recordCommit(const TLedgerRow& row) { updateRow(row, QString()); }
+// Once per transaction of rows: the statement is kept prepared (the query
+// prepares it again on a new session after a reconnect).
+void TRunLedger::recordCommit(const TLedgerRow& row)
+{
+    if (!m_commitUpdate) {
+        m_commitUpdate = m_connection.createQuery(false);
+        m_commitUpdate->setSQL(updateStatement(QString()));
+    }
+    bindRow(m_commitUpdate->params(), row);
+    m_commitUpdate->execute();
+}
 
 void TRunLedger::endChunk(const TLedgerRow& row) { updateRow(row, QStringLiteral(", ended = now(3)")); }
 

@@ -10,9 +10,12 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+class DbParamList;
+class DbQuery;
 class TDBConnection;
 class TStringList;
 
@@ -54,6 +57,9 @@ public:
 
     // connection: the destination (not owned); the ledger's statements run on it.
     TRunLedger(TDBConnection& connection, const QString& database, const QString& jobGuid);
+    ~TRunLedger();
+    TRunLedger(const TRunLedger&) = delete;
+    TRunLedger& operator=(const TRunLedger&) = delete;
 
     // Creates the database and the table when missing; false with the server's reason.
     bool open(QString& why);
@@ -77,12 +83,16 @@ public:
     void failChunk(int entry, int part);
 
 private:
+    QString updateStatement(const QString& extra) const;
+    void bindRow(DbParamList& params, const TLedgerRow& row) const;
     void updateRow(const TLedgerRow& row, const QString& extra);
 
     TDBConnection& m_connection;
     QString m_database;
     QString m_jobGuid;
     QString m_runId;
+    // The update of every commit, prepared once (again after a reconnect).
+    std::unique_ptr<DbQuery> m_commitUpdate;
 };
 
 // The storage engine of a destination table (fullName as the destination
