@@ -108,6 +108,21 @@ QString completedRerunWarning(TDBConnection& destination, const QString& databas
     return QString();
 }
 
+QString unfinishedRunQuestion(TDBConnection& destination, const QString& database, const QString& jobGuid)
+{
+    if (jobGuid.isEmpty())
+        return QString();
+    try {
+        TRunLedger ledger(destination, database, jobGuid);
+        const std::optional<TLedgerRunRecord> last = ledger.latestRun();
+        if (last && !last->finished())
+            return execConvertText(QStringLiteral("resume offer"), {last->runId, last->workFolder});
+    } catch (const std::exception&) {
+        // No ledger to read: nothing to offer.
+    }
+    return QString();
+}
+
 TRunResume::TRunResume(TDBConnection& destination, IDBConnection& source, TErrTrack& tracker)
     : m_destination(destination), m_source(source), m_tracker(tracker)
 {

@@ -44,6 +44,12 @@ QString rerunOfCompletedText(const QString& runId, const QStringList& tables);
 QString completedRerunWarning(TDBConnection& destination, const QString& database, const QString& jobGuid,
                               const QStringList& appendedTables);
 
+// For the wizard when it opens a job: the question whether to resume the
+// job's last run, when that run did not finish (destination not owned);
+// blank when there is none or the ledger cannot be read. A yes is
+// setResumeRequested(true) before the run.
+QString unfinishedRunQuestion(TDBConnection& destination, const QString& database, const QString& jobGuid);
+
 class TRunResume {
 public:
     static constexpr int kTableKept = 0;

@@ -5,6 +5,9 @@
 
 #include "ProgramTest.h"
 
+#include "dbaccess/DBConnection.h"
+#include "migration/RunResume.h"
+
 #include <QCoreApplication>
 #include <QMap>
 #include <QSet>
@@ -162,6 +165,11 @@ TEST_F(ResumeTest, AnAppendedKeylessTableIsLeftForTheUserAndARerunIsWarned)
     const QString config = twoTableJob(600, 2100);
     mysqlExec({QStringLiteral("create table res_loose (ID int, TS datetime)")});
     runKilledAt(config, 4); // in RES_LOOSE, which the run found and appended to
+    // What the wizard asks when it opens the job.
+    startEngine();
+    std::unique_ptr<TDBConnection> dest = openMySql();
+    EXPECT_TRUE(unfinishedRunQuestion(*dest, ledger, guid).contains(QStringLiteral("did not finish")));
+    EXPECT_TRUE(completedRerunWarning(*dest, ledger, guid, {QStringLiteral("res_loose")}).isEmpty());
     const QString held = mysqlRows(QStringLiteral("select count(*) from res_loose")).value(0);
     const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
     EXPECT_EQ(resumed.exitCode, 1);
@@ -175,6 +183,8 @@ TEST_F(ResumeTest, AnAppendedKeylessTableIsLeftForTheUserAndARerunIsWarned)
     const TRun rerun = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--lang=EN")});
     EXPECT_FALSE(complete.out.contains(QStringLiteral("The last run of this job"))) << complete.out.toStdString();
     EXPECT_TRUE(rerun.out.contains(QStringLiteral("The last run of this job ("))) << rerun.out.toStdString();
+    EXPECT_TRUE(unfinishedRunQuestion(*dest, ledger, guid).isEmpty());
+    EXPECT_TRUE(completedRerunWarning(*dest, ledger, guid, {QStringLiteral("res_loose")}).contains(QStringLiteral("res_loose")));
 }
 
 // A ledger the destination's login may not create (a database it has no
