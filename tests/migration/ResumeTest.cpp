@@ -9,6 +9,8 @@
 #include "migration/RunResume.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QSet>
 #include <QProcess>
@@ -185,6 +187,36 @@ TEST_F(ResumeTest, AnAppendedKeylessTableIsLeftForTheUserAndARerunIsWarned)
     EXPECT_TRUE(rerun.out.contains(QStringLiteral("The last run of this job ("))) << rerun.out.toStdString();
     EXPECT_TRUE(unfinishedRunQuestion(*dest, ledger, guid).isEmpty());
     EXPECT_TRUE(completedRerunWarning(*dest, ledger, guid, {QStringLiteral("res_loose")}).contains(QStringLiteral("res_loose")));
+}
+
+// A destination table outside transactions (MyISAM) keeps rows the ledger
+// cannot vouch for: the log says so, and the resumed run copies it again from
+// its start into the table the run empties.
+TEST_F(ResumeTest, ATableOutsideTransactionsIsCopiedAgainFromItsStart)
+{
+    // Keyed, read in key order, no refused row: only the engine keeps it from going on after its key.
+    twoTableJob(3000, 0);
+    mysqlExec({QStringLiteral("drop table res_keyed"),
+               QStringLiteral("create table res_keyed (ID int primary key, V int) engine=MyISAM")});
+    QFile file(tmp.filePath(QStringLiteral("job.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    text.replace(QStringLiteral("ClearDestTable=False"), QStringLiteral("ClearDestTable=True"));
+    const QString config = writeJob(text, QStringLiteral("clearing"));
+    runKilledAt(config, 4);
+    const QDir logs(tmp.filePath(QStringLiteral("data/Varnoke/Quenlor/Export")));
+    QString logged;
+    for (const QString& name : logs.entryList({QStringLiteral("*.log")}, QDir::Files))
+        logged += fileLines(logs.filePath(name)).join(u'\n');
+    EXPECT_TRUE(logged.contains(QStringLiteral("does not keep its rows in transactions (engine MyISAM)"))) << logged.toStdString();
+
+    const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.all().toStdString();
+    EXPECT_TRUE(resumed.out.contains(QStringLiteral("Entry \"RES_KEYED\" cannot continue where it stopped")))
+        << resumed.out.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_keyed")).value(0).toInt(), 3000);
+    EXPECT_EQ(mysqlRows(QStringLiteral("select sum(abs(V)) from res_keyed")).value(0).toLongLong(), 3000LL * 3001 / 2);
 }
 
 // A ledger the destination's login may not create (a database it has no
