@@ -7,6 +7,7 @@
 #include "dbaccess/RowBinder.h"
 #include "foundation/DbKind.h"
 #include "foundation/ErrorType.h"
+#include "foundation/ScopeExit.h"
 #include "foundation/StringResource.h"
 #include "foundation/TypedStream.h"
 #include "platform/db/DbConnection.h"
@@ -430,6 +431,11 @@ void TBatchWriter::writeRowByRow(TErrInfoList& errors)
     std::vector<TBatchRow> rows;
     rows.swap(m_batch);
     m_unwrittenRows = int(rows.size());
+    m_rowByRow = true;
+    const TScopeExit done([this] {
+        m_rowByRow = false;
+        m_unwrittenRows = 0;
+    });
     for (TBatchRow& row : rows) {
         --m_unwrittenRows;
         if (m_transaction.connectionLost())
@@ -448,7 +454,6 @@ void TBatchWriter::writeRowByRow(TErrInfoList& errors)
         if (!writeOneRow(row.params, record, errors) && !m_transaction.connectionLost())
             ++m_lateFailures;
     }
-    m_unwrittenRows = 0;
 }
 
 // One bound row through the single-row path; a lost link is restored and the row tried once more.

@@ -65,6 +65,8 @@ public:
     bool commitOpen(TErrInfoList& errors);
     // Rows held here (in the batch, or being written row by row) not yet written.
     int waitingRows() const { return int(m_batch.size()) + m_unwrittenRows; }
+    // A refused batch is being written again row by row.
+    bool writingBatchRows() const { return m_rowByRow; }
     int takeLateFailures() { return std::exchange(m_lateFailures, 0); }
 
     const DbQuery* currentQuery() const { return m_query.get(); }
@@ -115,6 +117,7 @@ private:
     TWiden m_widen;
     int m_lateFailures = 0;
     int m_unwrittenRows = 0; // of a batch being written row by row
+    bool m_rowByRow = false;
     bool m_retryAfterReconnect = false; // the current row met a lost link
     TLengthErrorCodeCache m_lengthCodes;
 };

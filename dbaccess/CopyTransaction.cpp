@@ -60,6 +60,7 @@ void TCopyTransaction::clear(const QString& table)
     m_connectionLost = false;
     m_rowsHeldBefore = 0;
     m_rowsBeforeKnown = false;
+    m_commitHook = nullptr;
 }
 
 void TCopyTransaction::setRowsBefore(qint64 rows, bool known)
@@ -79,10 +80,13 @@ void TCopyTransaction::beginRow()
 
 // The rows of the open transaction count as copied only once it committed.
 // A link found lost before the commit is sent leaves no doubt.
-void TCopyTransaction::commit()
+void TCopyTransaction::commit(TCommitPosition position)
 {
     DbConnection& pack = m_connection.packConnection();
     pack.session(); // raises DbLinkLost when the link is known to be gone
+    // In the transaction: what the hook writes lands, or is lost, with the rows.
+    if (m_commitHook)
+        m_commitHook({m_committedRows + qint64(m_pending.size()), position});
     try {
         pack.commit();
     } catch (const DbLinkLost& lost) {
@@ -129,11 +133,11 @@ bool TCopyTransaction::commitOpen(TErrInfoList& errors, int waiting)
     }
 }
 
-void TCopyTransaction::restart()
+void TCopyTransaction::restart(TCommitPosition position)
 {
     DbConnection& pack = m_connection.packConnection();
     if (pack.inTransaction())
-        commit();
+        commit(position);
     pack.startTransaction();
     m_rows = 1;
 }

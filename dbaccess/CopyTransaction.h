@@ -5,6 +5,7 @@
 // reply was lost has landed, and writing the transaction's rows again.
 
 #include "platform/db/DbParamList.h"
+#include "shell/IImportTable.h"
 
 #include <QString>
 
@@ -28,6 +29,8 @@ public:
     // Called when the link is found lost, before reconnecting: statements
     // prepared on the old session cannot serve the new one.
     void setOnLinkLost(std::function<void()> dropStatements) { m_dropStatements = std::move(dropStatements); }
+    // Runs inside each transaction just before its commit (a new table drops it).
+    void setCommitHook(TCommitHook hook) { m_commitHook = std::move(hook); }
     // What the table held before the run, for checking a lost commit by counting.
     void setRowsBefore(qint64 rows, bool known);
 
@@ -44,13 +47,14 @@ public:
     void written(int statement, DbParamList params) { m_pending.push_back({statement, std::move(params)}); }
     // Commits; the transaction's rows count as copied. Raises when it fails:
     // DbLinkLost when the link was gone before, TCommitInDoubt when it went
-    // during the commit.
-    void commit();
+    // during the commit. position: where the commit stands with the records,
+    // for the commit hook.
+    void commit(TCommitPosition position = TCommitPosition::AfterRecord);
     // Commits an open transaction; a failure is recorded, never passed over.
     // waiting: rows held back by the caller, for the log.
     bool commitOpen(TErrInfoList& errors, int waiting);
     // The current row begins a new transaction (statements that change a table commit the open one).
-    void restart();
+    void restart(TCommitPosition position = TCommitPosition::BeforeRecord);
     // Reconnects (five tries over about half a minute, each logged), then
     // writes the rows of the lost transaction again in a new one. False when
     // the link cannot be restored: that is recorded once and the table takes
@@ -84,4 +88,5 @@ private:
     qint64 m_rowsHeldBefore = 0;
     bool m_rowsBeforeKnown = false;
     std::function<void()> m_dropStatements;
+    TCommitHook m_commitHook;
 };

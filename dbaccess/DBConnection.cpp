@@ -684,18 +684,18 @@ std::unique_ptr<IImportTable> TDBConnection::createImportTable()
 
 bool TDBConnection::readTable(const QString& table, const TStringList& fieldNames,
                                    const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
-                                   bool structureOnly, TErrInfoList* errors)
+                                   bool structureOnly, TErrInfoList* errors, const TKeyOrder& order)
 {
     TSourceReading reading(*this, *m_resources, errors);
-    return reading.readTable(table, fieldNames, onBeginTable, onRecord, structureOnly);
+    return reading.readTable(table, fieldNames, onBeginTable, onRecord, structureOnly, order);
 }
 
 bool TDBConnection::readTableRange(const QString& table, const TStringList& fieldNames, const TReadRange& range,
                                    const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
-                                   TErrInfoList* errors)
+                                   TErrInfoList* errors, const TKeyOrder& order)
 {
     TSourceReading reading(*this, *m_resources, errors);
-    return reading.readTable(table, fieldNames, onBeginTable, onRecord, false, &range);
+    return reading.readTable(table, fieldNames, onBeginTable, onRecord, false, order, &range);
 }
 
 bool TDBConnection::readCustomSQL(const QString& sourceName, const QString&, const QString& sql,

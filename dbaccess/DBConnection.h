@@ -76,10 +76,11 @@ public:
     void closeConnect() override;
     bool isConnected() const override;
     bool readTable(const QString& table, const TStringList& fieldNames, const TBeginTableCallback& onBeginTable,
-                   const TRecordCallback& onRecord, bool structureOnly, TErrInfoList* errors) override;
+                   const TRecordCallback& onRecord, bool structureOnly, TErrInfoList* errors,
+                   const TKeyOrder& order = TKeyOrder()) override;
     bool readTableRange(const QString& table, const TStringList& fieldNames, const TReadRange& range,
                         const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
-                        TErrInfoList* errors) override;
+                        TErrInfoList* errors, const TKeyOrder& order = TKeyOrder()) override;
     bool readCustomSQL(const QString& sourceName, const QString& destName, const QString& sql,
                        TStringList& fieldMap, const TBeginTableCallback& onBeginTable,
                        const TRecordCallback& onRecord, TErrInfoList* errors) override;

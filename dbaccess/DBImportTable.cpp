@@ -131,7 +131,7 @@ bool TDBImportTable::makeNullable(TDestColumn& column)
         if (!m_writer.flush(*m_writeErrors))
             return false;
         if (m_connection->packConnection().inTransaction())
-            m_transaction.commit();
+            m_transaction.commit(TCommitPosition::BeforeRecord);
         m_transaction.setRows(0);
         const bool changed = m_setup.alterToNullable(column);
         // After the alter statement: it ends an open transaction by itself.
@@ -151,6 +151,11 @@ bool TDBImportTable::makeNullable(TDestColumn& column)
 
 bool TDBImportTable::widen(IReadDataRecord& record)
 {
+    // The alter statement commits the open transaction by itself: commit it
+    // first, so that the commit hook sees it. Rows of a batch written one by
+    // one stand where no record boundary holds.
+    if (m_connection->packConnection().inTransaction())
+        m_transaction.commit(m_writer.writingBatchRows() ? TCommitPosition::Unsettled : TCommitPosition::BeforeRecord);
     if (!m_setup.widenFor(record))
         return false;
     m_binder.refreshFitCheck();

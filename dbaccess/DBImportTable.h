@@ -38,6 +38,7 @@ public:
     bool connectionLost() const override { return m_transaction.connectionLost(); }
     qint64 rowsHeldBefore() const override { return m_setup.rowsHeldBefore(); }
     bool heldRowsKeyed() const override { return m_setup.heldRowsKeyed(); }
+    void setCommitHook(TCommitHook hook) override { m_transaction.setCommitHook(std::move(hook)); }
 
     // What prepare built, for callers that report or inspect it.
     const QString& insertStatement() const { return m_binder.insertStatement(); }

@@ -76,6 +76,25 @@ void noteTimeZoneColumns(const DbQuery& query, const QString& source)
 
 } // namespace
 
+QString TSourceReading::keyOrderClause(const TKeyOrder& order, const TReadRange* range) const
+{
+    const QString column = range ? range->keyColumn : order.column;
+    if (column.isEmpty())
+        return QString();
+    const QString key = m_connection.generator().columnNameForm(column);
+    QStringList conditions;
+    if (order.after)
+        conditions << QStringLiteral("%1 > %2").arg(key).arg(order.lastKey);
+    if (range) {
+        if (!order.after || order.lastKey < range->low)
+            conditions << QStringLiteral("%1 >= %2").arg(key).arg(range->low);
+        conditions << QStringLiteral("%1 %2 %3").arg(key, range->closed ? QStringLiteral("<=") : QStringLiteral("<"))
+                              .arg(range->high);
+    }
+    const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    return where + QStringLiteral(" order by ") + key;
+}
+
 bool TSourceReading::copyRows(DbQuery& query, IReadDataRecord& reader, const TRecordCallback& onRecord,
                               const QString& statement)
 {
@@ -105,7 +124,7 @@ bool TSourceReading::copyRows(DbQuery& query, IReadDataRecord& reader, const TRe
 
 bool TSourceReading::readTable(const QString& table, const TStringList& fieldNames,
                                const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
-                               bool structureOnly, const TReadRange* range)
+                               bool structureOnly, const TKeyOrder& order, const TReadRange* range)
 {
     if (!onBeginTable || !onRecord)
         return false;
@@ -130,13 +149,8 @@ bool TSourceReading::readTable(const QString& table, const TStringList& fieldNam
     const QString columnList = columns.join(u',');
     // Owner and table each quoted: "HR"."REGIONS", never one name "HR.REGIONS".
     const QString tableForm = m_connection.sourceTableForm(table);
-    QString select = formatText(QStringLiteral("select %s from %s"), {columnList, tableForm});
-    if (range) {
-        const QString key = generator.columnNameForm(range->keyColumn);
-        select += QStringLiteral(" where %1 >= %2 and %1 %3 %4 order by %1")
-                      .arg(key, QString::number(range->low), range->closed ? QStringLiteral("<=") : QStringLiteral("<"),
-                           QString::number(range->high));
-    }
+    const QString select =
+        formatText(QStringLiteral("select %s from %s"), {columnList, tableForm}) + keyOrderClause(order, range);
 
     std::unique_ptr<TReadDataRecord_DataSet> reader;
     try {

@@ -23,7 +23,8 @@ public:
     TSourceReading(TDBConnection& connection, TConnectionResourceList& resources, TErrInfoList* errors);
 
     bool readTable(const QString& table, const TStringList& fieldNames, const TBeginTableCallback& onBeginTable,
-                   const TRecordCallback& onRecord, bool structureOnly, const TReadRange* range = nullptr);
+                   const TRecordCallback& onRecord, bool structureOnly, const TKeyOrder& order = TKeyOrder(),
+                   const TReadRange* range = nullptr);
     // fieldMap is emptied, then gets one "name=name" line per result column.
     bool readCustomSQL(const QString& sourceName, const QString& sql, TStringList& fieldMap,
                        const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord);
@@ -34,6 +35,10 @@ private:
     bool copyRows(DbQuery& query, IReadDataRecord& reader, const TRecordCallback& onRecord,
                   const QString& statement);
     int countRows(const QString& tableForm);
+    // " where key > last order by key", or nothing for the source's own order.
+    // The WHERE and ORDER BY of a read in key order: within the range when one
+    // is given, after the last key of a resumed copy.
+    QString keyOrderClause(const TKeyOrder& order, const TReadRange* range) const;
 
     TDBConnection& m_connection;
     TConnectionResourceList& m_resources;

@@ -63,6 +63,7 @@ bool TTableSetup::makeReady(const QString& table, const TImportTableSource& sour
     m_indexes = source.indexes;
     m_columns.clear();
     m_tableCreated = false;
+    m_indexesAfter = options.indexesAfter;
     m_rowsHeldBefore = 0;
     m_heldRowsKeyed = true;
     m_rowsBeforeKnown = false;
@@ -255,6 +256,6 @@ bool TTableSetup::alterToNullable(const TDestColumn& column)
 
 void TTableSetup::createIndexes(TErrInfoList& errors)
 {
-    if (m_tableCreated && m_indexes && !isBlankText(m_table))
+    if ((m_tableCreated || m_indexesAfter) && m_indexes && !isBlankText(m_table))
         ::createIndexes(m_connection, m_table, fullName(), *m_indexes, &errors);
 }

@@ -84,6 +84,7 @@ private:
     std::unique_ptr<TDatasetFieldDefList> m_destFieldDefs;
     std::vector<TDestColumn> m_columns;
     bool m_tableCreated = false;
+    bool m_indexesAfter = false;
     qint64 m_rowsHeldBefore = 0;
     bool m_heldRowsKeyed = true;
     bool m_rowsBeforeKnown = false;

@@ -67,6 +67,8 @@ public:
     uint8_t readTag();
     // Skips the whole value that starts at the current position.
     void skipValue();
+    // The device offset of the next value to read.
+    qint64 position() const { return m_device->pos() - (m_buffer.size() - m_pos); }
 
 private:
     void expectTag(uint8_t tag);

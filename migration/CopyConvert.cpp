@@ -24,6 +24,7 @@ const QString kInit = QStringLiteral("Config/Init");
 const QString kSourceConnect = QStringLiteral("Config/SourceConnect");
 const QString kDestConnect = QStringLiteral("Config/DestConnect");
 const QString kTables = QStringLiteral("Config/Tables");
+const QString kLedgerDatabase = QStringLiteral("LedgerDatabase");
 const QString kFieldMatchPrefix = QStringLiteral("Config/FieldMatch/");
 const QString kSqlPrefix = QStringLiteral("Config/SQL/");
 const QString kSourceKind = QStringLiteral("Oracle");
@@ -246,6 +247,14 @@ TCopyConvert::TCopyConvert()
 
 TCopyConvert::~TCopyConvert() = default;
 
+QString TCopyConvert::ledgerDatabaseName() const
+{
+    if (!ledgerDatabase.isEmpty())
+        return ledgerDatabase;
+    const QString global = getOptionText(kLedgerDatabase).trimmed();
+    return global.isEmpty() ? QStringLiteral("quenlor_state") : global;
+}
+
 TCopyMapping* TCopyConvert::copyMapping() const { return static_cast<TCopyMapping*>(getMapping()); }
 
 void TCopyConvert::readOptions(const TStringList* init)
@@ -273,6 +282,8 @@ void TCopyConvert::saveConfig(TKwStringsComponent& table, bool withoutPasswords)
         init.setValue(QString::fromLatin1(kParallel), QString::number(parallel));
     if (chunkRows > 0)
         init.setValue(QString::fromLatin1(kChunkRows), QString::number(chunkRows));
+    if (!ledgerDatabase.isEmpty())
+        init.setValue(kLedgerDatabase, ledgerDatabase);
 
     table.sectionLines(kSourceConnect).setText(connectText(getSourceConfig(), withoutPasswords));
     table.sectionLines(kDestConnect).setText(connectText(getDestConfig(), withoutPasswords));
@@ -296,6 +307,7 @@ void TCopyConvert::loadConfig(const TKwStringsComponent& table)
     const QString sourceKind = init ? init->value(QStringLiteral("Source")) : QString();
     const QString destKind = init ? init->value(QStringLiteral("Dest")) : QString();
     readOptions(init);
+    ledgerDatabase = init ? init->value(kLedgerDatabase).trimmed() : QString();
     m_unreadOptions.clear();
     for (qsizetype i = 0; init && i < init->count(); ++i) {
         if (!TStringList::hasName(init->at(i)))
@@ -305,6 +317,7 @@ void TCopyConvert::loadConfig(const TKwStringsComponent& table)
             || name.compare(QStringLiteral("Dest"), Qt::CaseInsensitive) == 0
             || name.compare(QLatin1String(kParallel), Qt::CaseInsensitive) == 0
             || name.compare(QLatin1String(kChunkRows), Qt::CaseInsensitive) == 0
+            || name.compare(kLedgerDatabase, Qt::CaseInsensitive) == 0
             || std::any_of(kOptions.begin(), kOptions.end(), [&](const TOptionSlot& option) {
                    return name.compare(QLatin1String(option.key), Qt::CaseInsensitive) == 0;
                });

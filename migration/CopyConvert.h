@@ -111,6 +111,10 @@ public:
     // (the global option or the default applies, see RunPlan).
     int parallel = 0;
     qint64 chunkRows = 0;
+    // LedgerDatabase of "Config/Init": the destination's database that holds
+    // the run ledger; blank, the global option's (quenlor_state by default).
+    QString ledgerDatabase;
+    QString ledgerDatabaseName() const;
     int errorCount = 0; // failed records of the current run
     // Names of the loaded "Config/Init" that nothing reads (a typo, another
     // version's setting): a run names them in its log.

@@ -52,6 +52,8 @@ void TDoExport_CopyConvert::prepareTable(const QString& source, const QString& d
     m_destName = destination;
     // A read that fails before the table-start callback must not report the previous table's counts.
     tableCreated = false;
+    m_tableEmptied = false;
+    m_tableOptions.reset();
     failedRecords = 0;
     copiedRecords = 0;
     m_rowsSeen = 0;
@@ -136,6 +138,9 @@ bool TDoExport_CopyConvert::onBeginTable(int sourceKind, TDatasetFieldDefList& f
             m_mapping->job()->clearDestTable || m_tablesToEmpty.contains(m_destName, Qt::CaseInsensitive);
         options.keepTable = m_keepTable;
         options.deferIndexes = m_deferIndexes;
+        if (m_tableOptions)
+            options = *m_tableOptions;
+        m_tableEmptied = options.dropDestTable || options.clearDestTable;
         return m_importer->prepare(m_destName, source, options, tableCreated, errors);
     } catch (const DbLinkLost& e) {
         recordTableFailure(e, errors, TErrorType::CreateTable);

@@ -8,6 +8,8 @@
 #include "shell/IDBConnection.h"
 #include "shell/IImportTable.h"
 
+#include <optional>
+
 #include <QString>
 
 #include <memory>
@@ -66,6 +68,11 @@ public:
     void setTablePart(bool keepTable, bool deferIndexes);
     // The importer, taken over (its indexes still to make).
     std::unique_ptr<IImportTable> takeImporter() { return std::move(m_importer); }
+    // How the next table is set up instead of the job's options (a resumed
+    // run); prepareTable forgets it.
+    void setTableOptions(const TImportTableOptions& options) { m_tableOptions = options; }
+    // The table just set up was dropped or emptied by the run.
+    bool tableEmptied() const { return m_tableEmptied; }
 
     int failedRecords = 0; // rows refused and recorded
     int copiedRecords = 0; // rows whose transaction committed
@@ -98,4 +105,6 @@ private:
     int m_fedRows = 0;        // of copiedRecords, handed to the run's progress
     std::unique_ptr<IImportTable> m_importer;
     QStringList m_tablesToEmpty;
+    std::optional<TImportTableOptions> m_tableOptions;
+    bool m_tableEmptied = false;
 };

@@ -1,5 +1,6 @@
 #include "migration/ExecProcess_Convert.h"
 
+#include "dbaccess/DBConnection.h"
 #include "dbaccess/DBImportTable.h"
 #include "dbaccess/QualifiedTableName.h"
 #include "foundation/CommonUtils.h"
@@ -11,8 +12,11 @@
 #include "migration/DoExport_CopyConvert.h"
 #include "platform/db/DbLinkLost.h"
 #include "migration/ParallelCopy.h"
+#include "migration/FilePathDBDumpData.h"
+#include "migration/RunResume.h"
 #include "records/AbsDBDumpData.h"
 #include "records/ErrInfoList.h"
+#include "records/ErrStates.h"
 #include "records/ErrTrack.h"
 #include "shell/IImportTable.h"
 #include "records/FieldMetadata.h"
@@ -20,12 +24,18 @@
 #include "shell/CopyContext.h"
 #include "shell/DBOption.h"
 #include "shell/GlobalOptions.h"
+#include "shell/MainConfigInfo.h"
+#include "shell/UIContext.h"
 #include "shell/RunParam.h"
 #include "shell/RunProgress.h"
 #include "shell/StopFlag.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 constexpr int kNoSQLDefinition = 8000;
+constexpr int kErrorSuperseded = TErrStates::kSuperseded;
 const QString kCustomPrefix = QStringLiteral("SQL@");
 } // namespace
 
@@ -44,6 +54,7 @@ TExecProcess_Convert::~TExecProcess_Convert()
     // The driver's importer and the error list refer to the folder and the
     // connections: release them in this order.
     m_driver.reset();
+    m_resume.reset();
     m_errors.reset();
 }
 
@@ -85,14 +96,29 @@ bool TExecProcess_Convert::beginRun()
     currentShowProcess().basePercent = 0;
     createdTables = 0;
     copiedTables = 0;
+    return true;
+}
+
+void TExecProcess_Convert::planRun()
+{
     // A row limit per table, no rows to copy, or steps that follow a table
     // as a whole (emptying the source, a new time-suffixed table): every entry
-    // is read whole.
-    const bool split = operationCode() == opMove && !m_structureOnly && !m_job.clearSourceTable && !m_job.timeSuffix
-        && getOptionInt(QStringLiteral("ExportTableRecordCount")) < 0;
+    // is read whole. A resumed run goes on as its ledger says: table after table.
+    const bool resume = resumeRequested();
+    const bool split = !resume && operationCode() == opMove && !m_structureOnly && !m_job.clearSourceTable
+        && !m_job.timeSuffix && getOptionInt(QStringLiteral("ExportTableRecordCount")) < 0;
     m_plan = makeRunPlan(*m_mapping, runChunkRows(m_job), split);
     logSplitTables(m_plan);
-    return true;
+    m_workers = resume ? 1 : runParallel(m_job);
+    // The ledger follows entries copied one after another; the chunks of
+    // several workers or split tables it does not follow yet, and a ledger
+    // that says less than the destination holds would resume wrongly.
+    if (m_keepsLedger && !m_structureOnly && planCopiesInParallel(*this, m_workers)) {
+        m_keepsLedger = false;
+        m_noLedger = execConvertText(QStringLiteral("no ledger parallel"), {m_workers});
+        currentShowProcess().addLine(m_noLedger);
+        appLog().logWarning(m_noLedger);
+    }
 }
 
 void TExecProcess_Convert::endRun() { m_driver.reset(); }
@@ -178,10 +204,143 @@ bool TExecProcess_Convert::copyTable(int index)
         matches = allFields.get();
     }
     m_driver->prepareTable(source, destination, matches);
+    m_entryStart = std::make_unique<TEntryStart>();
+    if (m_resume) {
+        *m_entryStart = m_resume->entryStart(index, source, m_driver->selectedFields().lines(), custom);
+        if (!m_entryStart->note.isEmpty()) {
+            currentShowProcess().addLine(m_entryStart->note);
+            if (m_entryStart->action == TEntryStart::Leave)
+                appLog().logWarning(m_entryStart->note);
+            else
+                appLog().logInfo(m_entryStart->note);
+        }
+        if (m_entryStart->action != TEntryStart::Copy) {
+            notCopied(*m_entryStart);
+            return false;
+        }
+        if (m_entryStart->options)
+            m_driver->setTableOptions(*m_entryStart->options);
+    }
     if (custom)
         copyCustomSQL();
     else
         copySourceTable();
+    return true;
+}
+
+void TExecProcess_Convert::notCopied(const TEntryStart& start)
+{
+    m_inTable = false;
+    if (start.action == TEntryStart::Skip) {
+        ++copiedTables;
+        return;
+    }
+    // Recorded, so that the run does not end as if every row were there.
+    m_leftTables << m_currentSource;
+    m_errors->tracker().addErrorNoRecord(start.note, QString(), -1, -1, TErrorType::Initialising);
+}
+
+TBeginTableCallback TExecProcess_Convert::beginCallback()
+{
+    if (!m_resume)
+        return m_driver->beginTableCallback();
+    TDoExport_CopyConvert* driver = m_driver.get();
+    const bool continued = m_entryStart && m_entryStart->order.after;
+    return m_resume->beginCallback(
+        m_driver->beginTableCallback(), [driver] { return driver->importer(); },
+        [driver, continued] {
+            if (continued)
+                return int(TRunResume::kTableKept);
+            return driver->tableCreated ? int(TRunResume::kTableCreated)
+                : driver->tableEmptied() ? int(TRunResume::kTableEmptied)
+                                         : int(TRunResume::kTableKept);
+        },
+        [driver] { return driver->destName(); });
+}
+
+TRecordCallback TExecProcess_Convert::recordCallback()
+{
+    return m_resume ? m_resume->recordCallback(m_driver->recordCallback()) : m_driver->recordCallback();
+}
+
+bool TExecProcess_Convert::startLedger()
+{
+    auto* dest = dynamic_cast<TDBConnection*>(m_mapping->destConnection());
+    IDBConnection* source = m_mapping->sourceConnection();
+    const bool resume = resumeRequested();
+    if (!m_keepsLedger || m_structureOnly || !dest || !source) {
+        if (resume)
+            m_ledgerFailure = execConvertText(QStringLiteral("resume needs ledger"));
+        return !resume;
+    }
+    m_resume = std::make_unique<TRunResume>(*dest, *source, m_errors->tracker());
+    const TMainConfigInfo* config = m_context ? m_context->getConfigInfo() : nullptr;
+    QStringList lines;
+    bool warning = false;
+    const bool go = m_resume->start(m_job.ledgerDatabaseName(), config ? config->guid : QString(),
+                                    m_mapping->tableLines(), resume, m_job.timeSuffix,
+                                    m_job.dropDestTable || m_job.clearDestTable,
+                                    m_folder ? m_folder->getFolder() : QString(), lines, warning);
+    for (const QString& line : lines) {
+        currentShowProcess().addLine(line);
+        if (warning)
+            appLog().logWarning(line);
+        else
+            appLog().logInfo(line);
+    }
+    if (!go) {
+        m_resume.reset();
+        m_ledgerFailure = lines.value(lines.size() - 1);
+        return false;
+    }
+    if (!m_resume->available()) {
+        m_noLedger = m_resume->unavailableReason();
+        m_resume.reset();
+        return true;
+    }
+    if (!m_resume->resuming())
+        return true;
+    // The resumed run's folder: its error files go on, numbered after the ones there.
+    const QString path = m_resume->resumedFolder();
+    if (!QFileInfo(path).isDir()) {
+        m_ledgerFailure = QStringLiteral("The work folder \"%1\" of the resumed run is gone: nothing was copied").arg(path);
+        m_resume.reset();
+        return false;
+    }
+    auto folder = std::make_unique<TFilePathDBDumpData>(withTrailingBackslash(path));
+    TErrTrack& tracker = m_errors->tracker();
+    int found = 0;
+    try {
+        found = tracker.continueFolder(folder.get());
+    } catch (const std::exception& e) {
+        m_ledgerFailure = QStringLiteral("The error files of the resumed run in \"%1\" cannot be read (%2): nothing was copied")
+                              .arg(path, exceptionMessage(e));
+        m_resume.reset();
+        return false;
+    }
+    const QString claimed = m_folder ? m_folder->getFolder() : QString();
+    m_folder = std::move(folder);
+    if (!claimed.isEmpty() && QFileInfo(claimed).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+        QDir().rmdir(claimed); // still empty: nothing was written into it
+    std::vector<std::pair<int, int>> states;
+    for (const auto& [first, last] : m_resume->supersededErrors(found)) {
+        if (first > last)
+            continue;
+        for (int n = first; n <= last; ++n)
+            states.emplace_back(n, kErrorSuperseded);
+        const QString text = execConvertText(QStringLiteral("ledger superseded"), {last - first + 1, first, last});
+        currentShowProcess().addLine(text);
+        appLog().logWarning(text);
+    }
+    if (!states.empty()) {
+        try {
+            tracker.setErrorStates(states);
+        } catch (const std::exception& e) {
+            m_ledgerFailure = exceptionMessage(e);
+            m_resume.reset();
+            return false;
+        }
+    }
     return true;
 }
 
@@ -217,17 +376,17 @@ void TExecProcess_Convert::copyCustomSQL()
     }
     const TDBOption& option = dbOption();
     const QString destination = m_driver->destName() + (option.timeSuffix ? option.suffixText : QString());
-    m_mapping->sourceConnection()->readCustomSQL(source, destination, sql, m_driver->fieldMap(),
-                                                 m_driver->beginTableCallback(), m_driver->recordCallback(),
-                                                 m_errors.get());
+    m_mapping->sourceConnection()->readCustomSQL(source, destination, sql, m_driver->fieldMap(), beginCallback(),
+                                                 recordCallback(), m_errors.get());
 }
 
 void TExecProcess_Convert::copySourceTable()
 {
     IDBConnection* connection = m_mapping->sourceConnection();
     const QString& source = m_driver->sourceName();
-    const bool read = connection->readTable(source, m_driver->selectedFields(), m_driver->beginTableCallback(),
-                                            m_driver->recordCallback(), m_structureOnly, m_errors.get());
+    const bool read = connection->readTable(source, m_driver->selectedFields(), beginCallback(), recordCallback(),
+                                            m_structureOnly, m_errors.get(),
+                                            m_entryStart ? m_entryStart->order : TKeyOrder());
     // A structure-only run copied no row: emptying the source would lose them.
     // The rows go only after the destination committed them (afterTable).
     m_clearSourceAfterFinish = read && m_job.clearSourceTable && !m_structureOnly;
@@ -267,6 +426,10 @@ void TExecProcess_Convert::afterTable(int)
     endTableReport();
     if (!m_failedTables.contains(m_currentSource))
         ++copiedTables;
+    if (m_resume)
+        m_resume->entryEnded(!m_failedTables.contains(m_currentSource) && !stopRequested()
+                                 && !(importer && importer->connectionLost()),
+                             m_driver->copiedRecords);
 }
 
 void TExecProcess_Convert::noteEntryOutcome(const TEntryOutcome& outcome)
@@ -314,9 +477,11 @@ QString TExecProcess_Convert::summaryText() const
     }
     const bool filesFailed = m_errors && m_errors->tracker().failed();
     const bool logFailed = !appLog().fileError().isEmpty();
+    const QString noResume = m_noLedger.isEmpty() ? QString()
+                                                  : QStringLiteral("; ") + execConvertText(QStringLiteral("no resume"));
     if (errors == 0 && !filesFailed && !logFailed && notStarted.isEmpty() && m_failedTables.isEmpty()
         && m_incompleteTables.isEmpty() && m_duplicateRiskTables.isEmpty())
-        return execConvertText(QStringLiteral("success copy data"), {createdTables, copiedTables});
+        return execConvertText(QStringLiteral("success copy data"), {createdTables, copiedTables}) + noResume;
     QStringList parts{execConvertText(QStringLiteral("failed copy data"), {errors, createdTables, copiedTables})};
     if (!m_failedTables.isEmpty())
         parts << execConvertText(QStringLiteral("failed tables"), {m_failedTables.join(QStringLiteral(", "))});
@@ -330,7 +495,9 @@ QString TExecProcess_Convert::summaryText() const
         parts << execConvertText(QStringLiteral("error files failed"), {m_errors->tracker().failureMessage()});
     if (logFailed)
         parts << execConvertText(QStringLiteral("log file failed"), {appLog().logFileName(), appLog().fileError()});
-    return parts.join(QStringLiteral("; "));
+    if (!m_leftTables.isEmpty())
+        parts << execConvertText(QStringLiteral("cannot resume exactly"), {m_leftTables.join(QStringLiteral(", "))});
+    return parts.join(QStringLiteral("; ")) + noResume;
 }
 
 QStringList TExecProcess_Convert::appendedTables() const

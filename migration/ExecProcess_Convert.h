@@ -6,6 +6,7 @@
 
 #include "foundation/ErrorType.h"
 #include "migration/RunPlan.h"
+#include "shell/IDBConnection.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,8 +19,10 @@ class TCopyConvert;
 class TCopyMapping;
 class TDoExport_CopyConvert;
 class TErrInfoList;
+class TRunResume;
 class TStringList;
 struct TEntryOutcome;
+struct TEntryStart;
 
 class TExecProcess_Convert : public TExecProcess {
 public:
@@ -67,6 +70,17 @@ public:
     // custom statements in a structure-only run.
     virtual QStringList appendedTables() const;
 
+    // The run keeps its chunks in the ledger of the destination (a copy of rows).
+    void setKeepsLedger(bool keeps) { m_keepsLedger = keeps; }
+    // Lists the chunks and chooses the workers, before the ledger starts.
+    void planRun();
+    int workers() const { return m_workers; }
+    // Opens the ledger once both databases are open; a resumed run goes on in
+    // the work folder and error files of the run it resumes. False when the
+    // run must stop (a resume that cannot be), with why in ledgerFailure().
+    bool startLedger();
+    const QString& ledgerFailure() const { return m_ledgerFailure; }
+
     int createdTables = 0;
     int copiedTables = 0;
 
@@ -103,6 +117,10 @@ private:
     std::unique_ptr<TErrInfoList> m_errors;
     std::unique_ptr<TDoExport_CopyConvert> m_driver;
     void beginTableReport(const QString& name);
+    // A resumed run's entry that is not copied: skipped (done before) or left for the user.
+    void notCopied(const TEntryStart& start);
+    TBeginTableCallback beginCallback();
+    TRecordCallback recordCallback();
     void endTableReport();
 
     TRunPlan m_plan;
@@ -118,4 +136,11 @@ private:
     int m_failedKind = -1;
     bool m_structureOnly;
     bool m_clearSourceAfterFinish = false; // the last read copied every row
+    bool m_keepsLedger = false;
+    int m_workers = 1;
+    std::unique_ptr<TRunResume> m_resume; // none without a ledger
+    std::unique_ptr<TEntryStart> m_entryStart; // of the entry being copied
+    QString m_noLedger;      // why the run has no ledger
+    QString m_ledgerFailure; // why the run stopped before its tables
+    QStringList m_leftTables; // cannot resume exactly
 };

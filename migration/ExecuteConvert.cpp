@@ -273,7 +273,7 @@ void copyTables(TExecProcess_Convert& run)
     runProgress().beginRun(entries, manifest.configFile);
     // The plan's estimates make the run's total known from the start.
     announcePlan(runProgress(), run.plan());
-    const int workers = runParallel(run.job());
+    const int workers = run.workers();
     if (copiesInParallel(run, workers)) {
         copyInParallel(run, manifest, workers);
         run.finishTables();
@@ -321,6 +321,12 @@ void runTables(TExecProcess_Convert& run, bool quiet)
     }
     g_lastRun.connected = true;
     logUnreadSettings(run);
+    run.planRun();
+    if (!run.startLedger()) {
+        g_lastRun.ledgerFailure = run.ledgerFailure();
+        return;
+    }
+    g_lastRun.workFolder = run.workFolder()->getFolder();
     if (!run.beginRun())
         return;
     checkAppendedTables(run);
@@ -427,7 +433,9 @@ void executeCopyConvert(TCopyConvert& job, IUIContext* context, bool structureOn
 {
     executeCopyRun(
         [&](std::unique_ptr<TAbsDBDumpData> folder) {
-            return std::make_unique<TExecProcess_Convert>(context, job, std::move(folder), structureOnly);
+            auto run = std::make_unique<TExecProcess_Convert>(context, job, std::move(folder), structureOnly);
+            run->setKeepsLedger(!structureOnly);
+            return run;
         },
         quiet);
 }

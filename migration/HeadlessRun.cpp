@@ -10,6 +10,7 @@
 #include "migration/ExecuteVerify.h"
 #include "migration/FilePathDBDumpData.h"
 #include "migration/HeadlessUIContext.h"
+#include "migration/RunResume.h"
 #include "shell/CacheCurrentShowProcess.h"
 #include "shell/IDBConvert.h"
 #include "shell/JobLoading.h"
@@ -148,6 +149,10 @@ int reportRun(const TRunResult& result, bool failed)
         printLine(stderr, result.fileFailure);
     if (!result.logFailure.isEmpty())
         printLine(stderr, result.logFailure);
+    if (!result.ledgerFailure.isEmpty()) {
+        printLine(stderr, result.ledgerFailure);
+        return kExitNotRun;
+    }
     if (result.errorTotal > 0) {
         printLine(stdout, runText(QStringLiteral("errorCount"), {result.errorTotal}));
         printLine(stdout, runText(QStringLiteral("errorFolder"), {result.workFolder + QStringLiteral("error/")}));
@@ -230,6 +235,7 @@ int runJobHeadless(const THeadlessRun& options)
         } else {
             bool failed = false;
             bool ran = true;
+            setResumeRequested(options.resume);
             try {
                 ran = runOperation(options, *job, context);
             } catch (const std::exception& e) {

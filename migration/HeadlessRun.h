@@ -20,6 +20,7 @@ struct THeadlessRun {
     bool structureOnly = false;
     bool verify = false;
     bool thenVerify = false;
+    bool resume = false;   // continue the job's last unfinished run (from the ledger)
     QString runFolder;     // --verify against this run instead of the latest
     QString reportFile;
     int parallel = 0;      // --parallel: the workers of a copy, over the job's own value; 0 keeps it

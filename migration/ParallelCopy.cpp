@@ -397,13 +397,18 @@ private:
 
 } // namespace
 
-bool copiesInParallel(const TExecProcess_Convert& run, int workers)
+bool planCopiesInParallel(const TExecProcess_Convert& run, int workers)
 {
     const TCopyConvert& job = run.job();
     const std::vector<TPlanChunk>& chunks = run.plan().chunks;
     const bool split = std::any_of(chunks.begin(), chunks.end(), [](const TPlanChunk& chunk) { return chunk.ranged; });
     return ((workers > 1 && chunks.size() > 1) || split) && run.operationCode() == opMove && !job.clearSourceTable
-        && !job.timeSuffix && run.errorList() && run.driver();
+        && !job.timeSuffix;
+}
+
+bool copiesInParallel(const TExecProcess_Convert& run, int workers)
+{
+    return planCopiesInParallel(run, workers) && run.errorList() && run.driver();
 }
 
 std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int workers)

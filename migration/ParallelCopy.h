@@ -35,6 +35,8 @@ struct TEntryOutcome {
 // one worker); a copy of rows (not structure only), and none of the options
 // whose steps follow a table as a whole (emptying the source, a time suffix).
 bool copiesInParallel(const TExecProcess_Convert& run, int workers);
+// The same, asked of the plan before the run has its table writer.
+bool planCopiesInParallel(const TExecProcess_Convert& run, int workers);
 
 // Copies every chunk of the run's plan; one outcome per entry, in entry order.
 std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int workers);

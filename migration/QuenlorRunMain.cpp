@@ -17,6 +17,7 @@ constexpr int kExitNotRun = kHeadlessNotRun;
 
 const char kUsage[] =
     "Usage: quenlor-run CONFIG.Tvcfg [--struct] [--parallel N] [--lang EN|CN]\n"
+    "       quenlor-run CONFIG.Tvcfg --resume [--then-verify] [--lang EN|CN]\n"
     "       quenlor-run CONFIG.Tvcfg --verify|--then-verify [--run FOLDER] [--report FILE] [--lang EN|CN]\n"
     "       quenlor-run CONFIG.Tvcfg --export PACKAGE.Tvdump [--lang EN|CN]\n"
     "       quenlor-run [CONFIG.Tvcfg] --import PACKAGE.Tvdump [--struct] [--lang EN|CN]\n"
@@ -30,6 +31,9 @@ const char kUsage[] =
     "  --parallel N   copy on N workers at once, each with its own connections\n"
     "              (1 to 64; default: the job's Parallel, else the global option,\n"
     "              else the number of cores, at most 4)\n"
+    "  --resume    continue the job's last unfinished run from the run ledger in the\n"
+    "              destination: done tables are skipped, a table read in key order\n"
+    "              goes on after its last committed key\n"
     "  --verify    compare every row of every table of the job, value by value,\n"
     "              with the destination tables of the job's latest run\n"
     "  --then-verify  run the job, then verify it\n"
@@ -49,8 +53,8 @@ const char kUsage[] =
     "saved (a second signal ends the program at once).\n"
     "\n"
     "Exit status: 0 no errors; 1 errors were recorded, or the run was stopped or\n"
-    "ended with an error; 2 the job could not be loaded or a database could not be\n"
-    "opened. A verification: 0 every row equal or refused and recorded; 1 anything\n"
+    "ended with an error; 2 the job could not be loaded, a database could not be\n"
+    "opened, or --resume found nothing to resume. A verification: 0 every row equal or refused and recorded; 1 anything\n"
     "else (a column too narrow for its source values included); 2 it could not run.\n"
     "--then-verify exits with the worse of both.\n";
 
@@ -69,6 +73,8 @@ TRunOptions parseArguments(const QStringList& arguments)
             options.help = true;
         } else if (argument == QLatin1String("--struct")) {
             options.structureOnly = true;
+        } else if (argument == QLatin1String("--resume")) {
+            options.resume = true;
         } else if (argument == QLatin1String("--verify")) {
             options.verify = true;
         } else if (argument == QLatin1String("--then-verify")) {
@@ -121,6 +127,11 @@ TRunOptions parseArguments(const QStringList& arguments)
     if (options.error.isEmpty() && (options.verify || options.thenVerify)
         && (!options.exportPackage.isEmpty() || !options.importPackage.isEmpty()))
         options.error = QStringLiteral("--verify and --then-verify go with a run, not with --export or --import");
+    if (options.error.isEmpty() && options.resume
+        && (options.verify || options.structureOnly || !options.exportPackage.isEmpty()
+            || !options.importPackage.isEmpty()))
+        options.error = QStringLiteral("--resume goes with a run of the job's rows: not with --verify, --struct, "
+                                       "--export or --import");
     if (options.error.isEmpty() && options.thenVerify && !options.runFolder.isEmpty())
         options.error = QStringLiteral("--then-verify verifies its own run: --run goes with --verify");
     return options;

@@ -69,6 +69,7 @@ void TErrInfoList::loadFromStream(TReader& reader, QString* damage)
 {
     clearErrors();
     m_firstNumber = m_lastNumber = 0;
+    m_completeBytes = 0;
     if (damage) {
         damage->clear();
         try {
@@ -90,6 +91,7 @@ void TErrInfoList::loadItems(TReader& reader)
     m_firstNumber = reader.readInteger();
     m_lastNumber = reader.readInteger();
     reader.readListBegin();
+    m_completeBytes = reader.position();
     while (!reader.endOfList()) {
         const QUuid id = readClassHeaderAny(reader);
         std::unique_ptr<TStreamObject> object = createObjectFromClassId(id);
@@ -106,6 +108,7 @@ void TErrInfoList::loadItems(TReader& reader)
         } else {
             throw Exception(QStringLiteral("read stream class type error!"));
         }
+        m_completeBytes = reader.position();
     }
     reader.readListEnd();
     readClassEnd(reader, QStringLiteral("TErrInfoList"));

@@ -42,6 +42,9 @@ public:
     // file that ends early or breaks keeps the errors read before the break,
     // and damage says what broke; without it the break raises.
     void loadFromStream(TReader& reader, QString* damage = nullptr);
+    // Where the last complete error or group of the loaded stream ends (after
+    // its list began); 0 when the file's head itself is incomplete.
+    qint64 completeBytes() const { return m_completeBytes; }
 
 private:
     void loadItems(TReader& reader);
@@ -50,6 +53,7 @@ private:
     std::vector<std::unique_ptr<TErrGroup>> m_groups;
     int m_firstNumber = 0;
     int m_lastNumber = 0;
+    qint64 m_completeBytes = 0;
     std::unique_ptr<TErrTrack> m_track; // declared last: destroyed first, it finishes the open file
 };
 

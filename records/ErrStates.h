@@ -13,6 +13,9 @@ class TAbsDBDumpData;
 
 class TErrStates {
 public:
+    // An error of an interrupted run whose row a resumed run read again: the
+    // later record is the one that counts; retry and re-execution leave it.
+    static constexpr int kSuperseded = 3;
     static const QString kFileName;
     // A larger file is taken as damaged: at most 20 bytes a line, this holds
     // the states of more than 800,000 errors, each changed at least once.

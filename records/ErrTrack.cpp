@@ -11,6 +11,7 @@
 #include "records/ReadDataRecord_Hash.h"
 #include "records/StoredPayload.h"
 
+#include <QBuffer>
 #include <QFileDevice>
 #include <QIODevice>
 #include <QRegularExpression>
@@ -489,6 +490,75 @@ void TErrTrack::openErrorInfo()
     m_fileCount = int(m_files.size());
     m_currentFile = 1;
     loadErrorFile(1);
+}
+
+int TErrTrack::continueFolder(TAbsDBDumpData* folder)
+{
+    finishFile();
+    m_folder = folder;
+    if (listedErrorFiles().isEmpty() && !m_folder->fileExists(kFolder, kIndexName))
+        return 0;
+    const QString configFileName = m_configFileName;
+    const QString configId = m_configId;
+    openErrorInfo();
+    const QStringList files = m_files;
+    for (const QString& name : files)
+        endCutFile(name);
+    const int found = m_totalErrors;
+    m_owner->clearErrors();
+    m_notes.clear();
+    m_index.clear();
+    m_fileCount = int(files.size());
+    m_index.setValue(QStringLiteral("FileCount"), QString::number(m_fileCount));
+    for (int n = 1; n <= m_fileCount; ++n)
+        m_index.setValue(QStringLiteral("FileItem%1").arg(n), files.at(n - 1));
+    m_totalErrors = found;
+    m_writtenErrors = found;
+    m_errorsBeforeFile = found;
+    m_index.setValue(QStringLiteral("SumCount"), QString::number(found));
+    m_configFileName = configFileName.isEmpty() ? m_configFileName : configFileName;
+    m_configId = configId.isEmpty() ? m_configId : configId;
+    m_fromListing = false;
+    return found;
+}
+
+// A list file a killed run left without its end is cut after its last
+// complete error and ended, so that the index that names it reads it whole.
+// What is cut was never readable.
+void TErrTrack::endCutFile(const QString& name)
+{
+    QString damage;
+    qint64 complete = 0;
+    {
+        std::unique_ptr<QIODevice> device = m_folder->openFile(kFolder, name);
+        if (!device)
+            return;
+        TErrInfoList probe(m_folder);
+        TReader reader(device.get(), kBufferSize);
+        probe.loadFromStream(reader, &damage);
+        complete = probe.completeBytes();
+    }
+    if (damage.isEmpty())
+        return;
+    if (complete <= 0)
+        throw Exception(QStringLiteral("The error list file \"%1\" is damaged before its first error (%2)")
+                            .arg(pathOf(name), damage));
+    std::unique_ptr<QIODevice> device = m_folder->openFile(kFolder, name);
+    if (!device)
+        fileNotFound(name);
+    QByteArray bytes = device->read(complete);
+    device.reset();
+    if (bytes.size() != complete)
+        throw Exception(QStringLiteral("The error list file \"%1\" cannot be read").arg(pathOf(name)));
+    QBuffer end(&bytes);
+    end.open(QIODevice::Append);
+    {
+        TWriter writer(&end, 64);
+        writer.writeListEnd();
+        writeClassEnd(writer);
+        writer.flush();
+    }
+    m_folder->replaceFile(kFolder, name, bytes);
 }
 
 // Why the index cannot be trusted, blank when it can: the tracker writes it

@@ -134,6 +134,12 @@ public:
 
     // Finishes the file being written, if any, and writes the index.
     void finishFile();
+    // Records into another work folder (not owned), after the errors it holds
+    // already (a resumed run): the list files found (by the index, or the
+    // folder's own files) stay as they are, numbering goes on after their
+    // readable errors, and the index names them and the new files. Returns
+    // the errors found. Raises when its list files cannot be read.
+    int continueFolder(TAbsDBDumpData* folder);
 
 private:
     void addForwarded(TErrTrack& from, const QString& message, const QString& statement, int errorCode, int dbKind,
@@ -151,6 +157,7 @@ private:
     QString indexDamage(const QByteArray& bytes) const;
     QStringList listedErrorFiles() const;
     void readFolderListing(const QString& why, const QStringList& files);
+    void endCutFile(const QString& name);
 
     TAbsDBDumpData* m_folder;      // not owned
     TErrInfoList* m_owner;         // not owned

@@ -6,6 +6,7 @@
 #include "foundation/TextUtils.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrRecordValues.h"
+#include "records/ErrStates.h"
 #include "records/ErrTrack.h"
 #include "records/PlainFolderData.h"
 
@@ -38,6 +39,8 @@ QString errorStateText(int state)
         return QStringLiteral("Reexecuted");
     if (state == 2)
         return QStringLiteral("SQL has been executed");
+    if (state == TErrStates::kSuperseded)
+        return QStringLiteral("Superseded (its row was read again by a resumed run)");
     return QString::number(state);
 }
 

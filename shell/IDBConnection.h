@@ -33,6 +33,14 @@ struct TReadRange {
 
 using TRecordCallback = std::function<bool(IReadDataRecord& record, TErrInfoList* errors)>;
 
+// A read in the order of a single numeric key column: ORDER BY it, and with
+// after set only the rows whose key is above lastKey (a resumed copy).
+struct TKeyOrder {
+    QString column; // empty: the source's own order
+    bool after = false;
+    qint64 lastKey = 0;
+};
+
 // One database of one kind. Objects returned by the list operations belong
 // to the caller; "none" is a null pointer. Each operation says what it does
 // on failure: "raises" passes the database's error to the caller; "none" or
@@ -94,11 +102,11 @@ public:
     // Records (read data, read metadata) and answers false.
     virtual bool readTable(const QString& table, const TStringList& fieldNames,
                            const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
-                           bool structureOnly, TErrInfoList* errors) = 0;
+                           bool structureOnly, TErrInfoList* errors, const TKeyOrder& order = TKeyOrder()) = 0;
     // readTable over one key range, rows in key order.
     virtual bool readTableRange(const QString& table, const TStringList& fieldNames, const TReadRange& range,
                                 const TBeginTableCallback& onBeginTable, const TRecordCallback& onRecord,
-                                TErrInfoList* errors) = 0;
+                                TErrInfoList* errors, const TKeyOrder& order = TKeyOrder()) = 0;
     // Records (read data, read metadata) and answers false.
     virtual bool readCustomSQL(const QString& sourceName, const QString& destName, const QString& sql,
                                TStringList& fieldMap, const TBeginTableCallback& onBeginTable,

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 class TStringList;
 class TFieldMetadataList;
 class TDatasetFieldDefList;
@@ -26,6 +28,9 @@ struct TImportTableOptions {
     // finish commits the rows only; the indexes wait for createDeferredIndexes
     // (a table filled in parts by several writers).
     bool deferIndexes = false;
+    // Make the indexes after the rows though the table was there: a resumed
+    // copy goes on in the table its interrupted run created.
+    bool indexesAfter = false;
 };
 
 enum class TWriteMode {
@@ -33,6 +38,20 @@ enum class TWriteMode {
     UpdateByKey, // update the row with the record's primary key values
     CheckKey,    // only checks that the table has a primary key; writes nothing
 };
+
+// Where a commit stands with the records handed to writeRecord: after the
+// current record was written or refused (or between records), before the
+// current one (a table change commits first), or with rows still waiting in
+// a batch, when no record boundary holds.
+enum class TCommitPosition { AfterRecord, BeforeRecord, Unsettled };
+struct TCommitPoint {
+    qint64 committedRows = 0; // the table's rows committed once this commit lands
+    TCommitPosition position = TCommitPosition::AfterRecord;
+};
+// Called on the writer's own destination connection inside the transaction,
+// just before its commit: what it writes commits, or is lost, with the rows.
+// It may raise; the commit then fails like one whose link went.
+using TCommitHook = std::function<void(const TCommitPoint& point)>;
 
 // Writes the rows of one source table into one destination table.
 class IImportTable {
@@ -61,6 +80,8 @@ public:
     // Whether a primary key or unique index kept those rows from being
     // copied twice; without one the table may now hold duplicates.
     virtual bool heldRowsKeyed() const { return true; }
+    // Set after prepare; kept for the table. A writer without transactions ignores it.
+    virtual void setCommitHook(TCommitHook hook) { (void)hook; }
 };
 
 // Data every table writer keeps; implements none of the operations.

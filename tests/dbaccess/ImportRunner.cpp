@@ -73,6 +73,8 @@ bool copyTable(TDBConnection& source, const QString& sourceTable, TDBConnection&
         const TImportTableSource source{&run.fieldMap, kind, &fields, &defs, run.withIndexes ? indexes : nullptr};
         const TImportTableOptions options{run.dropDestTable, run.clearDestTable, run.keepTable};
         run.prepared = run.importer->prepare(destTable, source, options, run.tableCreated, errors);
+        if (run.prepared && run.commitHook)
+            run.importer->setCommitHook(run.commitHook);
         return run.prepared;
     };
     const auto onRecord = [&](IReadDataRecord& record, TErrInfoList* errors) {

@@ -31,6 +31,8 @@ struct TImportRun {
     bool keepTable = false;
     bool withIndexes = true;
     TWriteMode mode = TWriteMode::Insert;
+    // Set on the importer once it is prepared.
+    TCommitHook commitHook;
     // Called after every written row with its 1-based number.
     std::function<void(int row, TDBImportTable& importer)> afterRow;
 

@@ -200,4 +200,56 @@ TEST_F(ReconnectTest, EachKindOfFailureReachesItsHandler)
     }
 }
 
+// A record written by the commit hook in the copy's own transaction says what
+// the destination holds, whatever happened to the link: lost mid-batch and
+// restored, lost for good, or lost during a commit that landed, did not land,
+// or cannot be told.
+TEST_F(ReconnectTest, TheCommitHookRecordCommitsExactlyWithTheRows)
+{
+    struct TCase {
+        const char* name;
+        int cutAfterRow;   // kill the link (a real kill) after this row; 0 none
+        bool refuseReconnect;
+        int commitLost;    // the reply of this commit is lost; 0 none
+        bool committed;
+        bool otherWriter;
+    };
+    const TCase cases[] = {
+        {"link killed mid-batch, restored", 450, false, 0, true, false},
+        {"link killed, never restored", 450, true, 0, true, false},
+        {"commit reply lost, landed", 0, false, 2, true, false},
+        {"commit reply lost, not landed", 0, false, 2, false, false},
+        {"commit reply lost, undecidable", 0, false, 2, true, true},
+    };
+    const QString ledger = table + QStringLiteral("_l");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dropMySqlTable(*observer, table);
+        dropMySqlTable(*observer, ledger);
+        observer->execSQL(QStringLiteral("create table %1 (n bigint not null) engine=InnoDB").arg(ledger));
+        observer->execSQL(QStringLiteral("insert into %1 values (0)").arg(ledger));
+        TCommitFault fault;
+        fault.at = c.commitLost;
+        fault.committed = c.committed;
+        if (c.otherWriter)
+            fault.meanwhile = [this] {
+                observer->execSQL(QStringLiteral("insert into ") + table + QStringLiteral(" (ID) values (99999999)"));
+            };
+        DbProviderRegistry::instance().registerProvider(std::make_unique<TLossyProvider>(fault));
+        dest = openMySql();
+        TImportRun run;
+        if (c.cutAfterRow)
+            cutLinkAfter(c.cutAfterRow, run, c.refuseReconnect);
+        run.commitHook = [this, &ledger](const TCommitPoint& point) {
+            dest->execSQL(QStringLiteral("update %1 set n = %2").arg(ledger).arg(point.committedRows));
+        };
+        copyTable(*source, QStringLiteral("STREAM_ROWS"), *dest, table, run);
+        DbProviderRegistry::instance().registerProvider(std::make_unique<MySqlProvider>());
+        const int copied = mysqlValue(*observer, QStringLiteral("select count(*) from %1 where ID <> 99999999").arg(table)).toInt();
+        EXPECT_GT(copied, 0);
+        EXPECT_EQ(mysqlValue(*observer, QStringLiteral("select n from ") + ledger).toInt(), copied);
+    }
+    dropMySqlTable(*observer, ledger);
+}
+
 } // namespace

@@ -1,0 +1,102 @@
+#pragma once
+// The ledger of a job's runs: a table in the destination server with one row
+// per chunk of a run (job, run, entry and part, range, state, rows committed,
+// errors recorded, the last committed key, start and end). A chunk's row is
+// written in the same transaction as each batch of its rows, so that it says
+// what the destination holds; a later run resumes from it. It holds no
+// connection settings and no password.
+
+#include "migration/RunPlan.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DbParamList;
+class DbQuery;
+class TDBConnection;
+class TStringList;
+
+namespace ledger {
+inline const QString kPending = QStringLiteral("pending");
+inline const QString kRunning = QStringLiteral("running");
+inline const QString kDone = QStringLiteral("done");
+inline const QString kFailed = QStringLiteral("failed");
+} // namespace ledger
+
+// A chunk's row as stored.
+struct TLedgerRow {
+    int entry = -1;
+    int part = 0;
+    QString state = ledger::kPending;
+    qint64 rowsCommitted = 0;
+    qint64 errorsRecorded = 0; // the chunk's errors at its last commit
+    qint64 runErrors = 0;      // the run's errors at that commit
+    std::optional<qint64> lastKey; // of the rows read in key order, up to which every row is written or refused
+    QString keyColumn;
+    int tableReset = 0; // 1: the run emptied (or dropped) the chunk's table, 2: it created it
+};
+
+// One run of the job as the ledger has it.
+struct TLedgerRunRecord {
+    QString runId;
+    QString workFolder;
+    std::vector<TLedgerRow> rows;
+    bool finished() const;
+    TLedgerRow* find(int entry, int part);
+};
+
+// Until the planner splits tables, each table line of the job is one chunk.
+TRunPlan planOfTableLines(const TStringList& lines);
+
+class TRunLedger {
+public:
+    static const QString kTableName; // in the ledger's database
+
+    // connection: the destination (not owned); the ledger's statements run on it.
+    TRunLedger(TDBConnection& connection, const QString& database, const QString& jobGuid);
+    ~TRunLedger();
+    TRunLedger(const TRunLedger&) = delete;
+    TRunLedger& operator=(const TRunLedger&) = delete;
+
+    // Creates the database and the table when missing; false with the server's reason.
+    bool open(QString& why);
+    QString tableForm() const;
+    // The job's latest run; none when the job has no run in the ledger. Raises.
+    std::optional<TLedgerRunRecord> latestRun();
+    // A new run: one pending row per chunk. Raises.
+    void beginRun(const QString& runId, const QString& workFolder, const TRunPlan& plan);
+    // Goes on with the rows of an earlier run.
+    void continueRun(const QString& runId) { m_runId = runId; }
+    const QString& runId() const { return m_runId; }
+
+    // Raises.
+    void startChunk(const TLedgerRow& row);
+    // The chunk's row after a commit; runs inside the destination's open
+    // transaction, so that it commits with the rows. Raises.
+    void recordCommit(const TLedgerRow& row);
+    void endChunk(const TLedgerRow& row); // state, counts and end; raises
+    // A chunk that failed keeps the counts its last commit wrote: only its
+    // state and end change. Raises.
+    void failChunk(int entry, int part);
+
+private:
+    QString updateStatement(const QString& extra) const;
+    void bindRow(DbParamList& params, const TLedgerRow& row) const;
+    void updateRow(const TLedgerRow& row, const QString& extra);
+
+    TDBConnection& m_connection;
+    QString m_database;
+    QString m_jobGuid;
+    QString m_runId;
+    // The update of every commit, prepared once (again after a reconnect).
+    std::unique_ptr<DbQuery> m_commitUpdate;
+};
+
+// The storage engine of a destination table (fullName as the destination
+// names it); blank when the server does not say.
+QString tableEngine(TDBConnection& connection, const QString& fullName);
+// Only InnoDB keeps the rows and the ledger row in one transaction.
+bool isTransactionalEngine(const QString& engine);

@@ -1,0 +1,121 @@
+#pragma once
+// What a run does with its ledger: opens it (or says why the run goes on
+// without one), lists the run's chunks, decides for a resumed run what each
+// entry does, and keeps each chunk's row in step with the commits of its
+// rows: the commit hook writes the row inside the transaction, with the key
+// up to which every row read in key order is written or refused.
+
+#include "migration/RunLedger.h"
+#include "shell/IDBConnection.h"
+#include "shell/IImportTable.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class TDBConnection;
+class TErrTrack;
+class TStringList;
+
+// The job's and the run's wish: continue the last unfinished run (quenlor-run --resume).
+void setResumeRequested(bool resume);
+bool resumeRequested();
+
+// What one entry of the job does in this run.
+struct TEntryStart {
+    enum TAction { Copy, Skip, Leave };
+    TAction action = Copy;
+    TKeyOrder order;                        // read in key order; after a key when it continues
+    std::optional<TImportTableOptions> options; // instead of the job's: emptied, or continued into
+    QString note;                           // for the log and the window
+};
+
+// The warning for a run of a job whose last run completed, when the run
+// neither drops nor empties its tables; blank when there is none.
+QString rerunOfCompletedText(const QString& runId, const QStringList& tables);
+// For the wizard before it starts a run: looks the job up in the ledger of
+// the destination (the connection not owned). Blank when there is nothing to
+// warn about or the ledger cannot be read.
+QString completedRerunWarning(TDBConnection& destination, const QString& database, const QString& jobGuid,
+                              const QStringList& appendedTables);
+
+// For the wizard when it opens a job: the question whether to resume the
+// job's last run, when that run did not finish (destination not owned);
+// blank when there is none or the ledger cannot be read. A yes is
+// setResumeRequested(true) before the run.
+QString unfinishedRunQuestion(TDBConnection& destination, const QString& database, const QString& jobGuid);
+
+class TRunResume {
+public:
+    static constexpr int kTableKept = 0;
+    static constexpr int kTableEmptied = 1;
+    static constexpr int kTableCreated = 2;
+
+    // None owned; each outlives this.
+    TRunResume(TDBConnection& destination, IDBConnection& source, TErrTrack& tracker);
+    ~TRunResume();
+
+    // Opens the ledger in database and starts the run's rows, or finds the
+    // job's last unfinished run when resume is asked. False when the run
+    // must stop (resume asked and not possible). Every line for the log in
+    // lines; warning set when one of them is a warning.
+    bool start(const QString& database, const QString& jobGuid, const TStringList& tableLines, bool resume,
+               bool timeSuffix, bool dropsOrEmpties, const QString& workFolder, QStringList& lines,
+               bool& warning);
+    bool available() const { return m_ledger != nullptr; }
+    bool resuming() const { return m_resumed.has_value(); }
+    QString resumedFolder() const { return m_resumed ? m_resumed->workFolder : QString(); }
+    // The run's errors at the last commit of the resumed run.
+    qint64 resumedRunErrors() const;
+    // Why there is no ledger; blank when there is one.
+    const QString& unavailableReason() const { return m_unavailable; }
+    // Entries left for the user: "cannot resume exactly".
+    const QStringList& leftEntries() const { return m_left; }
+    // The errors of the resumed run whose rows this run reads again: those
+    // recorded after its last ledger write (found: the errors its files hold)
+    // and those of each entry copied again from its start. Ranges of numbers.
+    std::vector<std::pair<int, int>> supersededErrors(int found) const;
+
+    // Decides the entry's start (source: the table, fields: the columns read).
+    TEntryStart entryStart(int entry, const QString& source, const QStringList& fields, bool custom);
+    // Wraps the reading's callbacks of the entry just started: the table start
+    // sets the commit hook (importer asked for after the table was set up) and
+    // notes whether the run created or emptied the table; the record one
+    // follows the keys.
+    TBeginTableCallback beginCallback(TBeginTableCallback inner, std::function<IImportTable*()> importer,
+                                      std::function<int()> tableReset, std::function<QString()> destination);
+    TRecordCallback recordCallback(TRecordCallback inner);
+    // The entry ended: done when complete, else failed; committed: its rows committed in this run.
+    void entryEnded(bool complete, qint64 committed);
+
+private:
+    enum class TResumeStep { Fresh, Skip, Continue, Again, Leave };
+    static TResumeStep stepOf(const TLedgerRow& row);
+    void onCommit(const TCommitPoint& point);
+    // The entry's row with this run's rows and errors added.
+    TLedgerRow rowNow(qint64 rowsThisRun) const;
+    std::optional<qint64> keyOf(const IReadDataRecord& record);
+
+    TDBConnection& m_destination;
+    IDBConnection& m_source;
+    TErrTrack& m_tracker;
+    std::unique_ptr<TRunLedger> m_ledger;
+    std::optional<TLedgerRunRecord> m_resumed;
+    QString m_unavailable;
+    QStringList m_left;
+    // The entry being copied.
+    bool m_inEntry = false;
+    TLedgerRow m_row;               // as it stands before this run's rows
+    qint64 m_errorsAtStart = 0;     // the tracker's count when the entry began
+    QString m_keyField;             // empty: not read in key order
+    int m_keyIndex = -1;            // of the key in the records read
+    bool m_keyLost = false;         // a commit stood where no key tells the rows apart
+    bool m_inRecord = false;
+    std::optional<qint64> m_currentKey;
+    std::optional<qint64> m_doneKey;
+};

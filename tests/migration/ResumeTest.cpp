@@ -1,0 +1,242 @@
+// The run ledger and quenlor-run --resume end to end: a run killed (SIGKILL)
+// inside a chosen commit and resumed leaves the destination a clean run
+// leaves, with every refused row recorded once; without a ledger a run goes
+// on as before.
+
+#include "ProgramTest.h"
+
+#include "dbaccess/DBConnection.h"
+#include "migration/RunResume.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSet>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <csignal>
+
+namespace {
+
+using TRun = TProgramRun;
+
+const QString kSharedGuid = QStringLiteral("{5E0D4C1A-7B2E-4F0A-9C3D-2A1B0C9D8E7F}");
+
+class ResumeTest : public TProgramTest {
+protected:
+    void SetUp() override
+    {
+        TProgramTest::SetUp();
+        REQUIRE_MYSQL();
+        REQUIRE_ORACLE();
+        // A job and a ledger of its own: other tests run beside this one.
+        guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+        ledger = QStringLiteral("qs_ledger_") + QString::number(QCoreApplication::applicationPid());
+    }
+    void TearDown() override
+    {
+        if (!ledger.isEmpty() && !guid.isEmpty())
+            mysqlExec({QStringLiteral("drop database if exists ") + ledger});
+    }
+
+    // KEYED (ID key, every 7th row refused by the destination's check, into a
+    // table the test made) and LOOSE (no key, every 7th time stamp beyond the
+    // destination, into a table the run creates).
+    QString twoTableJob(int keyedRows, int looseRows)
+    {
+        oracleExec({QStringLiteral("drop table if exists \"RES_KEYED\""),
+                    QStringLiteral("create table \"RES_KEYED\" (\"ID\" numeric(9,0) not null primary key, \"V\" numeric(9,0))"),
+                    QStringLiteral("insert into \"RES_KEYED\" select g, case when g % 7 = 0 then -g else g end "
+                                   "from generate_series(1, %1) g")
+                        .arg(keyedRows),
+                    QStringLiteral("drop table if exists \"RES_LOOSE\""),
+                    QStringLiteral("create table \"RES_LOOSE\" (\"ID\" numeric(9,0), \"TS\" timestamp(0))"),
+                    QStringLiteral("insert into \"RES_LOOSE\" select g % 1000, case when g % 7 = 0 then "
+                                   "'10000-01-01'::timestamp else '2024-01-01'::timestamp + g * interval '1 minute' end "
+                                   "from generate_series(1, %1) g")
+                        .arg(looseRows)});
+        mysqlExec({QStringLiteral("drop table if exists res_keyed"), QStringLiteral("drop table if exists res_loose"),
+                   QStringLiteral("create table res_keyed (ID int primary key, V int check (V >= 0))")});
+        TJobOptions options;
+        options.dropDestTable = false;
+        options.extraInit = QStringLiteral("LedgerDatabase=%1\n").arg(ledger);
+        QString text = jobText(QStringLiteral("[Config/Tables]\nRES_KEYED=res_keyed\nRES_LOOSE=res_loose\n"
+                                              "[Config/FieldMatch/RES_KEYED]\nID=ID\nV=V\n"
+                                              "[Config/FieldMatch/RES_LOOSE]\nID=ID\nTS=TS\n"),
+                               options);
+        text.replace(kSharedGuid, guid);
+        return writeJob(text);
+    }
+
+    TRun runKilledAt(const QString& config, int commit)
+    {
+        QProcess process;
+        QProcessEnvironment killing = environment;
+        killing.insert(QStringLiteral("QUENLOR_TEST_KILL_AT_COMMIT"), QString::number(commit));
+        process.setProcessEnvironment(killing);
+        process.start(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--lang=EN")});
+        EXPECT_TRUE(process.waitForStarted());
+        TRun run = finish(process);
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << run.all().toStdString();
+        return run;
+    }
+
+    static QString workFolderOf(const TRun& run)
+    {
+        return QRegularExpression(QStringLiteral("quenlor-errors show \"([^\"]+)\"")).match(run.out).captured(1);
+    }
+
+    // Refused rows as "group|ID" with the times each is recorded, errors
+    // marked superseded left out.
+    QMap<QString, int> recordedRows(const QString& workFolder)
+    {
+        const TRun shown = runTool(QStringLiteral(QUENLOR_ERRORS_EXE), {QStringLiteral("show"), workFolder});
+        EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+        QMap<QString, int> rows;
+        const QStringList blocks = shown.out.split(QStringLiteral("\nError "));
+        for (qsizetype i = 1; i < blocks.size(); ++i) {
+            const QString& block = blocks.at(i);
+            if (block.contains(QStringLiteral("\n  State: Superseded")))
+                continue;
+            const QString group = QRegularExpression(QStringLiteral("\n  Group: ([^\n]*)")).match(block).captured(1);
+            const QString id = QRegularExpression(QStringLiteral("\n    ID=(\\d+)")).match(block).captured(1);
+            ++rows[group + u'|' + id];
+        }
+        return rows;
+    }
+
+    QString guid;
+    QString ledger;
+};
+
+// Killed at five moments (in either table, before the first commit, at a
+// table's last commit), then resumed: the destination is what a clean run
+// gives, every refused row is recorded once, and the log says it resumed.
+TEST_F(ResumeTest, AKilledRunResumedEqualsACleanRun)
+{
+    const int keyedRows = 3000;
+    const int looseRows = 2100;
+    // What a clean run leaves.
+    const QString config = twoTableJob(keyedRows, looseRows);
+    const TRun clean = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--lang=EN")});
+    ASSERT_EQ(clean.exitCode, 1) << clean.all().toStdString();
+    const QStringList keyed = mysqlRows(QStringLiteral("select concat_ws('|', ID, V) from res_keyed order by ID"));
+    const QStringList loose = mysqlRows(QStringLiteral(
+        "select concat_ws('|', ID, date_format(TS, '%Y-%m-%d %H:%i')) from res_loose order by ID, TS"));
+    const QMap<QString, int> refused = recordedRows(workFolderOf(clean));
+    ASSERT_EQ(keyed.size(), keyedRows - keyedRows / 7);
+    ASSERT_EQ(loose.size(), looseRows - looseRows / 7);
+    ASSERT_EQ(refused.size(), keyedRows / 7 + looseRows / 7);
+
+    // Commits: KEYED's 10 (every 300 rows), then LOOSE's 7.
+    for (const int commit : {1, 4, 10, 12, 17}) {
+        SCOPED_TRACE(commit);
+        const QString job = twoTableJob(keyedRows, looseRows);
+        runKilledAt(job, commit);
+        const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
+        EXPECT_EQ(resumed.exitCode, 1) << resumed.all().toStdString();
+        EXPECT_TRUE(resumed.out.contains(QStringLiteral("Resuming the run "))) << resumed.out.toStdString();
+        EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', ID, V) from res_keyed order by ID")), keyed);
+        EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', ID, date_format(TS, '%Y-%m-%d %H:%i')) "
+                                           "from res_loose order by ID, TS")),
+                  loose);
+        const QMap<QString, int> recorded = recordedRows(workFolderOf(resumed));
+        QStringList differing;
+        for (const QString& row : QSet<QString>(refused.keyBegin(), refused.keyEnd()) + QSet<QString>(recorded.keyBegin(), recorded.keyEnd()))
+            if (recorded.value(row) != refused.value(row))
+                differing << QStringLiteral("%1 recorded %2 times").arg(row).arg(recorded.value(row));
+        differing.sort();
+        EXPECT_TRUE(differing.isEmpty()) << differing.mid(0, 10).join(u'\n').toStdString() << "\n"
+                                         << differing.size() << " differ\n" << resumed.out.toStdString();
+    }
+
+    // Nothing left to resume: said, and nothing is copied.
+    const TRun again = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
+    EXPECT_EQ(again.exitCode, 2) << again.all().toStdString();
+    EXPECT_TRUE(again.all().contains(QStringLiteral("nothing to resume"))) << again.all().toStdString();
+}
+
+// A table the run appends to without a key cannot be put back where it was:
+// the resumed run leaves it for the user and says so; a completed job run
+// again without drop or empty is warned about.
+TEST_F(ResumeTest, AnAppendedKeylessTableIsLeftForTheUserAndARerunIsWarned)
+{
+    const QString config = twoTableJob(600, 2100);
+    mysqlExec({QStringLiteral("create table res_loose (ID int, TS datetime)")});
+    runKilledAt(config, 4); // in RES_LOOSE, which the run found and appended to
+    // What the wizard asks when it opens the job.
+    startEngine();
+    std::unique_ptr<TDBConnection> dest = openMySql();
+    EXPECT_TRUE(unfinishedRunQuestion(*dest, ledger, guid).contains(QStringLiteral("did not finish")));
+    EXPECT_TRUE(completedRerunWarning(*dest, ledger, guid, {QStringLiteral("res_loose")}).isEmpty());
+    const QString held = mysqlRows(QStringLiteral("select count(*) from res_loose")).value(0);
+    const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
+    EXPECT_EQ(resumed.exitCode, 1);
+    EXPECT_TRUE(resumed.out.contains(QStringLiteral("Entry \"RES_LOOSE\" cannot resume exactly"))) << resumed.out.toStdString();
+    EXPECT_TRUE(resumed.out.contains(QStringLiteral("entries that cannot resume exactly: RES_LOOSE")));
+    EXPECT_TRUE(resumed.out.contains(QStringLiteral("Entry \"RES_KEYED\" was copied by the resumed run: skipped")));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_loose")).value(0), held);
+
+    mysqlExec({QStringLiteral("delete from res_loose")});
+    const TRun complete = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--lang=EN")});
+    const TRun rerun = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--lang=EN")});
+    EXPECT_FALSE(complete.out.contains(QStringLiteral("The last run of this job"))) << complete.out.toStdString();
+    EXPECT_TRUE(rerun.out.contains(QStringLiteral("The last run of this job ("))) << rerun.out.toStdString();
+    EXPECT_TRUE(unfinishedRunQuestion(*dest, ledger, guid).isEmpty());
+    EXPECT_TRUE(completedRerunWarning(*dest, ledger, guid, {QStringLiteral("res_loose")}).contains(QStringLiteral("res_loose")));
+}
+
+// A destination table outside transactions (MyISAM) keeps rows the ledger
+// cannot vouch for: the log says so, and the resumed run copies it again from
+// its start into the table the run empties.
+TEST_F(ResumeTest, ATableOutsideTransactionsIsCopiedAgainFromItsStart)
+{
+    // Keyed, read in key order, no refused row: only the engine keeps it from going on after its key.
+    twoTableJob(3000, 0);
+    mysqlExec({QStringLiteral("drop table res_keyed"),
+               QStringLiteral("create table res_keyed (ID int primary key, V int) engine=MyISAM")});
+    QFile file(tmp.filePath(QStringLiteral("job.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    text.replace(QStringLiteral("ClearDestTable=False"), QStringLiteral("ClearDestTable=True"));
+    const QString config = writeJob(text, QStringLiteral("clearing"));
+    runKilledAt(config, 4);
+    const QDir logs(tmp.filePath(QStringLiteral("data/Varnoke/Quenlor/Export")));
+    QString logged;
+    for (const QString& name : logs.entryList({QStringLiteral("*.log")}, QDir::Files))
+        logged += fileLines(logs.filePath(name)).join(u'\n');
+    EXPECT_TRUE(logged.contains(QStringLiteral("does not keep its rows in transactions (engine MyISAM)"))) << logged.toStdString();
+
+    const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.all().toStdString();
+    EXPECT_TRUE(resumed.out.contains(QStringLiteral("Entry \"RES_KEYED\" cannot continue where it stopped")))
+        << resumed.out.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_keyed")).value(0).toInt(), 3000);
+    EXPECT_EQ(mysqlRows(QStringLiteral("select sum(abs(V)) from res_keyed")).value(0).toLongLong(), 3000LL * 3001 / 2);
+}
+
+// A ledger the destination's login may not create (a database it has no
+// right to): the run copies as before, and its log and summary say there is
+// no resume; --resume has nothing to go on.
+TEST_F(ResumeTest, WithoutTheLedgerARunGoesOnAsBefore)
+{
+    ledger = QStringLiteral("information_schema");
+    const QString config = twoTableJob(600, 700);
+    const TRun run = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--lang=EN")});
+    ledger.clear();
+    EXPECT_EQ(run.exitCode, 1) << run.all().toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("No run ledger in \"information_schema\" (Access denied")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("no resume: the run ledger could not be used")));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_keyed")).value(0).toInt(), 600 - 600 / 7);
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_loose")).value(0).toInt(), 700 - 700 / 7);
+    const TRun resume = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
+    EXPECT_EQ(resume.exitCode, 2) << resume.all().toStdString();
+    EXPECT_TRUE(resume.all().contains(QStringLiteral("Resume needs the run ledger"))) << resume.all().toStdString();
+}
+
+} // namespace
