@@ -115,9 +115,9 @@ void TExecProcess_Convert::planRun()
     // that says less than the destination holds would resume wrongly.
     if (m_keepsLedger && !m_structureOnly && planCopiesInParallel(*this, m_workers)) {
         m_keepsLedger = false;
-        m_noLedger = execConvertText(QStringLiteral("no ledger parallel"), {m_workers});
-        currentShowProcess().addLine(m_noLedger);
-        appLog().logWarning(m_noLedger);
+        const QString text = execConvertText(QStringLiteral("no ledger parallel"), {m_workers});
+        currentShowProcess().addLine(text);
+        appLog().logWarning(text);
     }
 }
 

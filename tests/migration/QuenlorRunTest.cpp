@@ -152,7 +152,7 @@ TEST_F(QuenlorRun, MovesEveryRowAndRecordsExactlyTheFailingRows)
     // The job keeps destination tables; only run_mv_pay exists beforehand, refusing negative amounts.
     mysqlExec({QStringLiteral("drop table if exists run_mv_dept, run_mv_orders, run_mv_pay, run_mv_totals"),
                QStringLiteral("create table run_mv_pay (ID int primary key, AMOUNT decimal(12,2) check (AMOUNT >= 0))")});
-    TJobOptions options;
+    TJobOptions options = oneWorker(); // the log lines of one table after another
     options.dropDestTable = false;
     const QString config = writeJob(jobText(
         QStringLiteral("[Config/Tables]\nRUN_MV_DEPT=run_mv_dept\nRUN_MV_ORDERS=run_mv_orders\nRUN_MV_PAY=run_mv_pay\n"

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QLockFile>
 #include <QUuid>
 
 #include <csignal>
@@ -30,6 +31,8 @@ protected:
     void SetUp() override
     {
         TProgramTest::SetUp();
+        // The cases share their source and destination tables: one at a time.
+        m_lock.lock();
         REQUIRE_MYSQL();
         REQUIRE_ORACLE();
         // A job and a ledger of its own: other tests run beside this one.
@@ -60,9 +63,9 @@ protected:
                         .arg(looseRows)});
         mysqlExec({QStringLiteral("drop table if exists res_keyed"), QStringLiteral("drop table if exists res_loose"),
                    QStringLiteral("create table res_keyed (ID int primary key, V int check (V >= 0))")});
-        TJobOptions options;
+        TJobOptions options = oneWorker(); // the ledger follows one worker's entries
         options.dropDestTable = false;
-        options.extraInit = QStringLiteral("LedgerDatabase=%1\n").arg(ledger);
+        options.extraInit += QStringLiteral("LedgerDatabase=%1\n").arg(ledger);
         QString text = jobText(QStringLiteral("[Config/Tables]\nRES_KEYED=res_keyed\nRES_LOOSE=res_loose\n"
                                               "[Config/FieldMatch/RES_KEYED]\nID=ID\nV=V\n"
                                               "[Config/FieldMatch/RES_LOOSE]\nID=ID\nTS=TS\n"),
@@ -110,6 +113,9 @@ protected:
 
     QString guid;
     QString ledger;
+
+private:
+    QLockFile m_lock{QDir::temp().filePath(QStringLiteral("quenlor-resume-tables.lock"))};
 };
 
 // Killed at five moments (in either table, before the first commit, at a
