@@ -4,6 +4,8 @@
 # same rows with psql \copy piped into LOAD DATA LOCAL INFILE, side by side in one run:
 #   quenlor-run                 the path the server offers (array execution on MariaDB)
 #   quenlor-run, no arrays      ArrayExecution=False: the path for servers without it
+#   quenlor-run, no ledger      the run ledger refused (its database named information_schema),
+#                               which measures what the ledger's update in every commit costs
 #   quenlor-run, before         only with QUENLOR_BASE_BUILD_DIR: an older build
 # then a table of large objects (BENCH_LOB_ROWS rows, default 2,000, each a 200 kB CLOB
 # and a 1 MB BLOB; 0 skips it) the same ways, in bytes per second. Every figure is taken
@@ -12,6 +14,8 @@
 # ratios against the bulk pipeline and the peak memory of each quenlor-run.
 # With BENCH_PERF=DIR every quenlor-run runs under `perf record` (its profile in DIR,
 # the top of it printed); its figures are then slower than without.
+# The jobs copy with one worker and no split (BENCH_PARALLEL and BENCH_CHUNK_ROWS change that;
+# bench/parallel_bench.sh measures the workers).
 # Usage (as root): bench/run_bench.sh [ROWS]   (build in $QUENLOR_BUILD_DIR, default build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -72,11 +76,12 @@ fi
 work=$(mktemp -d /tmp/quenlor-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# job NAME SOURCE DEST "COLUMNS" [DEST CONNECTION LINE]: packs $work/NAME.Tvcfg
+# job NAME SOURCE DEST "COLUMNS" [DEST CONNECTION LINE] [INIT LINE]: packs $work/NAME.Tvcfg
 job() {
-  local name=$1 source=$2 dest=$3 columns=$4 extra=${5:-} column
+  local name=$1 source=$2 dest=$3 columns=$4 extra=${5:-} init=${6:-} column
   {
-    job_head "$db" QuoteFieldName=True UppercaseFieldName=False DropDestTable=True
+    job_head "$db" QuoteFieldName=True UppercaseFieldName=False DropDestTable=True \
+      "Parallel=${BENCH_PARALLEL:-1}" "ChunkRows=${BENCH_CHUNK_ROWS:-1000000000}" ${init:+"$init"}
     [[ -n $extra ]] && echo "$extra"
     printf '[Config/Tables]\n%s=%s\n[Config/FieldMatch/%s]\n' "$source" "$dest" "$source"
     for column in $columns; do echo "$column=$column"; done
@@ -85,6 +90,7 @@ job() {
 }
 job rows BENCH_RUN_ROWS bench_run_rows "ID QTY PRICE CODE CREATED SPARSE"
 job rows_noarrays BENCH_RUN_ROWS bench_run_rows "ID QTY PRICE CODE CREATED SPARSE" ArrayExecution=False
+job rows_noledger BENCH_RUN_ROWS bench_run_rows "ID QTY PRICE CODE CREATED SPARSE" "" LedgerDatabase=information_schema
 if (( lob_rows > 0 )); then
   # The stand-in's ODBC driver keeps `Fetch` whole rows of a cursor in memory
   # (1,000 rows of 1.2 MB are 1.2 GB, counted in quenlor-run's peak); Oracle's
@@ -139,7 +145,7 @@ for flush in $flush_modes; do
   echo "== innodb_flush_log_at_trx_commit=$flush =="
   expected=$rows
   declare -A figure=()
-  for variant in rows rows_noarrays ${base_run:+rows_before}; do
+  for variant in rows rows_noarrays rows_noledger ${base_run:+rows_before}; do
     program=$run name=$variant
     [[ $variant == rows_before ]] && { program=$base_run; name=rows; }
     quenlor "$program" "$name" bench_run_rows "$rows" "$variant"
@@ -150,9 +156,10 @@ for flush in $flush_modes; do
   load_s=$secs
   load_rate=$(rate "$rows" "$load_s")
   printf '%-34s %7.1f s  %8d rows/s\n' 'psql \copy | LOAD DATA' "$load_s" "$load_rate"
-  for variant in rows rows_noarrays ${base_run:+rows_before}; do
+  for variant in rows rows_noarrays rows_noledger ${base_run:+rows_before}; do
     read -r s mb <<<"${figure[$variant]}"
     label="quenlor-run${variant#rows}"; label=${label/_noarrays/, no arrays}; label=${label/_before/, before}
+    label=${label/_noledger/, no ledger}
     printf '%-34s %7.1f s  %8d rows/s  ratio %s  (peak RSS %d MiB)\n' "$label" "$s" "$(rate "$rows" "$s")" \
       "$(ratio "$load_s" "$s")" "$mb"
   done

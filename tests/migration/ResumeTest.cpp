@@ -245,4 +245,21 @@ TEST_F(ResumeTest, WithoutTheLedgerARunGoesOnAsBefore)
     EXPECT_TRUE(resume.all().contains(QStringLiteral("Resume needs the run ledger"))) << resume.all().toStdString();
 }
 
+// Several workers keep no ledger yet: the run says so before rows move,
+// copies every row, and there is nothing to resume afterwards.
+TEST_F(ResumeTest, ARunOfSeveralWorkersSaysItKeepsNoLedger)
+{
+    const QString config = twoTableJob(600, 700);
+    const TRun run = runTool(QStringLiteral(QUENLOR_RUN_EXE),
+                             {config, QStringLiteral("--parallel"), QStringLiteral("2"), QStringLiteral("--lang=EN")});
+    EXPECT_EQ(run.exitCode, 1) << run.all().toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("No run ledger for this run: it copies on 2 workers")))
+        << run.out.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_keyed")).value(0).toInt(), 600 - 600 / 7);
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_loose")).value(0).toInt(), 700 - 700 / 7);
+    const TRun resume = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
+    EXPECT_EQ(resume.exitCode, 2) << resume.all().toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_keyed")).value(0).toInt(), 600 - 600 / 7);
+}
+
 } // namespace

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Parallel benchmark, by hand: one job of nine stand-in tables, eight of BENCH_SMALL_ROWS
+# rows (default 250,000) and one of BENCH_LARGE_ROWS (default 2,000,000), copied by
+# quenlor-run at Parallel 1, 2 and 4, each without a split (ChunkRows above every table)
+# and with one (ChunkRows BENCH_CHUNK_ROWS, default 500,000: the large table in ranges),
+# side by side in one run. Prints per case the wall time, rows per second, the CPU
+# seconds per million rows of quenlor-run and of both servers, quenlor-run's peak
+# memory, and the time against Parallel 1 without a split.
+# Usage (as root): bench/parallel_bench.sh   (build in $QUENLOR_BUILD_DIR, default build/)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUENLOR_BUILD_DIR:-$root/build}
+small=${BENCH_SMALL_ROWS:-250000}
+large=${BENCH_LARGE_ROWS:-2000000}
+chunk=${BENCH_CHUNK_ROWS:-500000}
+workers_list=${BENCH_WORKERS:-1 2 4}
+# shellcheck source=../scripts/demo-data/lib.sh
+source "$root/scripts/demo-data/lib.sh"
+run=$(program quenlor-run) || exit 1
+config=$(program quenlor-config) || exit 1
+[[ -x /usr/bin/time ]] || { echo "bench: needs GNU time (apt-get install time)" >&2; exit 1; }
+
+eval "$(bash "$root/scripts/servers" start)"
+now() { date +%s.%N; }
+db=$QUENLOR_MYSQL_DATABASE
+tables=()
+for i in 1 2 3 4 5 6 7 8; do tables+=("BENCH_PAR_S$i:$small"); done
+tables+=("BENCH_PAR_L:$large")
+total=$(( 8 * small + large ))
+
+for entry in "${tables[@]}"; do
+  table=${entry%%:*} n=${entry##*:}
+  if [[ $(pg -tA -c "select count(*) from \"$table\"" 2>/dev/null || echo 0) != "$n" ]]; then
+    echo "bench: creating $table with $n rows in the Oracle stand-in"
+    pg <<SQL
+drop table if exists "$table";
+create table "$table" (
+  "ID"      numeric(9, 0) not null primary key,
+  "QTY"     numeric(9, 0),
+  "PRICE"   numeric(12, 2),
+  "CODE"    varchar2(20),
+  "CREATED" oracle.date
+);
+insert into "$table"
+  select g, g % 1000, (g::bigint * 7919 % 10000000) / 100.0, 'C' || lpad(g::text, 9, '0'),
+         timestamp '2000-01-01' + g * interval '1 minute'
+    from generate_series(1, $n) g;
+analyze "$table";
+SQL
+  fi
+done
+
+work=$(mktemp -d /tmp/quenlor-parbench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# job NAME PARALLEL CHUNKROWS: packs $work/NAME.Tvcfg with the nine tables
+job() {
+  local name=$1 parallel=$2 chunk_rows=$3 entry table
+  {
+    job_head "$db" QuoteFieldName=True UppercaseFieldName=False DropDestTable=True \
+      "Parallel=$parallel" "ChunkRows=$chunk_rows"
+    echo '[Config/Tables]'
+    for entry in "${tables[@]}"; do table=${entry%%:*}; echo "$table=${table,,}"; done
+    for entry in "${tables[@]}"; do
+      table=${entry%%:*}
+      printf '[Config/FieldMatch/%s]\nID=ID\nQTY=QTY\nPRICE=PRICE\nCODE=CODE\nCREATED=CREATED\n' "$table"
+    done
+  } >"$work/$name.txt"
+  "$config" pack "$work/$name.txt" "$work/$name.Tvcfg"
+}
+
+# CPU seconds (user + system) that the processes named so far have used.
+server_cpu() {
+  local pid ticks=0 hz
+  hz=$(getconf CLK_TCK)
+  for pid in $(pgrep -x mariadbd) $(pgrep -x postgres); do
+    ticks=$(( ticks + $(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo 0) ))
+  done
+  awk -v t="$ticks" -v h="$hz" 'BEGIN { printf "%.2f", t / h }'
+}
+
+printf 'bench: 8 x %d + %d rows, %s\n' "$small" "$large" "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-26s %8s %10s %12s %12s %8s %8s\n' case wall rows/s 'cpu s/Mrow' 'srv s/Mrow' 'RSS MiB' 'vs P1'
+base=
+for split in no yes; do
+  for workers in $workers_list; do
+    chunk_rows=$([[ $split == yes ]] && echo "$chunk" || echo 1000000000)
+    name="p${workers}_split_$split"
+    job "$name" "$workers" "$chunk_rows"
+    srv_before=$(server_cpu)
+    start=$(now)
+    XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config /usr/bin/time -f '%U %S %M' -o "$work/time.txt" \
+      "$run" "$work/$name.Tvcfg" --lang EN >"$work/run.out" 2>&1 || { cat "$work/run.out"; exit 1; }
+    secs=$(awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }')
+    srv_after=$(server_cpu)
+    read -r user sys peak_kb <"$work/time.txt"
+    copied=0
+    for entry in "${tables[@]}"; do
+      table=${entry%%:*}
+      copied=$(( copied + $(my -N -B -e "select count(*) from \`$db\`.${table,,}") ))
+    done
+    [[ $copied == "$total" ]] || { echo "bench: $name copied $copied of $total rows"; cat "$work/run.out"; exit 1; }
+    [[ -z $base ]] && base=$secs
+    awk -v c="Parallel $workers, split $split" -v s="$secs" -v n="$total" -v u="$user" -v y="$sys" \
+        -v a="$srv_after" -v b="$srv_before" -v m="$peak_kb" -v p="$base" 'BEGIN {
+      printf "%-26s %7.1fs %10d %12.2f %12.2f %8d %8.2f\n", c, s, n / s, (u + y) * 1e6 / n, (a - b) * 1e6 / n,
+             m / 1024, p / s }'
+  done
+done
+for entry in "${tables[@]}"; do table=${entry%%:*}; my -e "drop table if exists \`$db\`.${table,,}"; done
