@@ -6,11 +6,11 @@
 #include "foundation/windows/WidgetLocalization.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,12 +38,7 @@ TLastRunQuestion_Form::TLastRunQuestion_Form(TKind kind, const QString& said, QW
 {
     setObjectName(QStringLiteral("LastRunQuestion_Form"));
     paintWhite(this);
-    resize(520, 0);
 
-    auto* image = new QLabel(this);
-    const QStyle::StandardPixmap icon = kind == Resume ? QStyle::SP_MessageBoxQuestion : QStyle::SP_MessageBoxWarning;
-    image->setPixmap(style()->standardIcon(icon).pixmap(48, 48));
-    image->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("Label_LastRun"));
     m_text->setWordWrap(true);
@@ -66,21 +61,16 @@ TLastRunQuestion_Form::TLastRunQuestion_Form(TKind kind, const QString& said, QW
     right->addWidget(m_text);
     right->addWidget(m_question);
     right->addStretch(1);
-    auto* top = new QHBoxLayout;
-    top->addWidget(image, 0, Qt::AlignTop);
-    top->addLayout(right, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_yes);
-    buttons->addWidget(m_no);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
-    layout->addLayout(buttons);
+    layOutQuestionDialog(this, kind == Resume ? QStyle::SP_MessageBoxQuestion : QStyle::SP_MessageBoxWarning, right,
+                         {m_yes, m_no});
 
     connect(m_yes, &QPushButton::clicked, this, [this] { done(kYes); });
     connect(m_no, &QPushButton::clicked, this, [this] { done(kNo); });
     stringResourceManager().addLanguageHandler(&lastRunQuestionLanguageChanged, this);
     localize();
+    // As tall as the wrapped text needs: a long list of tables stays whole.
+    constexpr int kWidth = 540;
+    resize(kWidth, std::max(150, layout()->totalHeightForWidth(kWidth)));
 }
 
 TLastRunQuestion_Form::~TLastRunQuestion_Form()
