@@ -78,8 +78,12 @@ void TDoExportConvert::show(TFrameModuleUIFrame* page)
         // stop that came before it means the run was stopped.
         auto* window = dynamic_cast<TMyUIContext*>(context);
         const bool stopped = stopRequested() && !(window && window->closedAfterRun());
+        // A resume that could not be copied nothing; the page says why.
+        if (!result.ledgerFailure.isEmpty() && display)
+            display->addLine(result.ledgerFailure);
         const bool clean = !failed && result.connected && result.errorTotal == 0 && result.fileFailure.isEmpty()
-            && result.logFailure.isEmpty() && result.duplicateRiskTables.isEmpty() && !stopped;
+            && result.logFailure.isEmpty() && result.ledgerFailure.isEmpty() && result.duplicateRiskTables.isEmpty()
+            && !stopped;
         g_lastStatus = clean ? 0 : 1;
     } else {
         g_lastStatus = failed ? 1 : 0;

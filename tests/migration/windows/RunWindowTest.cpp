@@ -478,7 +478,8 @@ TEST_F(WizardRun, RunIntoATableThatHoldsRowsAsksFirstToAppendEmptyOrCancel)
 // one that did not finish (quenlor-run killed inside a commit) is offered for
 // resuming, and resuming ends the copy; a rerun of a completed one that would
 // append is warned about first, and cancelling it writes nothing, not even a
-// new run in the ledger.
+// new run in the ledger. A resume that cannot be (the killed run's work folder
+// is gone) says why and is not a clean run.
 TEST_F(WizardRun, TheJobsLastRunIsOfferedForResumingOrItsRerunWarnedAbout)
 {
     REQUIRE_MYSQL();
@@ -489,12 +490,16 @@ TEST_F(WizardRun, TheJobsLastRunIsOfferedForResumingOrItsRerunWarnedAbout)
         int killAt; // the commit in which quenlor-run dies; 0: it completes
         TLastRunQuestion_Form::TKind asked;
         bool answer;
+        bool folderGone; // the killed run's work folder is removed before the answer
         const char* memoLine;
         int status;
+        bool lastRunDone; // afterwards, as the ledger says
     };
     const Case cases[] = {
-        {"resume", 4, TLastRunQuestion_Form::Resume, true, "Resuming the run ", 0},
-        {"cancel the rerun", 0, TLastRunQuestion_Form::Rerun, false, "The run was cancelled before any row was written", 1},
+        {"resume", 4, TLastRunQuestion_Form::Resume, true, false, "Resuming the run ", 0, true},
+        {"resume without its folder", 4, TLastRunQuestion_Form::Resume, true, true, "is gone: nothing was copied", 1, false},
+        {"cancel the rerun", 0, TLastRunQuestion_Form::Rerun, false, false,
+         "The run was cancelled before any row was written", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,6 +515,7 @@ TEST_F(WizardRun, TheJobsLastRunIsOfferedForResumingOrItsRerunWarnedAbout)
         process.start(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang=EN")});
         const TProgramRun first = finishProgram(process, 120000);
         ASSERT_EQ(first.exitCode, c.killAt > 0 ? -1 : 0) << first.all().toStdString();
+        const QString rowsBefore = mysqlRows(QStringLiteral("select count(*) from win_last")).value(0);
 
         arguments({QStringLiteral("/config:") + job, QStringLiteral("/operation:move")});
         TScriptedSeam seam;
@@ -521,6 +527,8 @@ TEST_F(WizardRun, TheJobsLastRunIsOfferedForResumingOrItsRerunWarnedAbout)
             if (!question)
                 return 0;
             said = question->textLabel()->text();
+            if (c.folderGone)
+                QDir(QRegularExpression(QStringLiteral("work folder \"([^\"]+)\"")).match(said).captured(1)).removeRecursively();
             (c.answer ? question->yesButton() : question->noButton())->click();
             return question->result();
         };
@@ -534,13 +542,13 @@ TEST_F(WizardRun, TheJobsLastRunIsOfferedForResumingOrItsRerunWarnedAbout)
         const QString memo = progressFrame(form)->memo()->toPlainText();
         EXPECT_TRUE(memo.contains(QLatin1String(c.memoLine))) << memo.toStdString();
         EXPECT_EQ(desktopExitStatus(form), c.status) << memo.toStdString();
-        // Resumed: every row (the key keeps each once). Cancelled: as it was.
-        EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_last")), QStringList{QStringLiteral("3000")});
-        // Either way the ledger's last run of the job is a completed one.
+        // Resumed: every row (the key keeps each once). Otherwise as it was.
+        EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_last")).value(0),
+                  c.status == 0 ? QStringLiteral("3000") : rowsBefore);
         std::unique_ptr<TDBConnection> dest = openMySql();
         const QString guid = fileLines(tmp.filePath(QStringLiteral("last.txt"))).filter(QStringLiteral("GUID=")).value(0).mid(5);
-        EXPECT_TRUE(unfinishedRunQuestion(*dest, ledger, guid).isEmpty());
-        EXPECT_FALSE(completedRerunWarning(*dest, ledger, guid, {QStringLiteral("win_last")}).isEmpty());
+        EXPECT_EQ(unfinishedRunQuestion(*dest, ledger, guid).isEmpty(), c.lastRunDone);
+        EXPECT_EQ(completedRerunWarning(*dest, ledger, guid, {QStringLiteral("win_last")}).isEmpty(), !c.lastRunDone);
     }
     mysqlExec({QStringLiteral("drop database if exists ") + ledger});
     clearStopForTests();
