@@ -72,6 +72,7 @@ public:
 
     // The run keeps its chunks in the ledger of the destination (a copy of rows).
     void setKeepsLedger(bool keeps) { m_keepsLedger = keeps; }
+    bool keepsLedger() const { return m_keepsLedger && !m_structureOnly; }
     // Lists the chunks and chooses the workers, before the ledger starts.
     void planRun();
     int workers() const { return m_workers; }

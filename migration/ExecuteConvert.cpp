@@ -17,6 +17,7 @@
 #include "migration/ParallelCopy.h"
 #include "migration/RunPlan.h"
 #include "migration/RunManifest.h"
+#include "migration/RunResume.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
 #include "shell/CacheCurrentShowProcess.h"
@@ -40,6 +41,7 @@ const QString kExportFolder = QStringLiteral("Export");
 TRunResult g_lastRun;
 TErrorViewerHook g_errorViewerHook = nullptr;
 TAppendQuestion g_appendQuestion;
+TLastRunQuestions g_lastRunQuestions;
 
 QString logsText(const QString& key, const QVariantList& args)
 {
@@ -141,6 +143,15 @@ void logRowsHeldBefore()
     }
 }
 
+void cancelRun()
+{
+    g_lastRun.cancelled = true;
+    const QString text = execConvertText(QStringLiteral("run cancelled"));
+    currentShowProcess().addLine(text);
+    appLog().logWarning(text);
+    requestStop();
+}
+
 // Before any row moves: a table that already holds rows gets them again
 // (refused by its key, or doubled without one). Each is named in the log; a
 // window asks whether to append, empty them first or cancel the run.
@@ -155,7 +166,9 @@ void checkAppendedTables(TExecProcess_Convert& run)
         currentShowProcess().addLine(text);
         appLog().logWarning(text);
     }
-    if (!g_appendQuestion)
+    // A resumed run goes on into rows it wrote itself: emptying them first
+    // would lose what the ledger says is there.
+    if (!g_appendQuestion || resumeRequested())
         return;
     switch (g_appendQuestion(held)) {
     case TAppendAnswer::Append:
@@ -170,15 +183,37 @@ void checkAppendedTables(TExecProcess_Convert& run)
         appLog().logWarning(text);
         break;
     }
-    case TAppendAnswer::Cancel: {
-        g_lastRun.cancelled = true;
-        const QString text = execConvertText(QStringLiteral("run cancelled"));
-        currentShowProcess().addLine(text);
-        appLog().logWarning(text);
-        requestStop();
+    case TAppendAnswer::Cancel:
+        cancelRun();
         break;
     }
+}
+
+// Before the run plans its chunks (a resumed run plans as its ledger says)
+// and before its ledger starts, so that a cancelled run leaves the ledger as
+// it was. False when the run is cancelled.
+bool askAboutLastRun(TExecProcess_Convert& run)
+{
+    if (!run.keepsLedger() || (!g_lastRunQuestions.resume && !g_lastRunQuestions.rerun))
+        return true;
+    auto* dest = dynamic_cast<TDBConnection*>(run.job().copyMapping()->destConnection());
+    const TMainConfigInfo* config = run.context() ? run.context()->getConfigInfo() : nullptr;
+    if (!dest || !config || config->guid.trimmed().isEmpty())
+        return true;
+    const QString database = run.job().ledgerDatabaseName();
+    // A job with a time suffix writes new tables at every run: nothing to resume.
+    if (!resumeRequested() && !run.job().timeSuffix && g_lastRunQuestions.resume) {
+        const QString question = unfinishedRunQuestion(*dest, database, config->guid);
+        if (!question.isEmpty() && g_lastRunQuestions.resume(question))
+            setResumeRequested(true);
     }
+    if (resumeRequested() || !g_lastRunQuestions.rerun)
+        return true;
+    const QString warning = completedRerunWarning(*dest, database, config->guid, run.appendedTables());
+    if (warning.isEmpty() || g_lastRunQuestions.rerun(warning))
+        return true;
+    cancelRun();
+    return false;
 }
 
 void warnUnread(const QStringList& names, const QString& section)
@@ -321,6 +356,11 @@ void runTables(TExecProcess_Convert& run, bool quiet)
     }
     g_lastRun.connected = true;
     logUnreadSettings(run);
+    // A resume the window asked for holds for this run only.
+    const bool resumeBefore = resumeRequested();
+    const TScopeExit restoreResume([resumeBefore] { setResumeRequested(resumeBefore); });
+    if (!askAboutLastRun(run))
+        return;
     run.planRun();
     if (!run.startLedger()) {
         g_lastRun.ledgerFailure = run.ledgerFailure();
@@ -476,6 +516,11 @@ std::vector<THeldRows> tablesHoldingRows(TExecProcess_Convert& run)
 TAppendQuestion setAppendQuestion(TAppendQuestion question)
 {
     return std::exchange(g_appendQuestion, std::move(question));
+}
+
+TLastRunQuestions setLastRunQuestions(TLastRunQuestions questions)
+{
+    return std::exchange(g_lastRunQuestions, std::move(questions));
 }
 
 void setErrorViewerHook(TErrorViewerHook hook) { g_errorViewerHook = hook; }

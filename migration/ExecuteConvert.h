@@ -71,6 +71,19 @@ using TAppendQuestion = std::function<TAppendAnswer(const std::vector<THeldRows>
 // Returns the previous one.
 TAppendQuestion setAppendQuestion(TAppendQuestion question);
 
+// Questions about the job's last run, as the ledger in the destination keeps
+// it, asked before a run that keeps a ledger plans its chunks: whether to
+// resume the last run, which did not finish (true: resume), and whether to go
+// on with a run that appends to the tables of a completed one (false: the
+// run is cancelled). Installed by the window that runs a job, for that run;
+// without them (an unattended run) nothing is asked and the log warns.
+struct TLastRunQuestions {
+    std::function<bool(const QString& question)> resume;
+    std::function<bool(const QString& warning)> rerun;
+};
+// Returns the previous ones.
+TLastRunQuestions setLastRunQuestions(TLastRunQuestions questions);
+
 // Opens the error list viewer with a run's errors and its job (either may be
 // absent). Installed by the viewer; without it, accepting the offer to view
 // the errors only reloads them.

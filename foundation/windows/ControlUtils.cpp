@@ -5,7 +5,10 @@
 #include "foundation/windows/OwnedWidgets.h"
 
 #include <QPalette>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -145,4 +148,23 @@ void paintWhite(QWidget* widget)
     QPalette pal = widget->palette();
     pal.setColor(QPalette::Window, Qt::white);
     widget->setPalette(pal);
+}
+
+QLabel* layOutQuestionDialog(QWidget* dialog, QStyle::StandardPixmap icon, QBoxLayout* content,
+                             std::initializer_list<QPushButton*> buttons)
+{
+    auto* image = new QLabel(dialog);
+    image->setPixmap(dialog->style()->standardIcon(icon).pixmap(48, 48));
+    image->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    auto* top = new QHBoxLayout;
+    top->addWidget(image, 0, Qt::AlignTop);
+    top->addLayout(content, 1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* button : buttons)
+        row->addWidget(button);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(top, 1);
+    layout->addLayout(row);
+    return image;
 }

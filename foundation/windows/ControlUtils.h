@@ -4,9 +4,15 @@
 
 #include "foundation/StringList.h"
 
+#include <QStyle>
+
+#include <initializer_list>
 #include <memory>
 
+class QBoxLayout;
+class QLabel;
 class QListWidget;
+class QPushButton;
 class QWidget;
 class TImageLabel;
 
@@ -36,6 +42,12 @@ void pumpMessages(QWidget* panel);
 
 // The white background of the wizard's pages, forms and dialogs.
 void paintWhite(QWidget* widget);
+
+// The layout of the program's question dialogs: the standard icon at the top
+// left, the content beside it, the buttons in their order at the bottom
+// right. The icon's label (the dialog owns it).
+QLabel* layOutQuestionDialog(QWidget* dialog, QStyle::StandardPixmap icon, QBoxLayout* content,
+                             std::initializer_list<QPushButton*> buttons);
 
 // A visible copy of the template image on the parent (picture, geometry,
 // cursor, size policy, alignment, transparency, click handler) carrying the

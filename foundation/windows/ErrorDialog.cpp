@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,10 +33,6 @@ TForm_ErrorDialog::TForm_ErrorDialog(QWidget* parent) : QDialog(parent)
     paintWhite(this);
     resize(480, 300);
 
-    auto* image = new QLabel(this);
-    image->setObjectName(QStringLiteral("Image_Error"));
-    image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
-    image->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("Label_Message"));
     m_message->setWordWrap(true);
@@ -60,16 +55,8 @@ TForm_ErrorDialog::TForm_ErrorDialog(QWidget* parent) : QDialog(parent)
     auto* right = new QVBoxLayout;
     right->addWidget(m_message);
     right->addWidget(group, 1);
-    auto* top = new QHBoxLayout;
-    top->addWidget(image, 0, Qt::AlignTop);
-    top->addLayout(right, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_yes);
-    buttons->addWidget(m_no);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
-    layout->addLayout(buttons);
+    layOutQuestionDialog(this, QStyle::SP_MessageBoxCritical, right, {m_yes, m_no})
+        ->setObjectName(QStringLiteral("Image_Error"));
 
     connect(m_yes, &QPushButton::clicked, this, [this] {
         m_result = true;

@@ -7,7 +7,6 @@
 #include "foundation/windows/WidgetLocalization.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,9 +33,6 @@ TAppendQuestion_Form::TAppendQuestion_Form(const std::vector<THeldRows>& tables,
     paintWhite(this);
     resize(520, 300);
 
-    auto* image = new QLabel(this);
-    image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
-    image->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     m_question = new QLabel(this);
     m_question->setObjectName(QStringLiteral("Label_Question"));
     m_question->setWordWrap(true);
@@ -57,17 +53,7 @@ TAppendQuestion_Form::TAppendQuestion_Form(const std::vector<THeldRows>& tables,
     auto* right = new QVBoxLayout;
     right->addWidget(m_question);
     right->addWidget(m_tables, 1);
-    auto* top = new QHBoxLayout;
-    top->addWidget(image, 0, Qt::AlignTop);
-    top->addLayout(right, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_append);
-    buttons->addWidget(m_empty);
-    buttons->addWidget(m_cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
-    layout->addLayout(buttons);
+    layOutQuestionDialog(this, QStyle::SP_MessageBoxWarning, right, {m_append, m_empty, m_cancel});
 
     connect(m_append, &QPushButton::clicked, this, [this] { done(kAppend); });
     connect(m_empty, &QPushButton::clicked, this, [this] { done(kEmptyFirst); });

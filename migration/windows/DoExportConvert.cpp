@@ -4,6 +4,7 @@
 #include "migration/ExecuteConvert.h"
 #include "migration/FilePathDBDumpData.h"
 #include "migration/windows/AppendQuestionDialog.h"
+#include "migration/windows/LastRunQuestionDialog.h"
 #include "shell/IShowProcess.h"
 #include "shell/RunParam.h"
 #include "shell/StopFlag.h"
@@ -34,10 +35,16 @@ void TDoExportConvert::show(TFrameModuleUIFrame* page)
     if (!job)
         return;
     bool failed = false;
-    // A run of this page asks before it appends to tables that hold rows.
+    // A run of this page asks before it appends to tables that hold rows,
+    // and about the job's last run: resume it, or go on appending after it.
     struct TAskForThisRun {
         TAppendQuestion previous = setAppendQuestion(&askAppendQuestion);
-        ~TAskForThisRun() { setAppendQuestion(std::move(previous)); }
+        TLastRunQuestions previousLastRun = setLastRunQuestions({&askResumeLastRun, &askRerunCompleted});
+        ~TAskForThisRun()
+        {
+            setAppendQuestion(std::move(previous));
+            setLastRunQuestions(std::move(previousLastRun));
+        }
     } ask;
     try {
         switch (operation) {
@@ -71,8 +78,12 @@ void TDoExportConvert::show(TFrameModuleUIFrame* page)
         // stop that came before it means the run was stopped.
         auto* window = dynamic_cast<TMyUIContext*>(context);
         const bool stopped = stopRequested() && !(window && window->closedAfterRun());
+        // A resume that could not be copied nothing; the page says why.
+        if (!result.ledgerFailure.isEmpty() && display)
+            display->addLine(result.ledgerFailure);
         const bool clean = !failed && result.connected && result.errorTotal == 0 && result.fileFailure.isEmpty()
-            && result.logFailure.isEmpty() && result.duplicateRiskTables.isEmpty() && !stopped;
+            && result.logFailure.isEmpty() && result.ledgerFailure.isEmpty() && result.duplicateRiskTables.isEmpty()
+            && !stopped;
         g_lastStatus = clean ? 0 : 1;
     } else {
         g_lastStatus = failed ? 1 : 0;

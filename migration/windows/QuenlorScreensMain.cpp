@@ -5,10 +5,13 @@
 #include "foundation/CommonUtils.h"
 #include "foundation/StringResource.h"
 #include "migration/EditionRegistration.h"
+#include "migration/ExecProcess.h"
+#include "migration/RunResume.h"
 #include "migration/windows/AppendQuestionDialog.h"
 #include "migration/windows/ConnectionScreens.h"
 #include "migration/windows/DesktopOperations.h"
 #include "migration/windows/ErrorViewerScreens.h"
+#include "migration/windows/LastRunQuestionDialog.h"
 #include "migration/windows/MappingScreens.h"
 #include "platform/windows/RadioGroup.h"
 #include "shell/RunParam.h"
@@ -219,6 +222,19 @@ void pictures(const QString& language)
                                      {QStringLiteral("demo_dept_summary"), 12, false}});
         dialog.show();
         save(&dialog, language, QStringLiteral("dialog-append-question"));
+    }
+    {
+        const QString folder = QStringLiteral("/home/user/.local/share/Varnoke/Quenlor/Export/202612131702");
+        TLastRunQuestion_Form resume(TLastRunQuestion_Form::Resume,
+                                     execConvertText(QStringLiteral("resume offer"),
+                                                     {QStringLiteral("20261213170215312a4f1"), folder}));
+        resume.show();
+        save(&resume, language, QStringLiteral("dialog-resume-question"));
+        TLastRunQuestion_Form rerun(TLastRunQuestion_Form::Rerun,
+                                    rerunOfCompletedText(QStringLiteral("20261213170215312a4f1"),
+                                                         {QStringLiteral("demo_orders"), QStringLiteral("demo_dept_summary")}));
+        rerun.show();
+        save(&rerun, language, QStringLiteral("dialog-rerun-question"));
     }
     connectionScreens(inLanguage);
     errorViewerPictures(language, inLanguage);

@@ -7,10 +7,13 @@
 #include "migration/RunTestSupport.h"
 
 #include "foundation/CommonUtils.h"
+#include "dbaccess/DBConnection.h"
 #include "foundation/StringResource.h"
+#include "migration/RunResume.h"
 #include "migration/windows/AppendQuestionDialog.h"
 #include "migration/windows/DesktopOperations.h"
 #include "migration/windows/ErrorListViewForm.h"
+#include "migration/windows/LastRunQuestionDialog.h"
 #include "platform/windows/RadioGroup.h"
 #include "shell/GlobalOptions.h"
 #include "shell/RunParam.h"
@@ -43,6 +46,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUuid>
 #include <QLabel>
 #include <QLocale>
 
@@ -58,8 +62,17 @@ protected:
         createRunParam().parseCommandLine(QStringList{QStringLiteral("quenlor")} + args);
     }
 
+    // Each job its own GUID: the ledger in the destination knows the last run
+    // of a job, and a window asks about it.
+    static QString withOwnGuid(QString text)
+    {
+        return text.replace(QStringLiteral("{5E0D4C1A-7B2E-4F0A-9C3D-2A1B0C9D8E7F}"),
+                            QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+    }
+
     // SOURCE with `rows` rows, every `every`-th (0: none) refused by the destination's check.
-    QString tableJob(const QString& source, int rows, int every, const QString& name = QStringLiteral("job"))
+    QString tableJob(const QString& source, int rows, int every, const QString& name = QStringLiteral("job"),
+                     TJobOptions options = {})
     {
         const QString dest = source.toLower();
         oracleExec({QStringLiteral("drop table if exists \"%1\"").arg(source),
@@ -72,11 +85,10 @@ protected:
                         .arg(rows)});
         mysqlExec({QStringLiteral("drop table if exists %1").arg(dest),
                    QStringLiteral("create table %1 (ID int primary key, V int check (V >= 0))").arg(dest)});
-        TJobOptions options;
         options.dropDestTable = false;
-        return writeJob(jobText(QStringLiteral("[Config/Tables]\n%1=%2\n[Config/FieldMatch/%1]\nID=ID\nV=V\n")
-                                    .arg(source, dest),
-                                options),
+        return writeJob(withOwnGuid(jobText(
+                            QStringLiteral("[Config/Tables]\n%1=%2\n[Config/FieldMatch/%1]\nID=ID\nV=V\n").arg(source, dest),
+                            options)),
                         name);
     }
 
@@ -92,10 +104,10 @@ protected:
         tableJob(small, 10, 0);
         TJobOptions options = oneWorker(); // the large table first, then the small one
         options.dropDestTable = false;
-        return writeJob(jobText(QStringLiteral("[Config/Tables]\n%1=%2\n%3=%4\n[Config/FieldMatch/%1]\nID=ID\nV=V\n"
-                                               "[Config/FieldMatch/%3]\nID=ID\nV=V\n")
-                                    .arg(large, large.toLower(), small, small.toLower()),
-                                options),
+        return writeJob(withOwnGuid(jobText(QStringLiteral("[Config/Tables]\n%1=%2\n%3=%4\n[Config/FieldMatch/%1]\nID=ID\nV=V\n"
+                                                           "[Config/FieldMatch/%3]\nID=ID\nV=V\n")
+                                                .arg(large, large.toLower(), small, small.toLower()),
+                                            options)),
                         QStringLiteral("two"));
     }
 
@@ -416,7 +428,6 @@ TEST_F(WizardRun, RunIntoATableThatHoldsRowsAsksFirstToAppendEmptyOrCancel)
 {
     REQUIRE_MYSQL();
     REQUIRE_ORACLE();
-    const QString job = tableJob(QStringLiteral("WIN_AGAIN"), 30, 0);
     struct Case {
         const char* name;
         QPushButton* (TAppendQuestion_Form::*button)() const;
@@ -432,6 +443,7 @@ TEST_F(WizardRun, RunIntoATableThatHoldsRowsAsksFirstToAppendEmptyOrCancel)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearStopForTests();
+        const QString job = tableJob(QStringLiteral("WIN_AGAIN"), 30, 0); // a job never run
         // Keyless, with the rows of an earlier run.
         mysqlExec({QStringLiteral("drop table if exists win_again"),
                    QStringLiteral("create table win_again (ID int, V int)"),
@@ -459,6 +471,86 @@ TEST_F(WizardRun, RunIntoATableThatHoldsRowsAsksFirstToAppendEmptyOrCancel)
         EXPECT_EQ(memo.contains(QStringLiteral("Data successfully migrated")), c.status == 0) << memo.toStdString();
         EXPECT_EQ(desktopExitStatus(form), c.status);
     }
+    clearStopForTests();
+}
+
+// The ledger in the destination tells the wizard about the job's last run:
+// one that did not finish (quenlor-run killed inside a commit) is offered for
+// resuming, and resuming ends the copy; a rerun of a completed one that would
+// append is warned about first, and cancelling it writes nothing, not even a
+// new run in the ledger. A resume that cannot be (the killed run's work folder
+// is gone) says why and is not a clean run.
+TEST_F(WizardRun, TheJobsLastRunIsOfferedForResumingOrItsRerunWarnedAbout)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    const QString ledger = QStringLiteral("qs_wizard_ledger_") + QString::number(QCoreApplication::applicationPid());
+    struct Case {
+        const char* name;
+        int killAt; // the commit in which quenlor-run dies; 0: it completes
+        TLastRunQuestion_Form::TKind asked;
+        bool answer;
+        bool folderGone; // the killed run's work folder is removed before the answer
+        const char* memoLine;
+        int status;
+        bool lastRunDone; // afterwards, as the ledger says
+    };
+    const Case cases[] = {
+        {"resume", 4, TLastRunQuestion_Form::Resume, true, false, "Resuming the run ", 0, true},
+        {"resume without its folder", 4, TLastRunQuestion_Form::Resume, true, true, "is gone: nothing was copied", 1, false},
+        {"cancel the rerun", 0, TLastRunQuestion_Form::Rerun, false, false,
+         "The run was cancelled before any row was written", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearStopForTests();
+        TJobOptions options = oneWorker();
+        options.extraInit += QStringLiteral("LedgerDatabase=%1\n").arg(ledger);
+        const QString job = tableJob(QStringLiteral("WIN_LAST"), 3000, 0, QStringLiteral("last"), options);
+        QProcess process;
+        QProcessEnvironment environment = programEnvironment(tmp.path());
+        if (c.killAt > 0)
+            environment.insert(QStringLiteral("QUENLOR_TEST_KILL_AT_COMMIT"), QString::number(c.killAt));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang=EN")});
+        const TProgramRun first = finishProgram(process, 120000);
+        ASSERT_EQ(first.exitCode, c.killAt > 0 ? -1 : 0) << first.all().toStdString();
+        const QString rowsBefore = mysqlRows(QStringLiteral("select count(*) from win_last")).value(0);
+
+        arguments({QStringLiteral("/config:") + job, QStringLiteral("/operation:move")});
+        TScriptedSeam seam;
+        QList<int> asked; // kinds; -1 for any other dialog
+        QString said;
+        seam.onDialog = [&](QDialog* dialog) {
+            auto* question = qobject_cast<TLastRunQuestion_Form*>(dialog);
+            asked << (question ? int(question->kind()) : -1);
+            if (!question)
+                return 0;
+            said = question->textLabel()->text();
+            if (c.folderGone)
+                QDir(QRegularExpression(QStringLiteral("work folder \"([^\"]+)\"")).match(said).captured(1)).removeRecursively();
+            (c.answer ? question->yesButton() : question->noButton())->click();
+            return question->result();
+        };
+        TMainForm form;
+        form.show();
+        QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        EXPECT_EQ(asked, QList<int>{int(c.asked)});
+        EXPECT_TRUE(said.contains(c.asked == TLastRunQuestion_Form::Resume ? QStringLiteral("did not finish")
+                                                                             : QStringLiteral("completed; this run copies")))
+            << said.toStdString();
+        const QString memo = progressFrame(form)->memo()->toPlainText();
+        EXPECT_TRUE(memo.contains(QLatin1String(c.memoLine))) << memo.toStdString();
+        EXPECT_EQ(desktopExitStatus(form), c.status) << memo.toStdString();
+        // Resumed: every row (the key keeps each once). Otherwise as it was.
+        EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from win_last")).value(0),
+                  c.status == 0 ? QStringLiteral("3000") : rowsBefore);
+        std::unique_ptr<TDBConnection> dest = openMySql();
+        const QString guid = fileLines(tmp.filePath(QStringLiteral("last.txt"))).filter(QStringLiteral("GUID=")).value(0).mid(5);
+        EXPECT_EQ(unfinishedRunQuestion(*dest, ledger, guid).isEmpty(), c.lastRunDone);
+        EXPECT_EQ(completedRerunWarning(*dest, ledger, guid, {QStringLiteral("win_last")}).isEmpty(), !c.lastRunDone);
+    }
+    mysqlExec({QStringLiteral("drop database if exists ") + ledger});
     clearStopForTests();
 }
 
