@@ -263,6 +263,17 @@ TRecordCallback TExecProcess_Convert::recordCallback()
     return m_resume ? m_resume->recordCallback(m_driver->recordCallback()) : m_driver->recordCallback();
 }
 
+void TExecProcess_Convert::cancelledBeforeRows()
+{
+    if (!m_resume)
+        return;
+    try {
+        m_resume->cancelledBeforeRows();
+    } catch (const std::exception& e) {
+        appLog().logWarning(QStringLiteral("The cancelled run's rows stay in the run ledger: %1").arg(exceptionMessage(e)));
+    }
+}
+
 bool TExecProcess_Convert::startLedger()
 {
     auto* dest = dynamic_cast<TDBConnection*>(m_mapping->destConnection());

@@ -370,6 +370,8 @@ void runTables(TExecProcess_Convert& run, bool quiet)
     if (!run.beginRun())
         return;
     checkAppendedTables(run);
+    if (g_lastRun.cancelled)
+        run.cancelledBeforeRows();
     TCacheCurrentShowProcess& progress = currentShowProcess();
     TErrTrack& tracker = run.errorList()->tracker();
     {

@@ -167,6 +167,18 @@ void TRunLedger::beginRun(const QString& runId, const QString& workFolder, const
     }
 }
 
+void TRunLedger::forgetRun()
+{
+    if (m_runId.isEmpty())
+        return;
+    const QString sql = QStringLiteral("delete from %1 where job_guid = :g and run_id = :r").arg(tableForm());
+    DbParamList params = DbParamList::fromStatement(sql);
+    params.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
+    params.paramByName(QStringLiteral("r")).setAsString(m_runId);
+    m_connection.execSQLWithParams(sql, &params);
+    m_runId.clear();
+}
+
 QString TRunLedger::updateStatement(const QString& extra) const
 {
     return QStringLiteral("update %1 set state = :st, rows_committed = :rc, errors_recorded = :er, "

@@ -70,6 +70,9 @@ public:
     void beginRun(const QString& runId, const QString& workFolder, const TRunPlan& plan);
     // Goes on with the rows of an earlier run.
     void continueRun(const QString& runId) { m_runId = runId; }
+    // Removes the rows of the run begun here, which copied nothing (cancelled
+    // before any row moved): the ledger then names no run to resume. Raises.
+    void forgetRun();
     const QString& runId() const { return m_runId; }
 
     // Raises.

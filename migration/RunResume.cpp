@@ -402,3 +402,9 @@ void TRunResume::entryEnded(bool complete, qint64 committed)
         appLog().logWarning(QStringLiteral("The run ledger cannot be written: %1").arg(QString::fromUtf8(e.what())));
     }
 }
+
+void TRunResume::cancelledBeforeRows()
+{
+    if (m_ledger && !resuming())
+        m_ledger->forgetRun();
+}

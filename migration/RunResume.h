@@ -92,6 +92,9 @@ public:
     TRecordCallback recordCallback(TRecordCallback inner);
     // The entry ended: done when complete, else failed; committed: its rows committed in this run.
     void entryEnded(bool complete, qint64 committed);
+    // The run was cancelled before any row moved: a new run leaves no trace
+    // in the ledger (a resumed one keeps its rows as they were). Raises.
+    void cancelledBeforeRows();
 
 private:
     enum class TResumeStep { Fresh, Skip, Continue, Again, Leave };

@@ -64,11 +64,12 @@ protected:
 
     // Each job its own GUID: the ledger in the destination knows the last run
     // of a job, and a window asks about it.
-    static QString withOwnGuid(QString text)
+    QString withOwnGuid(QString text)
     {
-        return text.replace(QStringLiteral("{5E0D4C1A-7B2E-4F0A-9C3D-2A1B0C9D8E7F}"),
-                            QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+        lastGuid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+        return text.replace(QStringLiteral("{5E0D4C1A-7B2E-4F0A-9C3D-2A1B0C9D8E7F}"), lastGuid);
     }
+    QString lastGuid; // of the job written last
 
     // SOURCE with `rows` rows, every `every`-th (0: none) refused by the destination's check.
     QString tableJob(const QString& source, int rows, int every, const QString& name = QStringLiteral("job"),
@@ -470,6 +471,8 @@ TEST_F(WizardRun, RunIntoATableThatHoldsRowsAsksFirstToAppendEmptyOrCancel)
         EXPECT_TRUE(memo.contains(QLatin1String(c.memoLine))) << memo.toStdString();
         EXPECT_EQ(memo.contains(QStringLiteral("Data successfully migrated")), c.status == 0) << memo.toStdString();
         EXPECT_EQ(desktopExitStatus(form), c.status);
+        // A run cancelled before any row moved leaves nothing to resume.
+        EXPECT_TRUE(unfinishedRunQuestion(*openMySql(), QStringLiteral("quenlor_state"), lastGuid).isEmpty());
     }
     clearStopForTests();
 }
