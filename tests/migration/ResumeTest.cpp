@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QLockFile>
+#include <QThread>
 #include <QUuid>
 
 #include <csignal>
@@ -260,6 +261,38 @@ TEST_F(ResumeTest, ARunOfSeveralWorkersSaysItKeepsNoLedger)
     const TRun resume = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
     EXPECT_EQ(resume.exitCode, 2) << resume.all().toStdString();
     EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_keyed")).value(0).toInt(), 600 - 600 / 7);
+}
+
+// SIGINT mid-copy: the run commits what it has and stops; the ledger holds
+// exactly the rows the destination holds, and resuming ends the copy.
+TEST_F(ResumeTest, AnInterruptedRunsLedgerEqualsTheDestination)
+{
+    const int keyedRows = 120000; // not a multiple of 7: its last row arrives
+    const QString config = twoTableJob(keyedRows, 700);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--lang=EN")});
+    ASSERT_TRUE(process.waitForStarted());
+    // Some transactions of the keyed table in, then the signal.
+    for (int i = 0; i < 3000 && mysqlRows(QStringLiteral("select count(*) from res_keyed")).value(0).toInt() < 900; ++i)
+        QThread::msleep(5);
+    ::kill(pid_t(process.processId()), SIGINT);
+    const TRun stopped = finish(process);
+    const int kept = mysqlRows(QStringLiteral("select count(*) from res_keyed")).value(0).toInt();
+    ASSERT_GT(kept, 0) << stopped.all().toStdString();
+    ASSERT_LT(kept, keyedRows - keyedRows / 7) << "the run ended before the signal";
+    const QString ledgerRows = mysqlRows(QStringLiteral("select rows_committed from %1.run_ledger where job_guid = '%2' "
+                                                        "and source = 'RES_KEYED'")
+                                             .arg(ledger, guid))
+                                   .value(0);
+    EXPECT_EQ(ledgerRows.toInt(), kept) << stopped.all().toStdString();
+
+    const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
+    EXPECT_EQ(resumed.exitCode, 1) << resumed.all().toStdString();
+    // Every row but the refused ones (each 7th), each once.
+    EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', count(*), count(distinct ID), min(ID), max(ID)) "
+                                       "from res_keyed")),
+              QStringList{QStringLiteral("%1|%1|1|%2").arg(keyedRows - keyedRows / 7).arg(keyedRows)});
 }
 
 } // namespace
