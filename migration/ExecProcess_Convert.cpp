@@ -263,6 +263,8 @@ TRecordCallback TExecProcess_Convert::recordCallback()
     return m_resume ? m_resume->recordCallback(m_driver->recordCallback()) : m_driver->recordCallback();
 }
 
+bool TExecProcess_Convert::keepsLedgerRows() const { return m_resume && m_resume->available(); }
+
 void TExecProcess_Convert::cancelledBeforeRows()
 {
     if (!m_resume)

@@ -76,6 +76,8 @@ public:
     // Lists the chunks and chooses the workers, before the ledger starts.
     void planRun();
     int workers() const { return m_workers; }
+    // The run writes its chunks into the ledger: a stopped run can be resumed.
+    bool keepsLedgerRows() const;
     // The run was cancelled before rows moved: its ledger rows go (logged when that fails).
     void cancelledBeforeRows();
     // Opens the ledger once both databases are open; a resumed run goes on in

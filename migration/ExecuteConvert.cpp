@@ -308,6 +308,8 @@ void copyTables(TExecProcess_Convert& run)
     runProgress().beginRun(entries, manifest.configFile);
     // The plan's estimates make the run's total known from the start.
     announcePlan(runProgress(), run.plan());
+    runProgress().setResumable(run.keepsLedgerRows());
+    g_lastRun.keptLedger = run.keepsLedgerRows();
     const int workers = run.workers();
     if (copiesInParallel(run, workers)) {
         copyInParallel(run, manifest, workers);

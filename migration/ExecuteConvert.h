@@ -52,6 +52,7 @@ struct TRunResult {
     // Tables among them without a key: they may now hold duplicates, and the run failed.
     QStringList duplicateRiskTables;
     bool cancelled = false; // the run was cancelled before any row moved
+    bool keptLedger = false; // the run wrote its chunks into the ledger: it can be resumed
     QString ledgerFailure;  // a resume that could not be: nothing was copied
 };
 const TRunResult& lastRunResult();

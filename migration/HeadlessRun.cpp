@@ -141,7 +141,7 @@ std::unique_ptr<IDBConvert> loadJob(const THeadlessRun& options, THeadlessUICont
 }
 
 // Prints what the run left behind; returns the exit status.
-int reportRun(const TRunResult& result, bool failed)
+int reportRun(const TRunResult& result, bool failed, const QString& configFile)
 {
     if (!result.connectFailure.isEmpty())
         printLine(stderr, result.connectFailure);
@@ -162,6 +162,8 @@ int reportRun(const TRunResult& result, bool failed)
         printLine(stderr, runText(QStringLiteral("failedStop"), {}));
     else if (stopRequested())
         printLine(stderr, runText(QStringLiteral("stopped"), {}));
+    if ((stopRequested() || stoppedForFailure()) && result.keptLedger && !configFile.isEmpty())
+        printLine(stderr, runText(QStringLiteral("resumeHint"), {configFile}));
     // A run without its log is a failed run, even when it stopped before connecting.
     if (!result.logFailure.isEmpty())
         return kExitErrors;
@@ -244,7 +246,7 @@ int runJobHeadless(const THeadlessRun& options)
                 failed = true;
             }
             display.finishProgress();
-            status = ran ? reportRun(lastRunResult(), failed) : kExitNotRun;
+            status = ran ? reportRun(lastRunResult(), failed, options.configFile) : kExitNotRun;
             // A run that opened no database left no tables to verify.
             if (ran && options.thenVerify && lastRunResult().connected && !stopRequested())
                 status = std::max(status, verifyJob(*job, context, options, lastRunResult().workFolder, display));

@@ -63,7 +63,14 @@ void TRunProgress::beginRun(const QStringList& tables, const QString& jobFile)
     m_begun = now();
     m_ended = 0;
     m_jobFile = jobFile;
+    m_resumable = false;
     m_samples.clear();
+}
+
+void TRunProgress::setResumable(bool resumable)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_resumable = resumable;
 }
 
 void TRunProgress::endRun(bool stopped)
@@ -148,6 +155,7 @@ TRunProgress::TFigures TRunProgress::figures() const
     f.started = m_started;
     f.running = m_running;
     f.stopped = m_stopped;
+    f.resumable = m_resumable;
     f.jobFile = m_jobFile;
     if (!m_started)
         return f;

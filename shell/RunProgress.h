@@ -40,6 +40,7 @@ public:
         bool started = false;    // a run began since the last clear
         bool running = false;
         bool stopped = false; // ended by a stop request
+        bool resumable = false; // the run keeps a ledger: a stopped run can be resumed
         QString jobFile;
         int percent() const; // of rowsTotal; -1 when the total is unknown or zero
     };
@@ -56,6 +57,8 @@ public:
     // A new run of these entries, all waiting with unknown estimates.
     void beginRun(const QStringList& tables, const QString& jobFile);
     void endRun(bool stopped);
+    // Whether the run keeps a ledger, so that a stopped run can be resumed. Any time.
+    void setResumable(bool resumable);
     // Forgets the run (the figures say nothing was started).
     void clear();
 
@@ -105,6 +108,7 @@ private:
     bool m_stopped = false;
     double m_begun = 0;
     double m_ended = 0;
+    bool m_resumable = false;
     QString m_jobFile;
     mutable std::deque<TSample> m_samples; // the rows done over the last seconds, for the rate
 };

@@ -217,7 +217,8 @@ void TRunProgressPanel::refresh()
         m_message->show();
     } else if (!f.running && f.stopped) {
         // What a stop kept, whoever asked for it (the button, a confirmed close).
-        const QString kept = formatText(text("Stopped"), {rowsText(f.rowsDone), f.jobFile});
+        const QString kept = f.resumable ? formatText(text("Stopped"), {rowsText(f.rowsDone), f.jobFile})
+                                         : formatText(text("StoppedNoResume"), {rowsText(f.rowsDone)});
         m_message->setText(kept);
         m_message->show();
         // A wrapped label gets no height of its own from the layout: the lines

@@ -286,6 +286,8 @@ TEST_F(ResumeTest, AnInterruptedRunsLedgerEqualsTheDestination)
                                              .arg(ledger, guid))
                                    .value(0);
     EXPECT_EQ(ledgerRows.toInt(), kept) << stopped.all().toStdString();
+    EXPECT_TRUE(stopped.err.contains(QStringLiteral("To go on from here: quenlor-run \"%1\" --resume").arg(config)))
+        << stopped.err.toStdString();
 
     const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
     EXPECT_EQ(resumed.exitCode, 1) << resumed.all().toStdString();
