@@ -86,6 +86,7 @@ void feedDemoRun(bool finished, bool stopped)
     for (const auto& table : tables)
         names << QLatin1String(table.name);
     run.beginRun(names, QStringLiteral("/home/user/jobs/nightly orders.Tvcfg"));
+    run.setResumable(true); // a run of one worker keeps its ledger
     for (int i = 0; i < int(names.size()); ++i)
         run.setEstimate(i, tables[i].rows);
     for (int i = 0; i < int(names.size()); ++i) {
