@@ -46,3 +46,8 @@ std::vector<DbIndexColumnInfo> DbSession::indexColumnInfo(const DbRestrictions& 
     readIndexes(restrictions, nullptr, &out);
     return out;
 }
+
+DbSchemaInfo DbSession::schemaInfo(const DbRestrictions&)
+{
+    throw DbError(QStringLiteral("This provider gives no foreign keys, checks, identity columns or comments"));
+}

@@ -3,6 +3,7 @@
 
 #include "platform/db/DbCursor.h"
 #include "platform/db/DbMetaInfo.h"
+#include "platform/db/DbSchemaInfo.h"
 #include "platform/db/DbQueryOptions.h"
 #include "platform/db/DbStatement.h"
 
@@ -66,6 +67,10 @@ public:
     virtual std::vector<DbTableInfo> tableInfo(const DbRestrictions& restrictions);
     virtual std::vector<DbColumnInfo> columnInfo(const DbRestrictions& restrictions);
     std::vector<DbIndexInfo> indexInfo(const DbRestrictions& restrictions);
+    // One table's foreign keys, checks, identity columns and comments
+    // (restrictions TABLE_SCHEMA, TABLE_NAME); raises DbError where the
+    // catalogue does not give them.
+    virtual DbSchemaInfo schemaInfo(const DbRestrictions& restrictions);
     std::vector<DbIndexColumnInfo> indexColumnInfo(const DbRestrictions& restrictions);
 
 protected:

@@ -4,6 +4,7 @@
 #include "platform/db/DbMetaCursor.h"
 #include "platform/db/OracleTypeMap.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <map>
 
@@ -229,4 +230,71 @@ void OracleSession::describeColumns(SQLHSTMT stmt, const DbQueryOptions& options
         }
         OracleTypeMap::describe(type, unicode(), options.preciseDecimal, defs[i]);
     }
+}
+
+DbSchemaInfo OracleSession::schemaInfo(const DbRestrictions& restrictions)
+{
+    DbSchemaInfo info;
+    if (restrictionValue(restrictions, "TABLE_NAME").isEmpty())
+        throw DbError(QStringLiteral("The schema objects are read for one table at a time"));
+
+    // Foreign keys with their columns and, in the same order, the parent key's.
+    std::map<QString, size_t> keys;
+    for (const auto& r : dictionaryRows(
+             restrictions,
+             QStringLiteral("select c.CONSTRAINT_NAME, c.DELETE_RULE, p.OWNER, p.TABLE_NAME, cc.COLUMN_NAME, "
+                            "pc.COLUMN_NAME from ALL_CONSTRAINTS c "
+                            "join ALL_CONSTRAINTS p on p.OWNER = c.R_OWNER and p.CONSTRAINT_NAME = c.R_CONSTRAINT_NAME "
+                            "join ALL_CONS_COLUMNS cc on cc.OWNER = c.OWNER and cc.CONSTRAINT_NAME = c.CONSTRAINT_NAME "
+                            "and cc.TABLE_NAME = c.TABLE_NAME "
+                            "join ALL_CONS_COLUMNS pc on pc.OWNER = p.OWNER and pc.CONSTRAINT_NAME = p.CONSTRAINT_NAME "
+                            "and pc.TABLE_NAME = p.TABLE_NAME and pc.POSITION = cc.POSITION "
+                            "where c.CONSTRAINT_TYPE = 'R' and c.OWNER = ?"),
+             QStringLiteral("c.TABLE_NAME"), QStringLiteral(" order by c.CONSTRAINT_NAME, cc.POSITION"))) {
+        const QString name = r[0].toString();
+        auto [at, added] = keys.try_emplace(name, info.foreignKeys.size());
+        if (added) {
+            DbForeignKeyInfo key;
+            key.name = name;
+            key.deleteRule = r[1].isNull() ? QStringLiteral("NO ACTION") : r[1].toString();
+            key.parentOwner = r[2].toString();
+            key.parentTable = r[3].toString();
+            info.foreignKeys.push_back(std::move(key));
+        }
+        DbForeignKeyInfo& key = info.foreignKeys[at->second];
+        key.columns << r[4].toString();
+        key.parentColumns << r[5].toString();
+    }
+
+    // Checks, without the ones Oracle keeps for NOT NULL columns: a generated
+    // name over a single "COLUMN" IS NOT NULL. SEARCH_CONDITION is a LONG: read last.
+    for (const auto& r : dictionaryRows(
+             restrictions,
+             QStringLiteral("select CONSTRAINT_NAME, GENERATED, SEARCH_CONDITION from ALL_CONSTRAINTS "
+                            "where CONSTRAINT_TYPE = 'C' and OWNER = ?"),
+             QStringLiteral("TABLE_NAME"), QStringLiteral(" order by CONSTRAINT_NAME"))) {
+        const QString condition = r[2].toString().trimmed();
+        static const QRegularExpression notNull(QStringLiteral(R"(^"[^"]+" IS NOT NULL$)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        if (r[1].toString() == QLatin1String("GENERATED NAME") && notNull.match(condition).hasMatch())
+            continue;
+        info.checks.push_back({r[0].toString(), condition});
+    }
+
+    for (const auto& r : dictionaryRows(restrictions,
+                                        QStringLiteral("select COLUMN_NAME, GENERATION_TYPE, SEQUENCE_NAME "
+                                                       "from ALL_TAB_IDENTITY_COLS where OWNER = ?"),
+                                        QStringLiteral("TABLE_NAME"), QStringLiteral(" order by COLUMN_NAME")))
+        info.identities.push_back({r[0].toString(), r[1].toString() == QLatin1String("ALWAYS"), r[2].toString()});
+
+    for (const auto& r : dictionaryRows(restrictions,
+                                        QStringLiteral("select COMMENTS from ALL_TAB_COMMENTS where OWNER = ?"),
+                                        QStringLiteral("TABLE_NAME"), QStringLiteral(" and COMMENTS is not null")))
+        info.comments.push_back({QString(), r[0].toString()});
+    for (const auto& r : dictionaryRows(restrictions,
+                                        QStringLiteral("select COLUMN_NAME, COMMENTS from ALL_COL_COMMENTS where OWNER = ?"),
+                                        QStringLiteral("TABLE_NAME"),
+                                        QStringLiteral(" and COMMENTS is not null order by COLUMN_NAME")))
+        info.comments.push_back({r[0].toString(), r[1].toString()});
+    return info;
 }

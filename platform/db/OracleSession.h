@@ -15,6 +15,7 @@ public:
     QStringList databaseNames() override;
     std::vector<DbTableInfo> tableInfo(const DbRestrictions& restrictions) override;
     std::vector<DbColumnInfo> columnInfo(const DbRestrictions& restrictions) override;
+    DbSchemaInfo schemaInfo(const DbRestrictions& restrictions) override;
     void describeColumns(SQLHSTMT stmt, const DbQueryOptions& options, std::vector<DbFieldDef>& defs) override;
 
 protected:

@@ -6,6 +6,7 @@
 #include "platform/db/DbMetaData.h"
 #include "platform/db/DbProviderRegistry.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -363,4 +364,61 @@ TEST_F(OracleProvider, RefusesOtherConnectModesAndMissingDrivers)
     } catch (const DbError& e) {
         EXPECT_TRUE(e.message().contains(QLatin1String("DB2")));
     }
+}
+
+// A table's foreign keys (composite, self-referencing, with their delete
+// rules), checks without the NOT NULL ones, identity columns and comments,
+// as typed records from the dictionary.
+TEST_F(OracleProvider, SchemaObjectsOfATableFromTheDictionary)
+{
+    REQUIRE_STANDIN();
+    for (const char* sql : {"drop table if exists \"SCH_CHILD\"", "drop table if exists \"SCH_PARENT\"",
+                            "create table \"SCH_PARENT\" (\"A\" bigint not null, \"B\" varchar(5) not null, "
+                            "\"NAME\" varchar(20) not null, primary key (\"A\", \"B\"))",
+                            "create table \"SCH_CHILD\" (\"ID\" bigint generated always as identity primary key, "
+                            "\"PA\" bigint, \"PB\" varchar(5), \"UP\" bigint, \"QTY\" numeric not null default 0, "
+                            "constraint \"SCH_C_P\" foreign key (\"PA\", \"PB\") references \"SCH_PARENT\" on delete cascade, "
+                            "constraint \"SCH_C_UP\" foreign key (\"UP\") references \"SCH_CHILD\" on delete set null, "
+                            "constraint \"SCH_C_QTY\" check (\"QTY\" between 0 and 10))",
+                            "comment on table \"SCH_CHILD\" is '子表 child'",
+                            "comment on column \"SCH_CHILD\".\"QTY\" is 'how many'"})
+        exec(QString::fromUtf8(sql));
+    DbRestrictions restrictions{{QStringLiteral("TABLE_NAME"), QStringLiteral("SCH_CHILD")}};
+    const DbSchemaInfo info = conn->session().schemaInfo(restrictions);
+
+    ASSERT_EQ(info.foreignKeys.size(), 2u);
+    const DbForeignKeyInfo& composite = info.foreignKeys[0];
+    EXPECT_EQ(composite.name, QStringLiteral("SCH_C_P"));
+    EXPECT_EQ(composite.columns, (QStringList{QStringLiteral("PA"), QStringLiteral("PB")}));
+    EXPECT_EQ(composite.parentTable, QStringLiteral("SCH_PARENT"));
+    EXPECT_EQ(composite.parentColumns, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(composite.deleteRule, QStringLiteral("CASCADE"));
+    const DbForeignKeyInfo& self = info.foreignKeys[1];
+    EXPECT_EQ(self.parentTable, QStringLiteral("SCH_CHILD"));
+    EXPECT_EQ(self.parentColumns, QStringList{QStringLiteral("ID")});
+    EXPECT_EQ(self.deleteRule, QStringLiteral("SET NULL"));
+
+    // QTY's NOT NULL is no check of its own.
+    ASSERT_EQ(info.checks.size(), 1u);
+    EXPECT_EQ(info.checks[0].name, QStringLiteral("SCH_C_QTY"));
+    EXPECT_EQ(info.checks[0].condition, QStringLiteral("(\"QTY\" >= 0) AND (\"QTY\" <= 10)"));
+
+    ASSERT_EQ(info.identities.size(), 1u);
+    EXPECT_EQ(info.identities[0].column, QStringLiteral("ID"));
+    EXPECT_TRUE(info.identities[0].always);
+
+    ASSERT_EQ(info.comments.size(), 2u);
+    EXPECT_EQ(info.comments[0].column, QString());
+    EXPECT_EQ(info.comments[0].text, QStringLiteral("子表 child"));
+    EXPECT_EQ(info.comments[1].column, QStringLiteral("QTY"));
+    EXPECT_EQ(info.comments[1].text, QStringLiteral("how many"));
+
+    // The parent has none of them; a whole owner at once is refused.
+    const DbSchemaInfo parent =
+        conn->session().schemaInfo({{QStringLiteral("TABLE_NAME"), QStringLiteral("SCH_PARENT")}});
+    EXPECT_TRUE(parent.foreignKeys.empty() && parent.checks.empty() && parent.identities.empty()
+                && parent.comments.empty());
+    EXPECT_THROW(conn->session().schemaInfo({}), DbError);
+    exec(QStringLiteral("drop table \"SCH_CHILD\""));
+    exec(QStringLiteral("drop table \"SCH_PARENT\""));
 }
