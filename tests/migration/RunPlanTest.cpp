@@ -18,7 +18,9 @@
 #include "foundation/CommonUtils.h"
 #include "shell/StopFlag.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <limits>
@@ -74,6 +76,8 @@ protected:
     {
         REQUIRE_MYSQL();
         REQUIRE_ORACLE();
+        // The cases share their source and destination tables: one at a time.
+        m_lock.lock();
         startEngine();
         ASSERT_TRUE(dataDir.isValid());
         setDataFolderSetting(dataDir.path());
@@ -164,6 +168,9 @@ protected:
     THeadlessModalSeam seam;
     THeadlessUIContext context;
     TCopyConvert job;
+
+private:
+    QLockFile m_lock{QDir::temp().filePath(QStringLiteral("quenlor-planned-run-tables.lock"))};
 };
 
 TEST_F(PlannedRun, SplitGivesTheDestinationAndErrorsOfAWholeRead)
