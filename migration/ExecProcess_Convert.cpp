@@ -291,7 +291,7 @@ bool TExecProcess_Convert::startLedger()
     QStringList lines;
     bool warning = false;
     const bool go = m_resume->start(m_job.ledgerDatabaseName(), config ? config->guid : QString(),
-                                    m_mapping->tableLines(), resume, m_job.timeSuffix,
+                                    m_plan, resume, m_job.timeSuffix,
                                     m_job.dropDestTable || m_job.clearDestTable,
                                     m_folder ? m_folder->getFolder() : QString(), lines, warning);
     for (const QString& line : lines) {

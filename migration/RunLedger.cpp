@@ -3,15 +3,12 @@
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/QualifiedTableName.h"
 #include "foundation/StringList.h"
-#include "foundation/TextUtils.h"
 #include "platform/db/DbParamList.h"
 #include "platform/db/DbQuery.h"
 
 #include <algorithm>
 
 namespace {
-
-const QString kCustomPrefix = QStringLiteral("SQL@");
 
 // A name of the ledger's own, quoted for the MySQL destination.
 QString quotedIdentifier(const QString& name)
@@ -49,24 +46,6 @@ TLedgerRow* TLedgerRunRecord::find(int entry, int part)
         if (row.entry == entry && row.part == part)
             return &row;
     return nullptr;
-}
-
-TRunPlan planOfTableLines(const TStringList& lines)
-{
-    TRunPlan plan;
-    for (qsizetype i = 0; i < lines.count(); ++i) {
-        TPlanChunk chunk;
-        chunk.entry = int(i);
-        QString source;
-        QString destination;
-        if (!splitAtFirst(lines.at(i), QStringLiteral("="), &source, &destination))
-            source = lines.at(i);
-        chunk.source = source;
-        chunk.destination = destination;
-        chunk.custom = source.startsWith(kCustomPrefix, Qt::CaseSensitive);
-        plan.chunks.push_back(chunk);
-    }
-    return plan;
 }
 
 TRunLedger::TRunLedger(TDBConnection& connection, const QString& database, const QString& jobGuid)

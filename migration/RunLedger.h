@@ -48,8 +48,6 @@ struct TLedgerRunRecord {
     TLedgerRow* find(int entry, int part);
 };
 
-// Until the planner splits tables, each table line of the job is one chunk.
-TRunPlan planOfTableLines(const TStringList& lines);
 
 class TRunLedger {
 public:

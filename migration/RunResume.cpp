@@ -139,7 +139,7 @@ qint64 TRunResume::resumedRunErrors() const
     return errors;
 }
 
-bool TRunResume::start(const QString& database, const QString& jobGuid, const TStringList& tableLines, bool resume,
+bool TRunResume::start(const QString& database, const QString& jobGuid, const TRunPlan& plan, bool resume,
                        bool timeSuffix, bool dropsOrEmpties, const QString& workFolder, QStringList& lines,
                        bool& warning)
 {
@@ -181,16 +181,13 @@ bool TRunResume::start(const QString& database, const QString& jobGuid, const TS
         } else {
             if (last && last->finished() && !dropsOrEmpties) {
                 QStringList tables;
-                for (qsizetype i = 0; i < tableLines.count(); ++i) {
-                    QString source;
-                    QString destination;
-                    if (splitAtFirst(tableLines.at(i), QStringLiteral("="), &source, &destination))
-                        tables << (destination.trimmed().isEmpty() ? source : destination);
-                }
+                for (const TPlanChunk& chunk : plan.chunks)
+                    if (chunk.part == 0)
+                        tables << (chunk.destination.trimmed().isEmpty() ? chunk.source : chunk.destination);
                 lines << rerunOfCompletedText(last->runId, tables);
                 warning = true;
             }
-            ledger->beginRun(newRunId(), workFolder, planOfTableLines(tableLines));
+            ledger->beginRun(newRunId(), workFolder, plan);
         }
     } catch (const std::exception& e) {
         m_unavailable = QString::fromUtf8(e.what());

@@ -60,11 +60,11 @@ public:
     TRunResume(TDBConnection& destination, IDBConnection& source, TErrTrack& tracker);
     ~TRunResume();
 
-    // Opens the ledger in database and starts the run's rows, or finds the
-    // job's last unfinished run when resume is asked. False when the run
+    // Opens the ledger in database and starts the run's rows (a row per chunk
+    // of the plan), or finds the job's last unfinished run when resume is asked. False when the run
     // must stop (resume asked and not possible). Every line for the log in
     // lines; warning set when one of them is a warning.
-    bool start(const QString& database, const QString& jobGuid, const TStringList& tableLines, bool resume,
+    bool start(const QString& database, const QString& jobGuid, const TRunPlan& plan, bool resume,
                bool timeSuffix, bool dropsOrEmpties, const QString& workFolder, QStringList& lines,
                bool& warning);
     bool available() const { return m_ledger != nullptr; }
