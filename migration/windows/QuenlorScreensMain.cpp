@@ -146,10 +146,11 @@ void progressPicture(const QString& language, bool finished, bool stopped = fals
     display->setProgress(32, QString());
     display->setBottomText(cn ? QStringLiteral("发现 2 个错误") : QStringLiteral("Found 2 errors"));
     if (finished) {
-        display->setProgress(100, cn ? QStringLiteral("数据迁移成功，创建了 5 个表，复制了 5 个表")
-                                     : QStringLiteral("Data successfully migrated, created 5 tables, copyed 5 tables"));
-        display->setCaption(cn ? QStringLiteral("数据迁移成功，创建了 5 个表，复制了 5 个表")
-                               : QStringLiteral("Data successfully migrated, created 5 tables, copyed 5 tables"));
+        // The run recorded 2 errors: its summary says so, never "successfully".
+        const QString summary = cn ? QStringLiteral("数据迁移结束，有 2 个错误，创建了 5 个表，复制了 5 个表")
+                                   : QStringLiteral("Data migration ended with 2 errors, created 5 tables, copied 5 tables");
+        display->setProgress(100, summary);
+        display->setCaption(summary);
         display->addLine(cn ? QStringLiteral(" 日志文件已保存到 \"/home/user/.local/share/Varnoke/Quenlor/Export/2026-12-11 18_40_12.log\"")
                             : QStringLiteral(" The log file has been saved to \"/home/user/.local/share/Varnoke/Quenlor/Export/2026-12-11 18_40_12.log\""));
     }
