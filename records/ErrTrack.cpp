@@ -97,13 +97,11 @@ void TErrTrack::forwardTo(TErrTrack* shared, std::mutex* lock)
     m_forwardLock = lock;
 }
 
+// Asked for every row: a flag, no lock, also for a copy that records into a
+// shared list from a worker thread.
 bool TErrTrack::failed() const
 {
-    if (m_forward) {
-        const std::lock_guard<std::mutex> guard(*m_forwardLock);
-        return m_forward->failed();
-    }
-    return !m_failure.isEmpty();
+    return (m_forward ? m_forward : this)->m_failed.load(std::memory_order_acquire);
 }
 
 void TErrTrack::swapTableState(TErrTrack& other)
@@ -348,8 +346,10 @@ void TErrTrack::finishFile()
 void TErrTrack::fail(const QString& message)
 {
     const bool first = m_failure.isEmpty();
-    if (first)
+    if (first) {
         m_failure = message;
+        m_failed.store(true, std::memory_order_release);
+    }
     m_writer.reset();
     m_device.reset();
     m_exactWriter.reset();

@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -183,6 +185,7 @@ private:
     QStringList m_files; // the list files read, in order
     QString m_writingName;
     QString m_failure;
+    std::atomic<bool> m_failed{false}; // m_failure is set; read without the shared list's lock
     bool m_fromListing = false;
     QStringList m_notes;
     QString m_loadedDamage;
