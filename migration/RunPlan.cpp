@@ -50,7 +50,9 @@ std::vector<TPlanChunk> splitByKey(const TPlanChunk& whole, qint64 low, qint64 h
     // 128 bits: MAX - MIN of 64-bit keys does not fit in 64.
     const __int128 span = __int128(high) - __int128(low) + 1;
     __int128 parts = chunkRows > 0 && rows > chunkRows ? (__int128(rows) + chunkRows - 1) / chunkRows : 1;
-    parts = std::min(parts, span);
+    // A stale statistic or a tiny ChunkRows from a job file must not make
+    // millions of chunks (each one a list entry, a ledger row, a query).
+    parts = std::min({parts, span, __int128(kMostChunksPerTable)});
     if (parts <= 1)
         return {whole};
     const __int128 width = (span + parts - 1) / parts;

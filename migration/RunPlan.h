@@ -42,6 +42,8 @@ struct TRunPlan {
 // the default (500,000 rows; the cores, at most 4).
 constexpr qint64 kDefaultChunkRows = 500000;
 constexpr int kMostDefaultWorkers = 4;
+// The most chunks one table is split into, whatever its estimate and ChunkRows.
+constexpr int kMostChunksPerTable = 10000;
 qint64 runChunkRows(const TCopyConvert& job);
 int runParallel(const TCopyConvert& job);
 

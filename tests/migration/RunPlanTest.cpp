@@ -68,6 +68,22 @@ TEST(RunPlan, EqualWidthRangesCoverEveryKeyOnce)
         EXPECT_EQ(rangesOf(c.low, c.high, c.rows, c.chunkRows), c.expected) << c.low << ".." << c.high;
 }
 
+// A stale statistic of 10^15 rows, ChunkRows 1 and the widest key: a bounded
+// number of chunks, still covering every key once.
+TEST(RunPlan, ChunksPerTableAreBounded)
+{
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    TPlanChunk whole;
+    const std::vector<TPlanChunk> chunks = splitByKey(whole, kMin, kMax, 1000000000000000LL, 1);
+    ASSERT_EQ(chunks.size(), size_t(kMostChunksPerTable));
+    EXPECT_EQ(chunks.front().low, kMin);
+    EXPECT_EQ(chunks.back().high, kMax);
+    for (size_t i = 1; i < chunks.size(); ++i)
+        ASSERT_EQ(chunks[i].low, chunks[i - 1].high) << i;
+    EXPECT_EQ(chunks.back().parts, kMostChunksPerTable);
+}
+
 // Same fixture, several plans: the destination and the error records must not
 // depend on how the rows were cut.
 class PlannedRun : public ::testing::Test {
