@@ -601,8 +601,13 @@ TEST_F(QuenlorRun, AKilledRunLeavesTheErrorsOfEveryCommittedTransaction)
     ASSERT_EQ(runs.size(), 1) << runs.join(u' ').toStdString();
     const TRun errors = runTool(QStringLiteral(QUENLOR_ERRORS_EXE), {QStringLiteral("show"), exportDir.filePath(runs.first())});
     ASSERT_EQ(errors.exitCode, 0) << errors.err.toStdString();
-    EXPECT_TRUE(errors.err.startsWith(QStringLiteral("Note: The error index \""))) << errors.err.toStdString();
-    EXPECT_TRUE(errors.out.startsWith(QStringLiteral("Note: The error index \"")));
+    // Killed while a list file was open, the index does not name it and a note
+    // says so; killed in the moment between one list file's end (the index
+    // then names every file) and the next error, there is nothing to note.
+    if (!errors.err.isEmpty()) {
+        EXPECT_TRUE(errors.err.startsWith(QStringLiteral("Note: The error index \""))) << errors.err.toStdString();
+        EXPECT_TRUE(errors.out.startsWith(QStringLiteral("Note: The error index \"")));
+    }
 
     QSet<int> refused;
     for (const QRegularExpressionMatch& m : QRegularExpression(QStringLiteral("\n    ID=(\\d+)\n")).globalMatch(errors.out)) {
