@@ -282,53 +282,64 @@ TEST_F(ResumeTest, WithoutTheLedgerARunGoesOnAsBefore)
 // table the run creates) beside them, killed at a chosen commit of either
 // worker, then resumed on two workers: the destination is a clean run's,
 // every refused row recorded once; done ranges are skipped, the others go
-// on after their last key.
+// on after their last key. Two workers without a split, resumed on one
+// (entry after entry), choose the errors of rows read again the same way.
 TEST_F(ResumeTest, AKilledParallelSplitRunResumedEqualsACleanRun)
 {
     const int keyed = 3000;
     const int loose = 2100;
-    const QString plan = QStringLiteral("Parallel=2\nChunkRows=1000\n");
-    const QString config = twoTableJob(keyed, loose, plan);
-    const TRun clean = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--lang=EN")});
-    ASSERT_EQ(clean.exitCode, 1) << clean.all().toStdString();
-    const QStringList keyedClean = keyedRows();
-    const QStringList looseClean = looseRows();
-    const QMap<QString, int> refused = recordedRows(workFolderOf(clean));
-    ASSERT_EQ(keyedClean.size(), keyed - keyed / 7);
-    ASSERT_EQ(looseClean.size(), loose - loose / 7);
-    ASSERT_EQ(refused.size(), keyed / 7 + loose / 7);
-    // The ledger follows the run's chunks: three ranges and the whole keyless table, all done.
-    EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', source, part, state, range_low, range_high, key_column) "
-                                       "from %1.run_ledger where job_guid = '%2' order by entry, part")
-                            .arg(ledger, guid)),
-              (QStringList{QStringLiteral("RES_KEYED|0|done|1|1001|ID"), QStringLiteral("RES_KEYED|1|done|1001|2001|ID"),
-                           QStringLiteral("RES_KEYED|2|done|2001|3000|ID"), QStringLiteral("RES_LOOSE|0|done")}));
-    EXPECT_FALSE(clean.all().contains(QStringLiteral("No run ledger")));
+    const struct {
+        QString plan;
+        QStringList resumeOptions;
+        std::vector<int> commits; // about 19 in all: four per range, seven of RES_LOOSE
+    } cases[] = {{QStringLiteral("Parallel=2\nChunkRows=1000\n"), {}, {1, 3, 7, 12, 18}},
+                 {QStringLiteral("Parallel=2\n"), {QStringLiteral("--parallel"), QStringLiteral("1")}, {5, 9}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plan.toStdString());
+        const QString config = twoTableJob(keyed, loose, c.plan);
+        const TRun clean = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--lang=EN")});
+        ASSERT_EQ(clean.exitCode, 1) << clean.all().toStdString();
+        const QStringList keyedClean = keyedRows();
+        const QStringList looseClean = looseRows();
+        const QMap<QString, int> refused = recordedRows(workFolderOf(clean));
+        ASSERT_EQ(keyedClean.size(), keyed - keyed / 7);
+        ASSERT_EQ(looseClean.size(), loose - loose / 7);
+        ASSERT_EQ(refused.size(), keyed / 7 + loose / 7);
+        const bool split = c.plan.contains(QStringLiteral("ChunkRows"));
+        // The ledger follows the run's chunks: three ranges and the whole keyless table, all done.
+        if (split)
+            EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', source, part, state, range_low, range_high, key_column) "
+                                               "from %1.run_ledger where job_guid = '%2' order by entry, part")
+                                    .arg(ledger, guid)),
+                      (QStringList{QStringLiteral("RES_KEYED|0|done|1|1001|ID"), QStringLiteral("RES_KEYED|1|done|1001|2001|ID"),
+                                   QStringLiteral("RES_KEYED|2|done|2001|3000|ID"), QStringLiteral("RES_LOOSE|0|done")}));
 
-    // About 19 commits in all: four per range, seven of RES_LOOSE, in the order the workers reach them.
-    QString resumedLogs;
-    for (const int commit : {1, 3, 7, 12, 18}) {
-        SCOPED_TRACE(commit);
-        const QString job = twoTableJob(keyed, loose, plan);
-        runKilledAt(job, commit);
-        const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
-        EXPECT_EQ(resumed.exitCode, 1) << resumed.all().toStdString();
-        EXPECT_TRUE(resumed.out.contains(QStringLiteral("Resuming the run "))) << resumed.out.toStdString();
-        resumedLogs += resumed.out;
-        EXPECT_EQ(keyedRows(), keyedClean);
-        EXPECT_EQ(looseRows(), looseClean);
-        const QStringList differing = recordedDifferently(refused, recordedRows(workFolderOf(resumed)));
-        EXPECT_TRUE(differing.isEmpty()) << differing.mid(0, 10).join(u'\n').toStdString() << "\n"
-                                         << differing.size() << " differ\n" << resumed.out.toStdString();
-        const QMap<QString, qint64> committed = ledgerCommitted();
-        EXPECT_EQ(committed.value(QStringLiteral("RES_KEYED")), keyedClean.size());
-        EXPECT_EQ(committed.value(QStringLiteral("RES_LOOSE")), looseClean.size());
+        QString resumedLogs;
+        for (const int commit : c.commits) {
+            SCOPED_TRACE(commit);
+            const QString job = twoTableJob(keyed, loose, c.plan);
+            runKilledAt(job, commit);
+            const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE),
+                                         QStringList{job, QStringLiteral("--resume"), QStringLiteral("--lang=EN")} + c.resumeOptions);
+            EXPECT_EQ(resumed.exitCode, 1) << resumed.all().toStdString();
+            EXPECT_TRUE(resumed.out.contains(QStringLiteral("Resuming the run "))) << resumed.out.toStdString();
+            resumedLogs += resumed.out;
+            EXPECT_EQ(keyedRows(), keyedClean);
+            EXPECT_EQ(looseRows(), looseClean);
+            const QStringList differing = recordedDifferently(refused, recordedRows(workFolderOf(resumed)));
+            EXPECT_TRUE(differing.isEmpty()) << differing.mid(0, 10).join(u'\n').toStdString() << "\n"
+                                             << differing.size() << " differ\n" << resumed.out.toStdString();
+            const QMap<QString, qint64> committed = ledgerCommitted();
+            EXPECT_EQ(committed.value(QStringLiteral("RES_KEYED")), keyedClean.size());
+            EXPECT_EQ(committed.value(QStringLiteral("RES_LOOSE")), looseClean.size());
+        }
+        // The resumes went on where the ranges stopped, on two workers, not from the start.
+        if (split)
+            for (const QString& line : {QStringLiteral("on 2 workers"), QStringLiteral("continues after ID = "),
+                                        QStringLiteral("was copied by the resumed run: skipped"),
+                                        QStringLiteral("Entry \"RES_LOOSE\" cannot continue where it stopped")})
+                EXPECT_TRUE(resumedLogs.contains(line)) << line.toStdString() << "\n" << resumedLogs.toStdString();
     }
-    // The resumes went on where the ranges stopped, on two workers, not from the start.
-    for (const QString& line : {QStringLiteral("on 2 workers"), QStringLiteral("continues after ID = "),
-                                QStringLiteral("was copied by the resumed run: skipped"),
-                                QStringLiteral("Entry \"RES_LOOSE\" cannot continue where it stopped")})
-        EXPECT_TRUE(resumedLogs.contains(line)) << line.toStdString() << "\n" << resumedLogs.toStdString();
 }
 
 // SIGINT mid-copy, on one worker and on two with the table split: the run
