@@ -103,22 +103,13 @@ void TExecProcess_Convert::planRun()
 {
     // A row limit per table, no rows to copy, or steps that follow a table
     // as a whole (emptying the source, a new time-suffixed table): every entry
-    // is read whole. A resumed run goes on as its ledger says: table after table.
+    // is read whole. A resumed run goes on as its ledger says: its ranges come from there.
     const bool resume = resumeRequested();
     const bool split = !resume && operationCode() == opMove && !m_structureOnly && !m_job.clearSourceTable
         && !m_job.timeSuffix && getOptionInt(QStringLiteral("ExportTableRecordCount")) < 0;
     m_plan = makeRunPlan(*m_mapping, runChunkRows(m_job), split);
     logSplitTables(m_plan);
-    m_workers = resume ? 1 : runParallel(m_job);
-    // The ledger follows entries copied one after another; the chunks of
-    // several workers or split tables it does not follow yet, and a ledger
-    // that says less than the destination holds would resume wrongly.
-    if (m_keepsLedger && !m_structureOnly && planCopiesInParallel(*this, m_workers)) {
-        m_keepsLedger = false;
-        const QString text = execConvertText(QStringLiteral("no ledger parallel"), {m_workers});
-        currentShowProcess().addLine(text);
-        appLog().logWarning(text);
-    }
+    m_workers = runParallel(m_job);
 }
 
 void TExecProcess_Convert::endRun() { m_driver.reset(); }
@@ -335,15 +326,35 @@ bool TExecProcess_Convert::startLedger()
     m_folder = std::move(folder);
     if (!claimed.isEmpty() && QFileInfo(claimed).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
         QDir().rmdir(claimed); // still empty: nothing was written into it
+    m_resume->resumedPlan(m_plan);
     std::vector<std::pair<int, int>> states;
-    for (const auto& [first, last] : m_resume->supersededErrors(found)) {
-        if (first > last)
-            continue;
-        for (int n = first; n <= last; ++n)
-            states.emplace_back(n, kErrorSuperseded);
-        const QString text = execConvertText(QStringLiteral("ledger superseded"), {last - first + 1, first, last});
-        currentShowProcess().addLine(text);
-        appLog().logWarning(text);
+    // Several workers interleave their errors: those of the rows read again
+    // are chosen by chunk and key, not by number.
+    if (planCopiesInParallel(*this, m_workers) || m_resume->resumedOnWorkers()) {
+        try {
+            for (const int number : m_resume->supersededChunkErrors(m_folder.get(), m_plan))
+                states.emplace_back(number, kErrorSuperseded);
+        } catch (const std::exception& e) {
+            m_ledgerFailure = QStringLiteral("The error files of the resumed run in \"%1\" cannot be read (%2): nothing was copied")
+                                  .arg(path, exceptionMessage(e));
+            m_resume.reset();
+            return false;
+        }
+        if (!states.empty()) {
+            const QString text = execConvertText(QStringLiteral("ledger superseded chunks"), {int(states.size())});
+            currentShowProcess().addLine(text);
+            appLog().logWarning(text);
+        }
+    } else {
+        for (const auto& [first, last] : m_resume->supersededErrors(found)) {
+            if (first > last)
+                continue;
+            for (int n = first; n <= last; ++n)
+                states.emplace_back(n, kErrorSuperseded);
+            const QString text = execConvertText(QStringLiteral("ledger superseded"), {last - first + 1, first, last});
+            currentShowProcess().addLine(text);
+            appLog().logWarning(text);
+        }
     }
     if (!states.empty()) {
         try {
@@ -450,6 +461,15 @@ void TExecProcess_Convert::noteEntryOutcome(const TEntryOutcome& outcome)
     if (!outcome.started)
         return; // named among the tables not started
     ++m_tablesStarted;
+    // A resumed run's entry done before, or left for the user (its error recorded).
+    if (outcome.skipped) {
+        ++copiedTables;
+        return;
+    }
+    if (outcome.left) {
+        m_leftTables << outcome.source;
+        return;
+    }
     if (outcome.created)
         ++createdTables;
     if (outcome.heldBefore > 0 && !outcome.heldKeyed)

@@ -85,6 +85,8 @@ public:
     // run must stop (a resume that cannot be), with why in ledgerFailure().
     bool startLedger();
     const QString& ledgerFailure() const { return m_ledgerFailure; }
+    // The run's ledger and what a resumed run does; none without a ledger.
+    TRunResume* resume() const { return m_resume.get(); }
 
     int createdTables = 0;
     int copiedTables = 0;

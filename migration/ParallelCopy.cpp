@@ -1,17 +1,21 @@
 #include "migration/ParallelCopy.h"
 
+#include "dbaccess/DBConnection.h"
+#include "dbaccess/TableSetup.h"
 #include "foundation/LogUtils.h"
 #include "foundation/PasswordMask.h"
 #include "foundation/StringList.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
 #include "foundation/TextUtils.h"
+#include "migration/ChunkLedger.h"
 #include "migration/CopyConvert.h"
 #include "migration/DoExport_CopyConvert.h"
 #include "migration/ExecProcess.h"
 #include "migration/ExecProcess_Convert.h"
 #include "migration/PlanProgress.h"
 #include "migration/RunPlan.h"
+#include "migration/RunResume.h"
 #include "records/AbsDBDumpData.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
@@ -49,6 +53,8 @@ struct TEntryState {
     int done = 0; // chunks finished or given up
     enum class TSetup { Pending, Ready, Failed } setup = TSetup::Pending;
     bool errorsBeyondRows = false; // noted under the error lock
+    int tableReset = TRunResume::kTableKept; // what the first part's setup did, for the ledger
+    bool unfinished = false; // a chunk ended incomplete or was given up
 };
 
 // What the workers share; every member after the lock is guarded by it.
@@ -61,6 +67,9 @@ struct TShared {
     TExecProcess_Convert& run;
     TCopyMapping& mapping;
     TCopyContext processContext; // the run's own connections get it back
+    TRunResume* resume = nullptr; // the ledger, not owned; none without one
+    const TPlanChunk* firstChunk = nullptr; // of the plan: starts are in its order
+    std::vector<TChunkStart> starts;
     std::mutex errorLock;        // the run's error list
     std::atomic<qint64> rowsRead{0}; // by every worker, for the window's progress
     std::atomic<int> running{0};
@@ -81,6 +90,7 @@ struct TShared {
                 for (; next < queue.size(); ++next) {
                     TEntryState& entry = entries[queue[next]->entry];
                     ++entry.done;
+                    entry.unfinished = true;
                     entry.outcome.incomplete = entry.outcome.incomplete || entry.outcome.started;
                 }
                 changed.notify_all();
@@ -130,6 +140,7 @@ public:
                 break;
             default:
                 entry.errorsBeyondRows = true;
+                m_chunkBeyondRows = true;
                 break;
             }
         });
@@ -143,6 +154,8 @@ public:
         // The writers go before the connections they write on.
         m_deferred.clear();
         m_driver.takeImporter().reset();
+        m_chunkLedger.reset();
+        m_ledger.reset();
         if (m_ownSource || m_ownDest) {
             for (IDBConnection* connection : {m_ownSource.get(), m_ownDest.get()})
                 if (connection && connection->isConnected())
@@ -201,6 +214,10 @@ private:
         }
         m_source->setCopyContext(m_context);
         m_dest->setCopyContext(m_context);
+        // Each chunk's ledger row is written on the connection of its rows.
+        if (m_shared.resume)
+            if (auto* dest = dynamic_cast<TDBConnection*>(m_dest))
+                m_ledger = m_shared.resume->ledgerOn(*dest);
         return true;
     }
 
@@ -242,11 +259,15 @@ private:
     {
         m_entry = chunk.entry;
         m_chunkFailed = false;
+        m_chunkBeyondRows = false;
         runProgress().beginTable(chunk.entry);
         m_driver.setProgressEntry(chunk.entry, false);
         TEntryState& state = entry(chunk.entry);
         TErrTrack& tracker = m_errors.tracker();
         const bool parts = chunk.parts > 1;
+        const TChunkStart* start = m_shared.starts.empty()
+            ? nullptr
+            : &m_shared.starts.at(size_t(&chunk - m_shared.firstChunk));
         if (chunk.part == 0) {
             appLog().addBlankLine();
             appLog().addLogLine(m_shared.run.tableStartText(chunk.entry), llHint);
@@ -273,16 +294,33 @@ private:
             finishChunk(state, false);
             return;
         }
+        if (start && start->options && chunk.part == 0)
+            m_driver.setTableOptions(*start->options);
+        // The ledger follows the chunk's commits; its rows are read in the
+        // order of a single numeric key when the table has one.
+        TKeyOrder order;
+        m_chunkLedger.reset();
+        if (m_ledger && start) {
+            order = start->order;
+            if (order.column.isEmpty() && !chunk.custom)
+                order.column = singleNumericKey(*m_source, chunk.source, m_driver.selectedFields().lines());
+            m_chunkLedger = std::make_unique<TChunkLedger>(
+                *m_ledger, [this] { return m_errors.tracker().totalErrors(); }, [] { return qint64(-1); });
+            m_chunkLedger->begin(start->row, order.column);
+        }
         const TBeginTableCallback prepare = m_driver.beginTableCallback();
         const TRecordCallback write = m_driver.recordCallback();
-        const TRecordCallback record = [this, &write](IReadDataRecord& row, TErrInfoList* errors) {
+        const TRecordCallback counted = [this, &write](IReadDataRecord& row, TErrInfoList* errors) {
             m_shared.rowsRead.fetch_add(1, std::memory_order_relaxed);
             return write(row, errors);
         };
+        const TRecordCallback record = m_chunkLedger ? m_chunkLedger->recordCallback(counted) : counted;
         bool ready = false;
         const TBeginTableCallback begin = [&](int kind, TDatasetFieldDefList& defs, TFieldMetadataList& fields,
                                               TIndexMetadataList* indexes, TErrInfoList* errors) {
             ready = prepare(kind, defs, fields, indexes, errors);
+            if (ready && m_chunkLedger)
+                startLedgerRow(chunk, state);
             if (chunk.part == 0)
                 setSetup(state, ready); // the other parts may start writing now
             return ready;
@@ -299,14 +337,15 @@ private:
         } else if (chunk.ranged) {
             const TReadRange range{chunk.keyColumn, chunk.low, chunk.high, chunk.lastPart};
             m_source->readTableRange(chunk.source, m_driver.selectedFields(), range, begin, record,
-                                     &m_errors);
+                                     &m_errors, order);
         } else {
             m_source->readTable(chunk.source, m_driver.selectedFields(), begin, record, false,
-                                &m_errors);
+                                &m_errors, order);
         }
         if (chunk.part == 0)
             setSetup(state, ready);
         m_driver.finishTable(&m_errors);
+        bool lost = false;
         {
             const std::lock_guard<std::mutex> guard(m_shared.lock);
             state.outcome.copied += m_driver.copiedRecords;
@@ -318,14 +357,58 @@ private:
                     state.outcome.heldBefore = importer->rowsHeldBefore();
                     state.outcome.heldKeyed = importer->heldRowsKeyed();
                 }
-                state.outcome.failed = state.outcome.failed || importer->connectionLost();
-                m_chunkFailed = m_chunkFailed || importer->connectionLost();
+                lost = importer->connectionLost();
+                state.outcome.failed = state.outcome.failed || lost;
+                m_chunkFailed = m_chunkFailed || lost;
             }
         }
+        // Only a chunk that read and committed every row of its range is done.
+        const bool complete = ready && !m_chunkFailed && !m_chunkBeyondRows && !stopRequested() && !tracker.failed();
+        if (!complete) {
+            const std::lock_guard<std::mutex> guard(m_shared.lock);
+            state.unfinished = true;
+        }
         // The first part's writer made the table: it makes the indexes once every part is in.
-        if (parts && chunk.part == 0 && ready)
-            m_deferred.emplace_back(chunk.entry, m_driver.takeImporter());
+        if (parts && chunk.part == 0 && ready) {
+            m_deferred.push_back({chunk.entry, m_driver.takeImporter(), std::move(m_chunkLedger), complete,
+                                  m_driver.copiedRecords});
+        } else if (m_chunkLedger && ready) {
+            m_chunkLedger->end(complete, m_driver.copiedRecords);
+        }
         finishChunk(state, !(parts && chunk.part == 0 && ready));
+    }
+
+    // The chunk's table is set up: its ledger row says running, with what the
+    // setup did to the table, and the writer's commits write it.
+    void startLedgerRow(const TPlanChunk& chunk, TEntryState& state)
+    {
+        int reset = TRunResume::kTableKept;
+        if (chunk.part == 0) {
+            reset = m_driver.tableCreated ? TRunResume::kTableCreated
+                : m_driver.tableEmptied() ? TRunResume::kTableEmptied
+                                          : TRunResume::kTableKept;
+            const std::lock_guard<std::mutex> guard(m_shared.lock);
+            state.tableReset = reset;
+        } else {
+            const std::lock_guard<std::mutex> guard(m_shared.lock);
+            reset = state.tableReset;
+        }
+        m_chunkLedger->noteTableReset(reset);
+        if (auto* dest = dynamic_cast<TDBConnection*>(m_dest)) {
+            const QString full = fullDestinationName(m_driver.destName(), dest->context().naming());
+            const QString engine = tableEngine(*dest, full);
+            if (!isTransactionalEngine(engine)) {
+                // Its rows commit as they are written, whatever the ledger says.
+                if (chunk.part == 0)
+                    appLog().logWarning(execConvertText(QStringLiteral("ledger not transactional"), {full, engine}));
+                m_chunkLedger->loseKey();
+            }
+        }
+        m_chunkLedger->started();
+        if (IImportTable* writer = m_driver.importer()) {
+            TChunkLedger* ledger = m_chunkLedger.get();
+            writer->setCommitHook([ledger](const TCommitPoint& point) { ledger->onCommit(point); });
+        }
     }
 
     // endsHere: no deferred indexes wait for the entry in this worker.
@@ -357,19 +440,24 @@ private:
         std::unique_lock<std::mutex> guard(m_shared.lock);
         for (;;) {
             for (size_t i = 0; i < m_deferred.size();) {
-                TEntryState& state = m_shared.entries.at(m_deferred[i].first);
+                TEntryState& state = m_shared.entries.at(m_deferred[i].entry);
                 if (state.done < state.parts) {
                     ++i;
                     continue;
                 }
-                std::unique_ptr<IImportTable> importer = std::move(m_deferred[i].second);
+                TDeferred deferred = std::move(m_deferred[i]);
                 m_deferred.erase(m_deferred.begin() + std::ptrdiff_t(i));
+                const bool finished = !state.unfinished;
                 guard.unlock();
                 m_entry = state.outcome.entry;
                 m_errors.tracker().beginTable(state.outcome.source, state.outcome.destination);
-                if (importer)
-                    importer->createDeferredIndexes(&m_errors);
-                importer.reset();
+                // A table a resumed run goes on with gets its indexes when its rows are all in.
+                if (deferred.importer && (finished || !deferred.ledger))
+                    deferred.importer->createDeferredIndexes(&m_errors);
+                deferred.importer.reset();
+                // The first part is done with its table: every part in and the indexes made.
+                if (deferred.ledger)
+                    deferred.ledger->end(deferred.complete && finished && !stopRequested(), deferred.committed);
                 logEnd(state);
                 guard.lock();
             }
@@ -378,6 +466,16 @@ private:
             m_shared.changed.wait_for(guard, std::chrono::milliseconds(100));
         }
     }
+
+    // The first part of a table copied in parts: its writer makes the indexes
+    // after the last part, and its ledger row is done only then.
+    struct TDeferred {
+        int entry = -1;
+        std::unique_ptr<IImportTable> importer;
+        std::unique_ptr<TChunkLedger> ledger;
+        bool complete = false; // its own rows
+        qint64 committed = 0;
+    };
 
     int m_number;
     TShared& m_shared;
@@ -390,9 +488,12 @@ private:
     IDBConnection* m_dest = nullptr;   // not owned
     TErrInfoList m_errors;
     TDoExport_CopyConvert m_driver;
-    std::vector<std::pair<int, std::unique_ptr<IImportTable>>> m_deferred;
+    std::unique_ptr<TRunLedger> m_ledger; // this worker's, on its destination connection
+    std::unique_ptr<TChunkLedger> m_chunkLedger; // of the chunk copying now
+    std::vector<TDeferred> m_deferred;
     int m_entry = -1; // whose errors are recorded now
     bool m_chunkFailed = false; // the chunk copying now could not be copied
+    bool m_chunkBeyondRows = false; // an error of it that is more than a refused row
 };
 
 } // namespace
@@ -415,14 +516,48 @@ std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int wor
 {
     TShared shared(run, *run.job().copyMapping(),
                    TCopyContext::ofProcess(run.workFolder() ? run.workFolder()->getFolder() : QString()));
-    for (const TPlanChunk& chunk : run.plan().chunks) {
-        shared.queue.push_back(&chunk);
+    const std::vector<TPlanChunk>& chunks = run.plan().chunks;
+    shared.firstChunk = chunks.data();
+    if (run.keepsLedgerRows()) {
+        shared.resume = run.resume();
+        shared.starts = shared.resume->chunkStarts(run.plan());
+    }
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const TPlanChunk& chunk = chunks[i];
         TEntryState& state = shared.entries[chunk.entry];
-        state.parts = chunk.parts;
+        if (chunk.part == 0)
+            state.parts = 0;
         state.outcome.entry = chunk.entry;
         state.outcome.source = chunk.source;
         state.outcome.destination = chunk.destination;
+        const TChunkStart* start = shared.starts.empty() ? nullptr : &shared.starts[i];
+        if (start && !start->note.isEmpty()) {
+            currentShowProcess().addLine(start->note);
+            if (start->action == TEntryStart::Leave)
+                appLog().logWarning(start->note);
+            else
+                appLog().logInfo(start->note);
+        }
+        if (start && start->action != TEntryStart::Copy) {
+            // Done before, or left for the user: the entry counts as started, not copied here.
+            state.outcome.started = true;
+            state.outcome.skipped = start->action == TEntryStart::Skip;
+            if (start->action == TEntryStart::Leave && chunk.part == 0) {
+                // Recorded, so that the run does not end as if every row were there.
+                TErrTrack& tracker = run.errorList()->tracker();
+                tracker.beginTable(chunk.source, chunk.destination);
+                tracker.addErrorNoRecord(start->note, QString(), -1, -1, TErrorType::Initialising);
+                tracker.beginTable(QString(), QString());
+                state.outcome.left = true;
+            }
+            continue;
+        }
+        ++state.parts;
+        shared.queue.push_back(&chunk);
     }
+    for (auto& [number, state] : shared.entries)
+        if (state.parts > 0)
+            state.outcome.skipped = state.outcome.left = state.outcome.started = false;
     // Tables set up in the order of the list (drop, empty, create), the other
     // parts after all first parts, so that the workers do not wait on one table.
     std::stable_sort(shared.queue.begin(), shared.queue.end(),
@@ -472,6 +607,7 @@ std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int wor
     for (auto& [number, state] : shared.entries) {
         state.outcome.failed = state.outcome.failed || state.errorsBeyondRows;
         state.outcome.incomplete = state.outcome.incomplete || state.done < state.parts;
+        state.outcome.skipped = state.outcome.skipped && !state.outcome.left;
         outcomes.push_back(state.outcome);
     }
     return outcomes;

@@ -19,6 +19,8 @@ struct TEntryOutcome {
     QString source;      // the table line's source
     QString destination; // the destination as the engine names it
     bool started = false;
+    bool skipped = false;     // a resumed run found it done
+    bool left = false;        // a resumed run cannot go on with it exactly: left for the user
     bool created = false;     // this run created the table
     bool setUp = false;       // its writer was prepared: the table is there
     int errors = 0;           // errors recorded for it

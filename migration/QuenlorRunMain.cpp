@@ -17,7 +17,7 @@ constexpr int kExitNotRun = kHeadlessNotRun;
 
 const char kUsage[] =
     "Usage: quenlor-run CONFIG.Tvcfg [--struct] [--parallel N] [--lang EN|CN]\n"
-    "       quenlor-run CONFIG.Tvcfg --resume [--then-verify] [--lang EN|CN]\n"
+    "       quenlor-run CONFIG.Tvcfg --resume [--parallel N] [--then-verify] [--lang EN|CN]\n"
     "       quenlor-run CONFIG.Tvcfg --verify|--then-verify [--run FOLDER] [--report FILE] [--lang EN|CN]\n"
     "       quenlor-run CONFIG.Tvcfg --export PACKAGE.Tvdump [--lang EN|CN]\n"
     "       quenlor-run [CONFIG.Tvcfg] --import PACKAGE.Tvdump [--struct] [--lang EN|CN]\n"
@@ -32,8 +32,8 @@ const char kUsage[] =
     "              (1 to 64; default: the job's Parallel, else the global option,\n"
     "              else the number of cores, at most 4)\n"
     "  --resume    continue the job's last unfinished run from the run ledger in the\n"
-    "              destination: done tables are skipped, a table read in key order\n"
-    "              goes on after its last committed key\n"
+    "              destination: done tables and key ranges are skipped, a table or\n"
+    "              range read in key order goes on after its last committed key\n"
     "  --verify    compare every row of every table of the job, value by value,\n"
     "              with the destination tables of the job's latest run\n"
     "  --then-verify  run the job, then verify it\n"

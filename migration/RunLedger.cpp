@@ -7,6 +7,7 @@
 #include "platform/db/DbQuery.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -42,10 +43,20 @@ bool TLedgerRunRecord::finished() const
 
 TLedgerRow* TLedgerRunRecord::find(int entry, int part)
 {
-    for (TLedgerRow& row : rows)
+    return const_cast<TLedgerRow*>(std::as_const(*this).find(entry, part));
+}
+
+const TLedgerRow* TLedgerRunRecord::find(int entry, int part) const
+{
+    for (const TLedgerRow& row : rows)
         if (row.entry == entry && row.part == part)
             return &row;
     return nullptr;
+}
+
+bool TLedgerRunRecord::ofWorkers() const
+{
+    return std::any_of(rows.begin(), rows.end(), [](const TLedgerRow& row) { return row.runErrors < 0; });
 }
 
 TRunLedger::TRunLedger(TDBConnection& connection, const QString& database, const QString& jobGuid)
@@ -90,13 +101,14 @@ std::optional<TLedgerRunRecord> TRunLedger::latestRun()
         &both);
     const std::unique_ptr<TStringList> lines = m_connection.getSQLListWithParams(
         QStringLiteral("select concat_ws('|', entry, part, state, rows_committed, errors_recorded, run_errors, "
-                       "table_reset, ifnull(last_key, ''), ifnull(key_column, '')) from %1 "
+                       "table_reset, ifnull(last_key, ''), ifnull(range_low, ''), ifnull(range_high, ''), "
+                       "ifnull(key_column, '')) from %1 "
                        "where job_guid = :g and run_id = :r order by entry, part")
             .arg(tableForm()),
         &both);
     for (qsizetype i = 0; lines && i < lines->count(); ++i) {
         const QStringList fields = lines->at(i).split(u'|');
-        if (fields.size() < 9)
+        if (fields.size() < 11)
             continue;
         TLedgerRow row;
         row.entry = fields.at(0).toInt();
@@ -110,8 +122,14 @@ std::optional<TLedgerRunRecord> TRunLedger::latestRun()
         const qint64 key = fields.at(7).toLongLong(&ok);
         if (ok)
             row.lastKey = key;
+        const qint64 low = fields.at(8).toLongLong(&ok);
+        if (ok)
+            row.rangeLow = low;
+        const qint64 high = fields.at(9).toLongLong(&ok);
+        if (ok)
+            row.rangeHigh = high;
         // A key column name holding the separator is not one this program wrote.
-        row.keyColumn = fields.mid(8).join(u'|');
+        row.keyColumn = fields.mid(10).join(u'|');
         run.rows.push_back(row);
     }
     return run;
@@ -121,8 +139,8 @@ void TRunLedger::beginRun(const QString& runId, const QString& workFolder, const
 {
     m_runId = runId;
     const QString sql = QStringLiteral("insert into %1 (job_guid, run_id, entry, part, source, destination, "
-                                       "range_low, range_high, state, work_folder) "
-                                       "values (:g, :r, :e, :p, :s, :d, :lo, :hi, 'pending', :w)")
+                                       "range_low, range_high, key_column, state, work_folder) "
+                                       "values (:g, :r, :e, :p, :s, :d, :lo, :hi, :kc, 'pending', :w)")
                             .arg(tableForm());
     for (const TPlanChunk& chunk : plan.chunks) {
         DbParamList params = DbParamList::fromStatement(sql);
@@ -134,12 +152,16 @@ void TRunLedger::beginRun(const QString& runId, const QString& workFolder, const
         params.paramByName(QStringLiteral("d")).setAsString(chunk.destination.left(512));
         DbParam& low = params.paramByName(QStringLiteral("lo"));
         DbParam& high = params.paramByName(QStringLiteral("hi"));
+        DbParam& key = params.paramByName(QStringLiteral("kc"));
+        // A range is resumed as its run cut it, whatever the table holds now.
         if (chunk.ranged) {
             low.setAsInt64(chunk.low);
             high.setAsInt64(chunk.high);
+            key.setAsString(chunk.keyColumn.left(128));
         } else {
             low.setNull(ftLargeint);
             high.setNull(ftLargeint);
+            key.setNull(ftWideString);
         }
         params.paramByName(QStringLiteral("w")).setAsString(workFolder);
         m_connection.execSQLWithParams(sql, &params);

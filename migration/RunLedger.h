@@ -33,10 +33,13 @@ struct TLedgerRow {
     QString state = ledger::kPending;
     qint64 rowsCommitted = 0;
     qint64 errorsRecorded = 0; // the chunk's errors at its last commit
-    qint64 runErrors = 0;      // the run's errors at that commit
+    qint64 runErrors = 0;      // the run's errors at that commit; -1 when several workers recorded them
     std::optional<qint64> lastKey; // of the rows read in key order, up to which every row is written or refused
     QString keyColumn;
     int tableReset = 0; // 1: the run emptied (or dropped) the chunk's table, 2: it created it
+    // A part of a table split by key: key >= rangeLow and key < rangeHigh (<= for the entry's last part).
+    std::optional<qint64> rangeLow;
+    std::optional<qint64> rangeHigh;
 };
 
 // One run of the job as the ledger has it.
@@ -46,6 +49,9 @@ struct TLedgerRunRecord {
     std::vector<TLedgerRow> rows;
     bool finished() const;
     TLedgerRow* find(int entry, int part);
+    const TLedgerRow* find(int entry, int part) const;
+    // Whether several workers copied the run (their errors interleave).
+    bool ofWorkers() const;
 };
 
 

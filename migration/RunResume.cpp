@@ -2,11 +2,12 @@
 
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/TableSetup.h"
+#include "foundation/ErrorType.h"
 #include "foundation/LogUtils.h"
-#include "foundation/ScopeExit.h"
 #include "foundation/StringList.h"
 #include "foundation/TextUtils.h"
 #include "migration/ExecProcess.h"
+#include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
 #include "records/FieldMetadata.h"
 #include "records/IndexMetadata.h"
@@ -16,21 +17,11 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
-#include <csignal>
+#include <algorithm>
 
 namespace {
 
 bool g_resumeRequested = false;
-
-// Tests end the process hard inside the n-th commit hook of a run (before that
-// commit): QUENLOR_TEST_KILL_AT_COMMIT=n. Read once.
-void killWhenAsked()
-{
-    static const int killAt = qEnvironmentVariableIntValue("QUENLOR_TEST_KILL_AT_COMMIT");
-    static int commits = 0;
-    if (killAt > 0 && ++commits == killAt)
-        std::raise(SIGKILL);
-}
 
 // Whole numbers only: a key read by > and ORDER BY must be exact in 64 bits.
 bool isWholeNumberType(const TFieldMetadata& field)
@@ -43,9 +34,14 @@ bool isWholeNumberType(const TFieldMetadata& field)
     return kTypes.contains(type) && field.getScale() == 0 && field.getPrecision() <= 18;
 }
 
-// The single whole-number key column of a source table among the columns
-// read: its primary key, else a unique index over a NOT NULL column; blank
-// when it has none.
+QString newRunId()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"))
+        + QString::number(QRandomGenerator::global()->bounded(0x1000, 0xffff), 16);
+}
+
+} // namespace
+
 QString singleNumericKey(IDBConnection& source, const QString& table, const QStringList& fields)
 {
     std::unique_ptr<TIndexMetadataList> indexes;
@@ -74,14 +70,6 @@ QString singleNumericKey(IDBConnection& source, const QString& table, const QStr
     }
     return QString();
 }
-
-QString newRunId()
-{
-    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"))
-        + QString::number(QRandomGenerator::global()->bounded(0x1000, 0xffff), 16);
-}
-
-} // namespace
 
 void setResumeRequested(bool resume) { g_resumeRequested = resume; }
 
@@ -149,6 +137,8 @@ bool TRunResume::start(const QString& database, const QString& jobGuid, const TR
         warning = true;
         return false;
     }
+    m_database = database;
+    m_jobGuid = jobGuid;
     auto ledger = std::make_unique<TRunLedger>(m_destination, database, jobGuid);
     QString why;
     if (jobGuid.trimmed().isEmpty())
@@ -198,7 +188,16 @@ bool TRunResume::start(const QString& database, const QString& jobGuid, const TR
         return !resume;
     }
     m_ledger = std::move(ledger);
+    m_chunk = std::make_unique<TChunkLedger>(
+        *m_ledger, [this] { return m_tracker.totalErrors(); }, [this] { return qint64(m_tracker.totalErrors()); });
     return true;
+}
+
+std::unique_ptr<TRunLedger> TRunResume::ledgerOn(TDBConnection& connection) const
+{
+    auto ledger = std::make_unique<TRunLedger>(connection, m_database, m_jobGuid);
+    ledger->continueRun(m_ledger ? m_ledger->runId() : QString());
+    return ledger;
 }
 
 TRunResume::TResumeStep TRunResume::stepOf(const TLedgerRow& row)
@@ -210,6 +209,45 @@ TRunResume::TResumeStep TRunResume::stepOf(const TLedgerRow& row)
     if (!row.keyColumn.isEmpty() && (row.lastKey || row.rowsCommitted == 0))
         return TResumeStep::Continue;
     return row.tableReset == kTableKept ? TResumeStep::Leave : TResumeStep::Again;
+}
+
+int TRunResume::entryTableReset(int entry) const
+{
+    int reset = kTableKept;
+    if (m_resumed)
+        for (const TLedgerRow& row : m_resumed->rows)
+            if (row.entry == entry)
+                reset = std::max(reset, row.tableReset);
+    return reset;
+}
+
+TRunResume::TResumeStep TRunResume::entryStep(int entry) const
+{
+    if (!m_resumed)
+        return TResumeStep::Fresh;
+    int rows = 0;
+    int done = 0;
+    int pending = 0;
+    bool continues = true;
+    for (const TLedgerRow& row : m_resumed->rows) {
+        if (row.entry != entry)
+            continue;
+        ++rows;
+        switch (stepOf(row)) {
+        case TResumeStep::Skip: ++done; break;
+        case TResumeStep::Fresh: ++pending; break;
+        case TResumeStep::Continue: break;
+        default: continues = false; break;
+        }
+    }
+    if (rows == 0 || pending == rows)
+        return TResumeStep::Fresh;
+    if (done == rows)
+        return TResumeStep::Skip;
+    // Ranges the ledger gave that could not be used: where each stopped is not known.
+    if (continues && std::find(m_unsplit.begin(), m_unsplit.end(), entry) == m_unsplit.end())
+        return TResumeStep::Continue;
+    return entryTableReset(entry) == kTableKept ? TResumeStep::Leave : TResumeStep::Again;
 }
 
 std::vector<std::pair<int, int>> TRunResume::supersededErrors(int found) const
@@ -228,14 +266,218 @@ std::vector<std::pair<int, int>> TRunResume::supersededErrors(int found) const
     return ranges;
 }
 
+void TRunResume::resumedPlan(TRunPlan& plan)
+{
+    if (!m_resumed)
+        return;
+    std::vector<TPlanChunk> chunks;
+    for (const TPlanChunk& whole : plan.chunks) {
+        std::vector<const TLedgerRow*> parts;
+        for (const TLedgerRow& row : m_resumed->rows)
+            if (row.entry == whole.entry)
+                parts.push_back(&row);
+        std::sort(parts.begin(), parts.end(), [](const TLedgerRow* a, const TLedgerRow* b) { return a->part < b->part; });
+        if (parts.size() <= 1 && (parts.empty() || !parts.front()->rangeLow)) {
+            chunks.push_back(whole);
+            continue;
+        }
+        QString key;
+        for (const TLedgerRow* row : parts)
+            if (key.isEmpty())
+                key = row->keyColumn;
+        // The ledger is read, not trusted: parts numbered 0..n-1, each a range
+        // that follows the one before.
+        bool sound = !key.isEmpty() && !whole.custom && parts.size() <= size_t(kMostChunksPerTable);
+        for (size_t i = 0; sound && i < parts.size(); ++i) {
+            const TLedgerRow& row = *parts[i];
+            sound = row.part == int(i) && row.rangeLow && row.rangeHigh && *row.rangeLow <= *row.rangeHigh
+                && (i == 0 || *row.rangeLow == *parts[i - 1]->rangeHigh);
+        }
+        if (!sound) {
+            m_unsplit.push_back(whole.entry);
+            chunks.push_back(whole);
+            continue;
+        }
+        for (const TLedgerRow* row : parts) {
+            TPlanChunk chunk = whole;
+            chunk.part = row->part;
+            chunk.parts = int(parts.size());
+            chunk.keyColumn = key;
+            chunk.ranged = true;
+            chunk.low = *row->rangeLow;
+            chunk.high = *row->rangeHigh;
+            chunk.lastPart = row->part == int(parts.size()) - 1;
+            chunk.estimatedRows = -1;
+            chunks.push_back(chunk);
+        }
+    }
+    plan.chunks = std::move(chunks);
+}
+
+std::vector<TChunkStart> TRunResume::chunkStarts(const TRunPlan& plan)
+{
+    std::vector<TChunkStart> starts;
+    for (const TPlanChunk& chunk : plan.chunks) {
+        TChunkStart start;
+        start.row.entry = chunk.entry;
+        start.row.part = chunk.part;
+        start.order.column = chunk.ranged ? chunk.keyColumn : QString();
+        if (chunk.ranged) {
+            start.row.rangeLow = chunk.low;
+            start.row.rangeHigh = chunk.high;
+        }
+        const QString name = chunk.parts > 1
+            ? execConvertText(QStringLiteral("ledger chunk"), {chunk.source, chunk.part + 1, chunk.parts})
+            : chunk.source;
+        const bool first = chunk.part == 0;
+        const int reset = entryTableReset(chunk.entry);
+        TImportTableOptions options;
+        options.deferIndexes = chunk.parts > 1;
+        options.indexesAfter = reset == kTableCreated;
+        switch (entryStep(chunk.entry)) {
+        case TResumeStep::Fresh:
+            break;
+        case TResumeStep::Skip:
+            start.action = TEntryStart::Skip;
+            if (first)
+                start.note = execConvertText(QStringLiteral("ledger skip"), {chunk.source});
+            break;
+        case TResumeStep::Leave:
+            start.action = TEntryStart::Leave;
+            if (first) {
+                start.note = execConvertText(
+                    QStringLiteral("ledger left"),
+                    {chunk.source, QStringLiteral("not read in the order of a single numeric key, or its key position "
+                                                  "is not known, and its table held rows before the run")});
+                m_left << chunk.source;
+            }
+            break;
+        case TResumeStep::Again:
+            // The run made the table: emptied, it holds none of the entry's rows.
+            start.row.tableReset = reset;
+            if (first) {
+                options.clearDestTable = true;
+                start.options = options;
+                start.note = execConvertText(QStringLiteral("ledger again"),
+                                             {chunk.source, chunk.custom ? QStringLiteral("a custom statement")
+                                                                         : QStringLiteral("its key position is not known")});
+            }
+            break;
+        case TResumeStep::Continue: {
+            const TLedgerRow* earlier = m_resumed->find(chunk.entry, chunk.part);
+            if (earlier && stepOf(*earlier) == TResumeStep::Skip && !first) {
+                start.action = TEntryStart::Skip;
+                start.note = execConvertText(QStringLiteral("ledger skip"), {name});
+                break;
+            }
+            // Every row up to the key is in the table or recorded: go on after it.
+            if (earlier) {
+                start.row = *earlier;
+                start.order.column = earlier->keyColumn.isEmpty() ? start.order.column : earlier->keyColumn;
+            }
+            start.row.tableReset = reset;
+            if (earlier && stepOf(*earlier) == TResumeStep::Skip) {
+                // A done first part still sets the table up: it reads nothing.
+                start.order.after = true;
+                start.order.lastKey = chunk.high;
+            } else if (earlier && earlier->lastKey) {
+                start.order.after = true;
+                start.order.lastKey = *earlier->lastKey;
+            }
+            if (first)
+                start.options = options;
+            start.note = execConvertText(QStringLiteral("ledger continue"),
+                                         {name, start.order.column,
+                                          start.order.after ? QString::number(start.order.lastKey) : QStringLiteral("-"),
+                                          start.row.rowsCommitted});
+            break;
+        }
+        }
+        starts.push_back(start);
+    }
+    return starts;
+}
+
+std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const TRunPlan& plan) const
+{
+    std::vector<int> numbers;
+    if (!m_resumed || !folder)
+        return numbers;
+    // What each unfinished entry reads again.
+    struct TReread {
+        QString source;
+        bool whole = false;  // every error of the entry
+        QString key;
+        std::vector<std::pair<std::optional<qint64>, const TPlanChunk*>> chunks; // after, range
+    };
+    std::vector<TReread> rereads;
+    for (const TPlanChunk& chunk : plan.chunks) {
+        const TResumeStep step = entryStep(chunk.entry);
+        if (step == TResumeStep::Skip || step == TResumeStep::Leave)
+            continue;
+        if (chunk.part == 0)
+            rereads.push_back({chunk.source, step != TResumeStep::Continue, QString(), {}});
+        if (rereads.empty() || step != TResumeStep::Continue)
+            continue;
+        const TLedgerRow* earlier = m_resumed->find(chunk.entry, chunk.part);
+        if (earlier && stepOf(*earlier) == TResumeStep::Skip)
+            continue;
+        TReread& reread = rereads.back();
+        if (earlier && !earlier->keyColumn.isEmpty())
+            reread.key = earlier->keyColumn;
+        else if (chunk.ranged)
+            reread.key = chunk.keyColumn;
+        reread.chunks.emplace_back(earlier ? earlier->lastKey : std::nullopt, &chunk);
+    }
+    if (rereads.empty())
+        return numbers;
+    TErrInfoList list(folder);
+    TErrTrack& tracker = list.tracker();
+    try {
+        tracker.openErrorInfo();
+    } catch (const std::exception&) {
+        return numbers; // no error files: nothing recorded
+    }
+    for (int file = 1; file <= tracker.fileCount(); ++file) {
+        tracker.loadErrorFile(file);
+        for (int i = 0; i < list.errorCount(); ++i) {
+            const TErrInfo& error = *list.errorAt(i);
+            if (!error.group)
+                continue;
+            for (const TReread& reread : rereads) {
+                if (error.group->name.compare(reread.source, Qt::CaseInsensitive) != 0)
+                    continue;
+                bool again = reread.whole || error.errorType == int(TErrorType::CreateIndex);
+                const IReadDataRecord* record = error.record();
+                for (int f = 0; !again && record && !reread.key.isEmpty() && f < record->fieldCount(); ++f) {
+                    const IReadDataField* field = record->fieldAt(f);
+                    if (!field || field->isNull() || field->fieldName().compare(reread.key, Qt::CaseInsensitive) != 0)
+                        continue;
+                    const qint64 key = field->asInt64();
+                    for (const auto& [after, range] : reread.chunks) {
+                        const bool inRange = !range->ranged
+                            || (key >= range->low && (range->lastPart ? key <= range->high : key < range->high));
+                        if (inRange && (!after || key > *after))
+                            again = true;
+                    }
+                }
+                if (again)
+                    numbers.push_back(list.errorNumber(i));
+                break;
+            }
+        }
+    }
+    return numbers;
+}
+
 TEntryStart TRunResume::entryStart(int entry, const QString& source, const QStringList& fields, bool custom)
 {
     TEntryStart start;
     m_inEntry = false;
     if (!m_ledger)
         return start;
-    m_row = TLedgerRow();
-    m_keyField = custom ? QString() : singleNumericKey(m_source, source, fields);
+    TLedgerRow row;
+    QString keyField = custom ? QString() : singleNumericKey(m_source, source, fields);
     const TLedgerRow* earlier = m_resumed ? m_resumed->find(entry, 0) : nullptr;
     switch (earlier ? stepOf(*earlier) : TResumeStep::Fresh) {
     case TResumeStep::Fresh:
@@ -255,21 +497,21 @@ TEntryStart TRunResume::entryStart(int entry, const QString& source, const QStri
     }
     case TResumeStep::Continue: {
         // Every row up to the key is in the table or recorded: go on after it.
-        m_row = *earlier;
-        m_keyField = earlier->keyColumn;
+        row = *earlier;
+        keyField = earlier->keyColumn;
         TImportTableOptions options;
         options.indexesAfter = earlier->tableReset == kTableCreated;
         start.options = options;
-        start.order = {m_keyField, earlier->lastKey.has_value(), earlier->lastKey.value_or(0)};
+        start.order = {keyField, earlier->lastKey.has_value(), earlier->lastKey.value_or(0)};
         start.note = execConvertText(QStringLiteral("ledger continue"),
-                                     {source, m_keyField,
+                                     {source, keyField,
                                       earlier->lastKey ? QString::number(*earlier->lastKey) : QStringLiteral("-"),
                                       earlier->rowsCommitted});
         break;
     }
     case TResumeStep::Again: {
         // The run made the table: emptied, it holds none of the entry's rows.
-        m_row.tableReset = earlier->tableReset;
+        row.tableReset = earlier->tableReset;
         TImportTableOptions options;
         options.clearDestTable = true;
         options.indexesAfter = earlier->tableReset == kTableCreated;
@@ -280,18 +522,11 @@ TEntryStart TRunResume::entryStart(int entry, const QString& source, const QStri
         break;
     }
     }
-    start.order.column = m_keyField;
-    m_row.entry = entry;
-    m_row.part = 0;
-    m_row.state = ledger::kRunning;
-    m_row.keyColumn = m_keyField;
+    start.order.column = keyField;
+    row.entry = entry;
+    row.part = 0;
+    m_chunk->begin(row, keyField);
     m_inEntry = true;
-    m_errorsAtStart = m_tracker.totalErrors();
-    m_keyIndex = -1;
-    m_keyLost = false;
-    m_inRecord = false;
-    m_currentKey = m_row.lastKey;
-    m_doneKey = m_row.lastKey;
     return start;
 }
 
@@ -305,82 +540,26 @@ TBeginTableCallback TRunResume::beginCallback(TBeginTableCallback inner, std::fu
                                                   TIndexMetadataList* indexes, TErrInfoList* errors) {
         if (!inner(sourceKind, defs, fields, indexes, errors))
             return false;
-        m_row.tableReset = std::max(m_row.tableReset, tableReset());
+        m_chunk->noteTableReset(tableReset());
         const QString full = fullDestinationName(destination(), m_destination.context().naming());
         const QString engine = tableEngine(m_destination, full);
         if (!isTransactionalEngine(engine)) {
             // Its rows commit as they are written, whatever the ledger says.
             appLog().logWarning(execConvertText(QStringLiteral("ledger not transactional"), {full, engine}));
-            m_keyLost = true;
+            m_chunk->loseKey();
         }
-        try {
-            m_ledger->startChunk(rowNow(0));
-        } catch (const std::exception& e) {
-            appLog().logWarning(QStringLiteral("The run ledger cannot be written: %1").arg(QString::fromUtf8(e.what())));
-        }
+        m_chunk->started();
         if (IImportTable* writer = importer())
-            writer->setCommitHook([this](const TCommitPoint& point) { onCommit(point); });
+            writer->setCommitHook([this](const TCommitPoint& point) { m_chunk->onCommit(point); });
         return true;
     };
 }
 
-std::optional<qint64> TRunResume::keyOf(const IReadDataRecord& record)
-{
-    if (m_keyIndex < 0) {
-        for (int i = 0; i < record.fieldCount(); ++i)
-            if (record.fieldAt(i)->fieldName().compare(m_keyField, Qt::CaseInsensitive) == 0)
-                m_keyIndex = i;
-        if (m_keyIndex < 0)
-            return std::nullopt;
-    }
-    const IReadDataField* field = record.fieldAt(m_keyIndex);
-    if (!field || field->isNull())
-        return std::nullopt;
-    return field->asInt64();
-}
-
 TRecordCallback TRunResume::recordCallback(TRecordCallback inner)
 {
-    if (!m_ledger || !m_inEntry || m_keyField.isEmpty())
+    if (!m_ledger || !m_inEntry)
         return inner;
-    return [this, inner = std::move(inner)](IReadDataRecord& record, TErrInfoList* errors) {
-        m_currentKey = keyOf(record);
-        if (!m_currentKey)
-            m_keyLost = true;
-        m_inRecord = true;
-        const TScopeExit left([this] { m_inRecord = false; });
-        const bool ok = inner(record, errors);
-        m_doneKey = m_currentKey;
-        return ok;
-    };
-}
-
-TLedgerRow TRunResume::rowNow(qint64 rowsThisRun) const
-{
-    TLedgerRow row = m_row;
-    row.rowsCommitted += rowsThisRun;
-    const int total = m_tracker.totalErrors();
-    row.errorsRecorded += total - m_errorsAtStart;
-    row.runErrors = total;
-    if (m_keyLost) {
-        row.keyColumn.clear();
-        row.lastKey.reset();
-    }
-    return row;
-}
-
-// In the destination's open transaction: the row commits with the rows, or is lost with them.
-void TRunResume::onCommit(const TCommitPoint& point)
-{
-    if (!m_keyField.isEmpty() && !m_keyLost) {
-        switch (point.position) {
-        case TCommitPosition::AfterRecord: m_row.lastKey = m_inRecord ? m_currentKey : m_doneKey; break;
-        case TCommitPosition::BeforeRecord: m_row.lastKey = m_doneKey; break;
-        case TCommitPosition::Unsettled: m_keyLost = true; break;
-        }
-    }
-    m_ledger->recordCommit(rowNow(point.committedRows));
-    killWhenAsked();
+    return m_chunk->recordCallback(std::move(inner));
 }
 
 void TRunResume::entryEnded(bool complete, qint64 committed)
@@ -388,16 +567,7 @@ void TRunResume::entryEnded(bool complete, qint64 committed)
     if (!m_ledger || !m_inEntry)
         return;
     m_inEntry = false;
-    m_row.state = complete ? ledger::kDone : ledger::kFailed;
-    try {
-        // Only a complete entry is known to have every commit landed.
-        if (complete)
-            m_ledger->endChunk(rowNow(committed));
-        else
-            m_ledger->failChunk(m_row.entry, m_row.part);
-    } catch (const std::exception& e) {
-        appLog().logWarning(QStringLiteral("The run ledger cannot be written: %1").arg(QString::fromUtf8(e.what())));
-    }
+    m_chunk->end(complete, committed);
 }
 
 void TRunResume::cancelledBeforeRows()

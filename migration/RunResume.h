@@ -5,6 +5,7 @@
 // rows: the commit hook writes the row inside the transaction, with the key
 // up to which every row read in key order is written or refused.
 
+#include "migration/ChunkLedger.h"
 #include "migration/RunLedger.h"
 #include "shell/IDBConnection.h"
 #include "shell/IImportTable.h"
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class TAbsDBDumpData;
 class TDBConnection;
 class TErrTrack;
 class TStringList;
@@ -34,6 +36,23 @@ struct TEntryStart {
     std::optional<TImportTableOptions> options; // instead of the job's: emptied, or continued into
     QString note;                           // for the log and the window
 };
+
+// What one chunk of a run on workers does, decided before they start.
+struct TChunkStart {
+    TEntryStart::TAction action = TEntryStart::Copy;
+    // The key the chunk's rows are read in the order of, and after which
+    // key it goes on; blank column: the worker looks for one.
+    TKeyOrder order;
+    // For the chunk that sets its table up, instead of the job's.
+    std::optional<TImportTableOptions> options;
+    TLedgerRow row; // the ledger row the chunk begins from
+    QString note;   // for the log, before any row moves
+};
+
+// The single whole-number key column of a source table among the columns
+// read (its primary key, else a unique index over a NOT NULL column); blank
+// when it has none. Asks the source's dictionary.
+QString singleNumericKey(IDBConnection& source, const QString& table, const QStringList& fields);
 
 // The warning for a run of a job whose last run completed, when the run
 // neither drops nor empties its tables; blank when there is none.
@@ -81,6 +100,23 @@ public:
     // and those of each entry copied again from its start. Ranges of numbers.
     std::vector<std::pair<int, int>> supersededErrors(int found) const;
 
+    // The chunks of a run on workers: the resumed run's ranges replace the
+    // plan's entry (the table is not cut again).
+    void resumedPlan(TRunPlan& plan);
+    // What each chunk of the plan does (one per chunk, in plan order); an
+    // entry left for the user is named among leftEntries().
+    std::vector<TChunkStart> chunkStarts(const TRunPlan& plan);
+    // The errors in folder of the resumed run whose rows this run reads
+    // again, chosen by chunk: every error of an entry copied from its start,
+    // and of a chunk that goes on, those whose key lies beyond its last key
+    // within its range (and index errors of its unfinished table). Raises
+    // when the files cannot be read.
+    std::vector<int> supersededChunkErrors(TAbsDBDumpData* folder, const TRunPlan& plan) const;
+    // The resumed run was copied by several workers: its errors interleave.
+    bool resumedOnWorkers() const { return m_resumed && m_resumed->ofWorkers(); }
+    // The ledger of this run on another destination connection (a worker's, not owned).
+    std::unique_ptr<TRunLedger> ledgerOn(TDBConnection& connection) const;
+
     // Decides the entry's start (source: the table, fields: the columns read).
     TEntryStart entryStart(int entry, const QString& source, const QStringList& fields, bool custom);
     // Wraps the reading's callbacks of the entry just started: the table start
@@ -99,26 +135,22 @@ public:
 private:
     enum class TResumeStep { Fresh, Skip, Continue, Again, Leave };
     static TResumeStep stepOf(const TLedgerRow& row);
-    void onCommit(const TCommitPoint& point);
-    // The entry's row with this run's rows and errors added.
-    TLedgerRow rowNow(qint64 rowsThisRun) const;
-    std::optional<qint64> keyOf(const IReadDataRecord& record);
+    // The step of an entry of any number of chunks: it goes on only when each
+    // of its unfinished chunks can.
+    TResumeStep entryStep(int entry) const;
+    int entryTableReset(int entry) const;
 
     TDBConnection& m_destination;
     IDBConnection& m_source;
     TErrTrack& m_tracker;
+    QString m_database;
+    QString m_jobGuid;
     std::unique_ptr<TRunLedger> m_ledger;
     std::optional<TLedgerRunRecord> m_resumed;
+    std::vector<int> m_unsplit; // entries whose ledger ranges could not be trusted
     QString m_unavailable;
     QStringList m_left;
     // The entry being copied.
     bool m_inEntry = false;
-    TLedgerRow m_row;               // as it stands before this run's rows
-    qint64 m_errorsAtStart = 0;     // the tracker's count when the entry began
-    QString m_keyField;             // empty: not read in key order
-    int m_keyIndex = -1;            // of the key in the records read
-    bool m_keyLost = false;         // a commit stood where no key tells the rows apart
-    bool m_inRecord = false;
-    std::optional<qint64> m_currentKey;
-    std::optional<qint64> m_doneKey;
+    std::unique_ptr<TChunkLedger> m_chunk;
 };

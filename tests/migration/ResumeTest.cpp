@@ -49,7 +49,8 @@ protected:
     // KEYED (ID key, every 7th row refused by the destination's check, into a
     // table the test made) and LOOSE (no key, every 7th time stamp beyond the
     // destination, into a table the run creates).
-    QString twoTableJob(int keyedRows, int looseRows)
+    // plan: the Config/Init lines of workers and chunks; one worker, no split, when blank.
+    QString twoTableJob(int keyedRows, int looseRows, const QString& plan = QString())
     {
         oracleExec({QStringLiteral("drop table if exists \"RES_KEYED\""),
                     QStringLiteral("create table \"RES_KEYED\" (\"ID\" numeric(9,0) not null primary key, \"V\" numeric(9,0))"),
@@ -64,7 +65,9 @@ protected:
                         .arg(looseRows)});
         mysqlExec({QStringLiteral("drop table if exists res_keyed"), QStringLiteral("drop table if exists res_loose"),
                    QStringLiteral("create table res_keyed (ID int primary key, V int check (V >= 0))")});
-        TJobOptions options = oneWorker(); // the ledger follows one worker's entries
+        TJobOptions options = oneWorker();
+        if (!plan.isEmpty())
+            options.extraInit = plan;
         options.dropDestTable = false;
         options.extraInit += QStringLiteral("LedgerDatabase=%1\n").arg(ledger);
         QString text = jobText(QStringLiteral("[Config/Tables]\nRES_KEYED=res_keyed\nRES_LOOSE=res_loose\n"
@@ -112,6 +115,40 @@ protected:
         return rows;
     }
 
+    // The refused rows not recorded as often as a clean run records them (once).
+    static QStringList recordedDifferently(const QMap<QString, int>& clean, const QMap<QString, int>& recorded)
+    {
+        QStringList differing;
+        for (const QString& row : QSet<QString>(clean.keyBegin(), clean.keyEnd()) + QSet<QString>(recorded.keyBegin(), recorded.keyEnd()))
+            if (recorded.value(row) != clean.value(row))
+                differing << QStringLiteral("%1 recorded %2 times").arg(row).arg(recorded.value(row));
+        differing.sort();
+        return differing;
+    }
+
+    QStringList keyedRows() const
+    {
+        return mysqlRows(QStringLiteral("select concat_ws('|', ID, V) from res_keyed order by ID"));
+    }
+    QStringList looseRows() const
+    {
+        return mysqlRows(QStringLiteral(
+            "select concat_ws('|', ID, date_format(TS, '%Y-%m-%d %H:%i')) from res_loose order by ID, TS"));
+    }
+    // The rows each source's chunks committed, as the ledger of the job's last run says.
+    QMap<QString, qint64> ledgerCommitted() const
+    {
+        QMap<QString, qint64> committed;
+        for (const QString& line : mysqlRows(QStringLiteral("select concat_ws('|', source, sum(rows_committed)) from %1.run_ledger "
+                                                            "where job_guid = '%2' and run_id = (select max(run_id) from "
+                                                            "%1.run_ledger where job_guid = '%2') group by source")
+                                                 .arg(ledger, guid)))
+            committed[line.section(u'|', 0, 0)] = line.section(u'|', 1).toLongLong();
+        return committed;
+    }
+
+    void interruptAndResume(const QString& plan);
+
     QString guid;
     QString ledger;
 
@@ -150,12 +187,7 @@ TEST_F(ResumeTest, AKilledRunResumedEqualsACleanRun)
         EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', ID, date_format(TS, '%Y-%m-%d %H:%i')) "
                                            "from res_loose order by ID, TS")),
                   loose);
-        const QMap<QString, int> recorded = recordedRows(workFolderOf(resumed));
-        QStringList differing;
-        for (const QString& row : QSet<QString>(refused.keyBegin(), refused.keyEnd()) + QSet<QString>(recorded.keyBegin(), recorded.keyEnd()))
-            if (recorded.value(row) != refused.value(row))
-                differing << QStringLiteral("%1 recorded %2 times").arg(row).arg(recorded.value(row));
-        differing.sort();
+        const QStringList differing = recordedDifferently(refused, recordedRows(workFolderOf(resumed)));
         EXPECT_TRUE(differing.isEmpty()) << differing.mid(0, 10).join(u'\n').toStdString() << "\n"
                                          << differing.size() << " differ\n" << resumed.out.toStdString();
     }
@@ -246,29 +278,85 @@ TEST_F(ResumeTest, WithoutTheLedgerARunGoesOnAsBefore)
     EXPECT_TRUE(resume.all().contains(QStringLiteral("Resume needs the run ledger"))) << resume.all().toStdString();
 }
 
-// Several workers keep no ledger yet: the run says so before rows move,
-// copies every row, and there is nothing to resume afterwards.
-TEST_F(ResumeTest, ARunOfSeveralWorkersSaysItKeepsNoLedger)
+// Two workers, RES_KEYED split into three ranges and RES_LOOSE (no key, a
+// table the run creates) beside them, killed at a chosen commit of either
+// worker, then resumed on two workers: the destination is a clean run's,
+// every refused row recorded once; done ranges are skipped, the others go
+// on after their last key. Two workers without a split, resumed on one
+// (entry after entry), choose the errors of rows read again the same way.
+TEST_F(ResumeTest, AKilledParallelSplitRunResumedEqualsACleanRun)
 {
-    const QString config = twoTableJob(600, 700);
-    const TRun run = runTool(QStringLiteral(QUENLOR_RUN_EXE),
-                             {config, QStringLiteral("--parallel"), QStringLiteral("2"), QStringLiteral("--lang=EN")});
-    EXPECT_EQ(run.exitCode, 1) << run.all().toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("No run ledger for this run: it copies on 2 workers")))
-        << run.out.toStdString();
-    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_keyed")).value(0).toInt(), 600 - 600 / 7);
-    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_loose")).value(0).toInt(), 700 - 700 / 7);
-    const TRun resume = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
-    EXPECT_EQ(resume.exitCode, 2) << resume.all().toStdString();
-    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_keyed")).value(0).toInt(), 600 - 600 / 7);
+    const int keyed = 3000;
+    const int loose = 2100;
+    const struct {
+        QString plan;
+        QStringList resumeOptions;
+        std::vector<int> commits; // about 19 in all: four per range, seven of RES_LOOSE
+    } cases[] = {{QStringLiteral("Parallel=2\nChunkRows=1000\n"), {}, {1, 3, 7, 12, 18}},
+                 {QStringLiteral("Parallel=2\n"), {QStringLiteral("--parallel"), QStringLiteral("1")}, {5, 9}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plan.toStdString());
+        const QString config = twoTableJob(keyed, loose, c.plan);
+        const TRun clean = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--lang=EN")});
+        ASSERT_EQ(clean.exitCode, 1) << clean.all().toStdString();
+        const QStringList keyedClean = keyedRows();
+        const QStringList looseClean = looseRows();
+        const QMap<QString, int> refused = recordedRows(workFolderOf(clean));
+        ASSERT_EQ(keyedClean.size(), keyed - keyed / 7);
+        ASSERT_EQ(looseClean.size(), loose - loose / 7);
+        ASSERT_EQ(refused.size(), keyed / 7 + loose / 7);
+        const bool split = c.plan.contains(QStringLiteral("ChunkRows"));
+        // The ledger follows the run's chunks: three ranges and the whole keyless table, all done.
+        if (split)
+            EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', source, part, state, range_low, range_high, key_column) "
+                                               "from %1.run_ledger where job_guid = '%2' order by entry, part")
+                                    .arg(ledger, guid)),
+                      (QStringList{QStringLiteral("RES_KEYED|0|done|1|1001|ID"), QStringLiteral("RES_KEYED|1|done|1001|2001|ID"),
+                                   QStringLiteral("RES_KEYED|2|done|2001|3000|ID"), QStringLiteral("RES_LOOSE|0|done")}));
+
+        QString resumedLogs;
+        for (const int commit : c.commits) {
+            SCOPED_TRACE(commit);
+            const QString job = twoTableJob(keyed, loose, c.plan);
+            runKilledAt(job, commit);
+            const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE),
+                                         QStringList{job, QStringLiteral("--resume"), QStringLiteral("--lang=EN")} + c.resumeOptions);
+            EXPECT_EQ(resumed.exitCode, 1) << resumed.all().toStdString();
+            EXPECT_TRUE(resumed.out.contains(QStringLiteral("Resuming the run "))) << resumed.out.toStdString();
+            resumedLogs += resumed.out;
+            EXPECT_EQ(keyedRows(), keyedClean);
+            EXPECT_EQ(looseRows(), looseClean);
+            const QStringList differing = recordedDifferently(refused, recordedRows(workFolderOf(resumed)));
+            EXPECT_TRUE(differing.isEmpty()) << differing.mid(0, 10).join(u'\n').toStdString() << "\n"
+                                             << differing.size() << " differ\n" << resumed.out.toStdString();
+            const QMap<QString, qint64> committed = ledgerCommitted();
+            EXPECT_EQ(committed.value(QStringLiteral("RES_KEYED")), keyedClean.size());
+            EXPECT_EQ(committed.value(QStringLiteral("RES_LOOSE")), looseClean.size());
+        }
+        // The resumes went on where the ranges stopped, on two workers, not from the start.
+        if (split)
+            for (const QString& line : {QStringLiteral("on 2 workers"), QStringLiteral("continues after ID = "),
+                                        QStringLiteral("was copied by the resumed run: skipped"),
+                                        QStringLiteral("Entry \"RES_LOOSE\" cannot continue where it stopped")})
+                EXPECT_TRUE(resumedLogs.contains(line)) << line.toStdString() << "\n" << resumedLogs.toStdString();
+    }
 }
 
-// SIGINT mid-copy: the run commits what it has and stops; the ledger holds
-// exactly the rows the destination holds, and resuming ends the copy.
+// SIGINT mid-copy, on one worker and on two with the table split: the run
+// commits what it has and stops; the ledger holds exactly the rows the
+// destination holds, and resuming ends the copy.
 TEST_F(ResumeTest, AnInterruptedRunsLedgerEqualsTheDestination)
 {
+    for (const QString& plan : {QString(), QStringLiteral("Parallel=2\nChunkRows=30000\n")}) {
+        SCOPED_TRACE(plan.toStdString());
+        interruptAndResume(plan);
+    }
+}
+
+void ResumeTest::interruptAndResume(const QString& plan)
+{
     const int keyedRows = 120000; // not a multiple of 7: its last row arrives
-    const QString config = twoTableJob(keyedRows, 700);
+    const QString config = twoTableJob(keyedRows, 700, plan);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--lang=EN")});
@@ -281,11 +369,7 @@ TEST_F(ResumeTest, AnInterruptedRunsLedgerEqualsTheDestination)
     const int kept = mysqlRows(QStringLiteral("select count(*) from res_keyed")).value(0).toInt();
     ASSERT_GT(kept, 0) << stopped.all().toStdString();
     ASSERT_LT(kept, keyedRows - keyedRows / 7) << "the run ended before the signal";
-    const QString ledgerRows = mysqlRows(QStringLiteral("select rows_committed from %1.run_ledger where job_guid = '%2' "
-                                                        "and source = 'RES_KEYED'")
-                                             .arg(ledger, guid))
-                                   .value(0);
-    EXPECT_EQ(ledgerRows.toInt(), kept) << stopped.all().toStdString();
+    EXPECT_EQ(ledgerCommitted().value(QStringLiteral("RES_KEYED")), kept) << stopped.all().toStdString();
     EXPECT_TRUE(stopped.err.contains(QStringLiteral("To go on from here: quenlor-run \"%1\" --resume").arg(config)))
         << stopped.err.toStdString();
 
