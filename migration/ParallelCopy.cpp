@@ -114,6 +114,7 @@ public:
                     mainDataModule(), shared.processContext.workFolder()),
           m_errors(shared.run.workFolder()), m_driver(&shared.mapping)
     {
+        m_driver.setTypeRules(shared.run.typeRulesLookup());
         TErrTrack& tracker = m_errors.tracker();
         tracker.forwardTo(&shared.run.errorList()->tracker(), &shared.errorLock);
         // Called under the error lock.
@@ -201,6 +202,8 @@ private:
         }
         m_source->setCopyContext(m_context);
         m_dest->setCopyContext(m_context);
+        if (m_number != 1 && m_shared.run.schemaRules())
+            setForeignKeyChecks(m_dest, false);
         return true;
     }
 
