@@ -95,8 +95,6 @@ bool TExecProcess_Convert::beginRun()
     m_driver = std::make_unique<TDoExport_CopyConvert>(m_mapping);
     buildSchemaRules();
     m_driver->setTypeRules(typeRulesLookup());
-    if (m_schema)
-        setForeignKeyChecks(m_mapping->destConnection(), false);
     m_currentSource.clear();
     currentShowProcess().basePercent = 0;
     createdTables = 0;
@@ -115,9 +113,17 @@ void TExecProcess_Convert::buildSchemaRules()
     if (!source || !dest || source->getDBType() != dbkind::Oracle || dest->getDBType() != dbkind::MySQL
         || (operationCode() != opMove && operationCode() != opStruct))
         return;
-    auto rules = std::make_unique<TSchemaRules>();
-    rules->build(*source, *dest, *m_mapping, m_job.schemaOptions());
-    m_schema = std::move(rules);
+    // Without the dictionary the type tables decide and no key is made; a
+    // lost link is then met again, and recorded, by the first table.
+    try {
+        auto rules = std::make_unique<TSchemaRules>();
+        rules->build(*source, *dest, *m_mapping, m_job.schemaOptions());
+        m_schema = std::move(rules);
+        setForeignKeyChecks(dest, false);
+    } catch (const std::exception& e) {
+        m_schema.reset();
+        appLog().logWarning(schemaRulesText(QStringLiteral("dictionary failed"), {QString(), exceptionMessage(e)}));
+    }
 }
 
 TDoExport_CopyConvert::TTypeRulesLookup TExecProcess_Convert::typeRulesLookup() const
@@ -138,7 +144,13 @@ void TExecProcess_Convert::finishTables()
         return;
     TCacheCurrentShowProcess& progress = currentShowProcess();
     progress.showStep(schemaRulesText(QStringLiteral("creating foreign keys")));
-    m_foreignKeys = createForeignKeys(*dest, m_schema->foreignKeys(), *m_errors);
+    try {
+        m_foreignKeys = createForeignKeys(*dest, m_schema->foreignKeys(), *m_errors);
+    } catch (const std::exception& e) {
+        // The link was lost: the keys not reached are not made.
+        m_errors->tracker().addExceptionNoRecord(e, QString(), dest->getDBType(), TErrorType::ForeignKey);
+        m_foreignKeys.notCreated = int(m_schema->foreignKeys().size()) - m_foreignKeys.created;
+    }
     const QString text = foreignKeySummaryText(m_foreignKeys);
     progress.addLine(text);
     if (m_foreignKeys.notCreated > 0)

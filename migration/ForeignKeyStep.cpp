@@ -160,9 +160,12 @@ TForeignKeyOutcome createForeignKeys(TDBConnection& dest, const std::vector<TPla
         bool created = false;
         try {
             created = createKey(dest, key, errors, outcome.orphans);
-        } catch (const DbLinkLost&) {
+        } catch (const DbLinkLost& e) {
+            // No later key could be made either.
+            tracker.addExceptionNoRecord(e, QString(), dest.getDBType(), TErrorType::ForeignKey);
             tracker.beginTable(QString(), QString());
-            throw;
+            outcome.notCreated = int(keys.size()) - outcome.created;
+            return outcome;
         } catch (const std::exception& e) {
             tracker.addExceptionNoRecord(e, QString(), dest.getDBType(), TErrorType::ForeignKey);
         }

@@ -22,7 +22,7 @@ struct TForeignKeyOutcome {
 // The rows recorded one by one per key; the count covers them all.
 constexpr int kMostOrphansRecorded = 1000;
 
-// Failures are recorded in the list (error type ForeignKey); a lost link raises.
+// Failures are recorded in the list (error type ForeignKey); a lost link ends the step.
 TForeignKeyOutcome createForeignKeys(TDBConnection& dest, const std::vector<TPlannedForeignKey>& keys,
                                      TErrInfoList& errors);
 
