@@ -99,7 +99,7 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
     auto* keys = new QGridLayout(keysBox);
     m_foreignKeys = new QCheckBox(keysBox);
     m_foreignKeys->setObjectName(QStringLiteral("CheckBox_ForeignKeys"));
-    keys->addWidget(m_foreignKeys, 0, 0, 1, 2);
+    keys->addWidget(m_foreignKeys, 0, 0, 1, 4);
     auto* profileLabel = new QLabel(keysBox);
     profileLabel->setObjectName(QStringLiteral("Label_ProfileNumbers"));
     m_profileNumbers = new QComboBox(keysBox);
@@ -112,11 +112,14 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
     m_keyCollation = new QLineEdit(keysBox);
     m_keyCollation->setObjectName(QStringLiteral("Edit_KeyCollation"));
     collationLabel->setBuddy(m_keyCollation);
-    keys->addWidget(collationLabel, 2, 0);
-    keys->addWidget(m_keyCollation, 2, 1);
-    layout->addWidget(copy);
+    keys->addWidget(collationLabel, 1, 2);
+    keys->addWidget(m_keyCollation, 1, 3);
+    // Names and source side by side, so that the page keeps its height.
+    auto* namesRow = new QHBoxLayout;
+    namesRow->addWidget(copy, 1);
+    namesRow->addWidget(source, 1);
+    layout->addLayout(namesRow);
     layout->addWidget(dest);
-    layout->addWidget(source);
     layout->addWidget(workBox);
     layout->addWidget(keysBox);
 
