@@ -17,6 +17,7 @@
 #include "shell/StopFlag.h"
 
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -50,12 +51,18 @@ protected:
         setDataFolderSetting(QString());
     }
 
-    QStringList run(const QString& sections, const QString& extraInit, bool structureOnly = false)
+    // database: the destination's, when not the test server's own.
+    QStringList run(const QString& sections, const QString& extraInit, bool structureOnly = false,
+                    const QString& database = QString())
     {
         TJobOptions options;
         options.extraInit = extraInit;
+        QString text = jobText(sections, options);
+        if (!database.isEmpty())
+            text.replace(QRegularExpression(QStringLiteral("MainProperty_Database=[^\n]*")),
+                         QStringLiteral("MainProperty_Database=") + database);
         TKwStringsComponent table;
-        kwTableFromText(table, jobText(sections, options));
+        kwTableFromText(table, text);
         job.loadConfig(table);
         executeCopyConvert(job, &context, structureOnly, false);
         return fileLines(lastRunResult().logFile);
@@ -264,6 +271,30 @@ TEST_F(SchemaKeys, NumbersAndTextKeysTakeTheTypesTheirValuesNeed)
                                        "database() and table_name = 'skt_codes' and index_name = 'PRIMARY'")),
               QStringList{"1"});
     dropDestination(tables);
+}
+
+// A database whose own character set is latin1: national text is made
+// utf8mb4 and every row arrives; a text key takes the key collation's set.
+TEST_F(SchemaKeys, NationalTextKeepsItsCharactersInALatin1Database)
+{
+    const QString database = QStringLiteral("quenlor_keys_latin1");
+    oracleExec({QStringLiteral("drop table if exists \"SKN_TEXT\""),
+                QStringLiteral("create table \"SKN_TEXT\" (\"CODE\" varchar(5) primary key, "
+                               "\"LABEL\" oracle.nvarchar2(10), \"NOTE\" varchar(10))"),
+                QStringLiteral("insert into \"SKN_TEXT\" values ('abc', '汉字', 'plain'), ('ABC', 'Ελληνικά', null)")});
+    mysqlExec({QStringLiteral("drop database if exists ") + database,
+               QStringLiteral("create database ") + database + QStringLiteral(" character set latin1")});
+    const QStringList log =
+        run(QStringLiteral("[Config/Tables]\nSKN_TEXT=skn_text\n"), QStringLiteral("Parallel=1\n"), false, database);
+    EXPECT_EQ(lastRunResult().errorTotal, 0) << log.join(u'\n').toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select concat(column_name, ' ', character_set_name, ' ', collation_name) "
+                                       "from information_schema.COLUMNS where table_schema = '%1' and table_name = "
+                                       "'skn_text' order by ordinal_position")
+                            .arg(database)),
+              (QStringList{"CODE utf8mb4 utf8mb4_bin", "LABEL utf8mb4 utf8mb4_general_ci", "NOTE latin1 latin1_swedish_ci"}));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', CODE, LABEL) from %1.skn_text order by CODE").arg(database)),
+              (QStringList{"ABC|Ελληνικά", "abc|汉字"}));
+    mysqlExec({QStringLiteral("drop database if exists ") + database});
 }
 
 // The narrowest exact type of a column's values.
