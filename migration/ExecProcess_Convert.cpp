@@ -122,7 +122,7 @@ void TExecProcess_Convert::buildSchemaRules()
         setForeignKeyChecks(dest, false);
     } catch (const std::exception& e) {
         m_schema.reset();
-        appLog().logWarning(schemaRulesText(QStringLiteral("dictionary failed"), {QString(), exceptionMessage(e)}));
+        appLog().logWarning(schemaRulesText(QStringLiteral("rules failed"), {exceptionMessage(e)}));
     }
 }
 

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <set>
 
 namespace {
 
@@ -347,7 +346,7 @@ void TSchemaRules::build(TDBConnection& source, TDBConnection& dest, TCopyMappin
     } catch (const DbLinkLost&) {
         throw;
     } catch (const std::exception& e) {
-        appLog().logWarning(rulesText(QStringLiteral("dictionary failed"), {QStringLiteral("SCHEMATA"), exceptionMessage(e)}));
+        appLog().logWarning(rulesText(QStringLiteral("charset unknown"), {exceptionMessage(e)}));
     }
     const bool nationalCharset = destCharset.compare(QStringLiteral("utf8mb4"), Qt::CaseInsensitive) != 0;
     m_rules.clear();
