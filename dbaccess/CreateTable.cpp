@@ -85,8 +85,11 @@ QString TAbsCreateTable::getColumnDefinitions() const
     if (m_fields) {
         for (int i = 0; i < m_fields->getCount(); ++i) {
             const TFieldMetadata& f = *m_fields->getItem(i);
-            columns << QStringLiteral("%1 %2%3 %4")
-                           .arg(columnNameForm(f.getName()), f.getTypeName(), sizePart(f), notNullPart(f));
+            if (!f.typeText().isEmpty())
+                columns << QStringLiteral("%1 %2 %3").arg(columnNameForm(f.getName()), f.typeText(), notNullPart(f));
+            else
+                columns << QStringLiteral("%1 %2%3 %4")
+                               .arg(columnNameForm(f.getName()), f.getTypeName(), sizePart(f), notNullPart(f));
         }
     }
     return columns.join(getSeparator());

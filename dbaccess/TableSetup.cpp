@@ -161,10 +161,28 @@ bool TTableSetup::createTable(const TImportTableSource& in, TErrInfoList& errors
             // byte length of the value; size the text column for the longest form.
             if (type == ftOraInterval)
                 field->setLength(std::max(source->getLength(), kIntervalTextLength));
+            if (in.typeRules)
+                if (const auto rule = in.typeRules->find(sourceName.toUpper()); rule != in.typeRules->end())
+                    applyTypeRule(rule->second, *field);
         }
         fields.add(std::move(field));
     }
     return m_connection.createTableWithKey(table, fields, &errors, in.indexes, m_connection.generator());
+}
+
+void TTableSetup::applyTypeRule(const TColumnTypeRule& rule, TFieldMetadata& field) const
+{
+    if (!rule.typeName.isEmpty()) {
+        field.setTypeName(rule.typeName);
+        field.setPrecision(rule.precision);
+        field.setScale(rule.scale);
+    }
+    QString text = field.getTypeName() + (rule.bare ? QString() : m_connection.generator().sizePart(field));
+    if (!rule.charset.isEmpty())
+        text += QStringLiteral(" CHARACTER SET ") + rule.charset;
+    if (!rule.collation.isEmpty())
+        text += QStringLiteral(" COLLATE ") + rule.collation;
+    field.setTypeText(text);
 }
 
 // The mapped columns with their definitions, as the destination table has them now.

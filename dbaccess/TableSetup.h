@@ -73,6 +73,7 @@ private:
     void takeFreeTimeSuffix();
     void countRowsHeldBefore(const QString& fullName);
     bool createTable(const TImportTableSource& in, TErrInfoList& errors);
+    void applyTypeRule(const TColumnTypeRule& rule, TFieldMetadata& field) const;
     void readColumns();
     void refreshColumns();
 

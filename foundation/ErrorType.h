@@ -15,6 +15,7 @@ enum class TErrorType : int {
     Initialising = 10,
     DumpFile = 11,
     CreateIndex = 12,
+    ForeignKey = 13, // a foreign key not created, and each row that kept it from being created
 };
 
 constexpr int errorTypeCode(TErrorType type) { return static_cast<int>(type); }

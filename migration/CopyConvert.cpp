@@ -4,6 +4,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Exception.h"
 #include "foundation/KwStringsComponent.h"
+#include "foundation/LogUtils.h"
 #include "foundation/PasswordMask.h"
 #include "foundation/StringList.h"
 #include "migration/DumpExport.h"
@@ -14,6 +15,8 @@
 #include "shell/GlobalOptions.h"
 #include "shell/UIFrameList.h"
 
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -48,6 +51,21 @@ constexpr std::array<TOptionSlot, 7> kOptions{{
 // The numeric options a job may carry; 0 or absent: not set in the job.
 const char* const kParallel = "Parallel";
 const char* const kChunkRows = "ChunkRows";
+
+// The schema options: the job's value, else the global option's, else the default.
+const char* const kForeignKeys = "ForeignKeys";
+const char* const kProfileNumbers = "ProfileNumbers";
+const char* const kKeyCollation = "KeyCollation";
+
+QString schemaOptionText(const TStringList* init, const char* key, const QString& fallback)
+{
+    const QString name = QString::fromLatin1(key);
+    if (init && init->contains(name))
+        return init->value(name).trimmed();
+    if (globalOptions().contains(name))
+        return globalOptions().value(name).trimmed();
+    return fallback;
+}
 
 qint64 positiveValue(const TStringList* init, const char* key)
 {
@@ -267,6 +285,26 @@ void TCopyConvert::readOptions(const TStringList* init)
     }
     parallel = int(std::min<qint64>(positiveValue(init, kParallel), 64));
     chunkRows = positiveValue(init, kChunkRows);
+    bool ok = false;
+    const bool keys = textToBool(schemaOptionText(init, kForeignKeys, QStringLiteral("True")), ok);
+    foreignKeys = ok ? keys : true;
+    profileNumbers = profileNumbersName(profileNumbersOf(schemaOptionText(init, kProfileNumbers, QString())));
+    keyCollation = schemaOptionText(init, kKeyCollation, TSchemaOptions().keyCollation);
+}
+
+TSchemaOptions TCopyConvert::schemaOptions() const
+{
+    TSchemaOptions options;
+    options.foreignKeys = foreignKeys;
+    options.profile = profileNumbersOf(profileNumbers);
+    // The name goes into the statements: letters, digits and '_' only.
+    static const QRegularExpression collationName(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    if (keyCollation.isEmpty() || collationName.match(keyCollation).hasMatch())
+        options.keyCollation = keyCollation;
+    else
+        appLog().logWarning(QStringLiteral("KeyCollation \"%1\" is no collation name; %2 is used")
+                                .arg(keyCollation, options.keyCollation));
+    return options;
 }
 
 void TCopyConvert::saveConfig(TKwStringsComponent& table, bool withoutPasswords)
@@ -284,6 +322,9 @@ void TCopyConvert::saveConfig(TKwStringsComponent& table, bool withoutPasswords)
         init.setValue(QString::fromLatin1(kChunkRows), QString::number(chunkRows));
     if (!ledgerDatabase.isEmpty())
         init.setValue(kLedgerDatabase, ledgerDatabase);
+    init.setValue(QString::fromLatin1(kForeignKeys), foreignKeys ? QStringLiteral("True") : QStringLiteral("False"));
+    init.setValue(QString::fromLatin1(kProfileNumbers), profileNumbers);
+    init.setValue(QString::fromLatin1(kKeyCollation), keyCollation);
 
     table.sectionLines(kSourceConnect).setText(connectText(getSourceConfig(), withoutPasswords));
     table.sectionLines(kDestConnect).setText(connectText(getDestConfig(), withoutPasswords));
@@ -318,6 +359,9 @@ void TCopyConvert::loadConfig(const TKwStringsComponent& table)
             || name.compare(QLatin1String(kParallel), Qt::CaseInsensitive) == 0
             || name.compare(QLatin1String(kChunkRows), Qt::CaseInsensitive) == 0
             || name.compare(kLedgerDatabase, Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String(kForeignKeys), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String(kProfileNumbers), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String(kKeyCollation), Qt::CaseInsensitive) == 0
             || std::any_of(kOptions.begin(), kOptions.end(), [&](const TOptionSlot& option) {
                    return name.compare(QLatin1String(option.key), Qt::CaseInsensitive) == 0;
                });

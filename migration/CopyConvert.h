@@ -4,6 +4,7 @@
 // statements, and the seven run options; its creator and its mapping with
 // the two connections.
 
+#include "migration/SchemaRules.h"
 #include "shell/ConvertManager.h"
 #include "shell/DBConvertImpl.h"
 
@@ -115,6 +116,15 @@ public:
     // the run ledger; blank, the global option's (quenlor_state by default).
     QString ledgerDatabase;
     QString ledgerDatabaseName() const;
+    // The schema options of "Config/Init" (the global option or the default
+    // when the job has none): ForeignKeys, ProfileNumbers (None, Keys, All)
+    // and KeyCollation (blank: the database's collation).
+    bool foreignKeys = true;
+    QString profileNumbers;
+    QString keyCollation;
+    // Resolved for a run; a KeyCollation that is no collation name is the
+    // default, with a warning in the log.
+    TSchemaOptions schemaOptions() const;
     int errorCount = 0; // failed records of the current run
     // Names of the loaded "Config/Init" that nothing reads (a typo, another
     // version's setting): a run names them in its log.

@@ -131,7 +131,8 @@ bool TDoExport_CopyConvert::onBeginTable(int sourceKind, TDatasetFieldDefList& f
         if (!m_importer)
             throw Exception(QStringLiteral("The destination connection gives no table writer, table name=")
                             + m_destName);
-        const TImportTableSource source{&m_fieldMap, sourceKind, &fields, &fieldDefs, indexes};
+        const TImportTableSource source{&m_fieldMap, sourceKind, &fields, &fieldDefs, indexes,
+                                        m_typeRules ? m_typeRules(m_sourceName) : nullptr};
         TImportTableOptions options;
         options.dropDestTable = m_mapping->job()->dropDestTable;
         options.clearDestTable =

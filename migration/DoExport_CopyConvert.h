@@ -8,6 +8,7 @@
 #include "shell/IDBConnection.h"
 #include "shell/IImportTable.h"
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -71,6 +72,9 @@ public:
     // How the next table is set up instead of the job's options (a resumed
     // run); prepareTable forgets it.
     void setTableOptions(const TImportTableOptions& options) { m_tableOptions = options; }
+    // The run's own column types of a source table; none: the type tables decide.
+    using TTypeRulesLookup = std::function<const TColumnTypeRules*(const QString& source)>;
+    void setTypeRules(TTypeRulesLookup lookup) { m_typeRules = std::move(lookup); }
     // The table just set up was dropped or emptied by the run.
     bool tableEmptied() const { return m_tableEmptied; }
 
@@ -90,6 +94,7 @@ private:
     TCacheCurrentShowProcess& progress() const;
 
     TCopyMapping* m_mapping; // not owned
+    TTypeRulesLookup m_typeRules;
     IDBConnection* m_workerDest = nullptr;               // not owned
     TCacheCurrentShowProcess* m_workerProgress = nullptr; // not owned
     bool m_keepTable = false;

@@ -4,6 +4,7 @@
 #include "dbaccess/DBImportTable.h"
 #include "dbaccess/QualifiedTableName.h"
 #include "foundation/CommonUtils.h"
+#include "foundation/DbKind.h"
 #include "foundation/ErrorType.h"
 #include "foundation/LogUtils.h"
 #include "foundation/StringResource.h"
@@ -92,11 +93,71 @@ bool TExecProcess_Convert::beginRun()
         if (connection)
             connection->setCopyContext(context);
     m_driver = std::make_unique<TDoExport_CopyConvert>(m_mapping);
+    buildSchemaRules();
+    m_driver->setTypeRules(typeRulesLookup());
     m_currentSource.clear();
     currentShowProcess().basePercent = 0;
     createdTables = 0;
     copiedTables = 0;
     return true;
+}
+
+// Only a copy between two databases of the kinds the rules are written for
+// creates tables from a source dictionary.
+void TExecProcess_Convert::buildSchemaRules()
+{
+    m_schema.reset();
+    m_foreignKeys = {};
+    auto* source = dynamic_cast<TDBConnection*>(m_mapping->sourceConnection());
+    auto* dest = dynamic_cast<TDBConnection*>(m_mapping->destConnection());
+    if (!source || !dest || source->getDBType() != dbkind::Oracle || dest->getDBType() != dbkind::MySQL
+        || (operationCode() != opMove && operationCode() != opStruct))
+        return;
+    // Without the dictionary the type tables decide and no key is made; a
+    // lost link is then met again, and recorded, by the first table.
+    try {
+        auto rules = std::make_unique<TSchemaRules>();
+        rules->build(*source, *dest, *m_mapping, m_job.schemaOptions());
+        m_schema = std::move(rules);
+        if (keyChecksOff())
+            setForeignKeyChecks(dest, false);
+    } catch (const std::exception& e) {
+        m_schema.reset();
+        appLog().logWarning(schemaRulesText(QStringLiteral("rules failed"), {exceptionMessage(e)}));
+    }
+}
+
+TDoExport_CopyConvert::TTypeRulesLookup TExecProcess_Convert::typeRulesLookup() const
+{
+    const TSchemaRules* rules = m_schema.get();
+    if (!rules)
+        return {};
+    return [rules](const QString& source) { return rules->typeRules(source); };
+}
+
+void TExecProcess_Convert::finishTables()
+{
+    auto* dest = dynamic_cast<TDBConnection*>(m_mapping->destConnection());
+    if (!m_schema || !dest || !m_errors || m_schema->foreignKeys().empty())
+        return;
+    // A stopped run left tables without all their rows: their keys wait for the run that finishes them.
+    if (stopRequested())
+        return;
+    TCacheCurrentShowProcess& progress = currentShowProcess();
+    progress.showStep(schemaRulesText(QStringLiteral("creating foreign keys")));
+    try {
+        m_foreignKeys = createForeignKeys(*dest, m_schema->foreignKeys(), *m_errors);
+    } catch (const std::exception& e) {
+        // The link was lost: the keys not reached are not made.
+        m_errors->tracker().addExceptionNoRecord(e, QString(), dest->getDBType(), TErrorType::ForeignKey);
+        m_foreignKeys.notCreated = int(m_schema->foreignKeys().size()) - m_foreignKeys.created;
+    }
+    const QString text = foreignKeySummaryText(m_foreignKeys);
+    progress.addLine(text);
+    if (m_foreignKeys.notCreated > 0)
+        appLog().logWarning(text);
+    else
+        appLog().logInfo(text);
 }
 
 void TExecProcess_Convert::planRun()
@@ -112,7 +173,18 @@ void TExecProcess_Convert::planRun()
     m_workers = runParallel(m_job);
 }
 
-void TExecProcess_Convert::endRun() { m_driver.reset(); }
+void TExecProcess_Convert::endRun()
+{
+    m_driver.reset();
+    if (!keyChecksOff())
+        return;
+    try {
+        setForeignKeyChecks(m_mapping->destConnection(), true);
+    } catch (const std::exception& e) {
+        appLog().logWarning(QStringLiteral("The key checks of the destination session could not be restored: %1")
+                                .arg(exceptionMessage(e)));
+    }
+}
 
 int TExecProcess_Convert::tableCount() const { return int(m_mapping->tableLines().count()); }
 

@@ -5,7 +5,10 @@
 #include "migration/ExecProcess.h"
 
 #include "foundation/ErrorType.h"
+#include "migration/DoExport_CopyConvert.h"
+#include "migration/ForeignKeyStep.h"
 #include "migration/RunPlan.h"
+#include "migration/SchemaRules.h"
 #include "shell/IDBConnection.h"
 
 #include <QString>
@@ -37,7 +40,8 @@ public:
     int tableCount() const override;
     bool copyTable(int index) override;
     void afterTable(int index) override;
-    void finishTables() override {}
+    // Once every table has its rows and indexes: the foreign keys.
+    void finishTables() override;
     QString tableStartText(int index) const override;
     QString tableEndText(int index) const override;
     QString summaryText() const override;
@@ -101,6 +105,17 @@ public:
     // The "Config/Tables" line of an entry; empty beyond the list.
     QString tableLine(int index) const;
 
+    // The column types the run chose from the source's dictionary, by source
+    // entry; none before beginRun and for runs that do not create tables from one.
+    TDoExport_CopyConvert::TTypeRulesLookup typeRulesLookup() const;
+    const TSchemaRules* schemaRules() const { return m_schema.get(); }
+    // Key checks are off in the copy's sessions only when the run drops or
+    // empties tables that an earlier run's keys join: rows appended to a
+    // table with keys of its own are still checked by the server.
+    bool keyChecksOff() const { return m_schema && (m_job.dropDestTable || m_job.clearDestTable); }
+    // The foreign keys the finishing step made and left out, and the rows that kept them out.
+    const TForeignKeyOutcome& foreignKeyOutcome() const { return m_foreignKeys; }
+
 protected:
     // Both databases for a copy; an export needs only the source, an import
     // only the destination.
@@ -146,6 +161,9 @@ private:
     bool m_keepsLedger = false;
     int m_workers = 1;
     std::unique_ptr<TRunResume> m_resume; // none without a ledger
+    std::unique_ptr<TSchemaRules> m_schema; // none: the type tables decide and no foreign keys are made
+    TForeignKeyOutcome m_foreignKeys;
+    void buildSchemaRules();
     std::unique_ptr<TEntryStart> m_entryStart; // of the entry being copied
     QString m_noLedger;      // why the run has no ledger
     QString m_ledgerFailure; // why the run stopped before its tables

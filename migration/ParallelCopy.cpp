@@ -124,6 +124,7 @@ public:
                     mainDataModule(), shared.processContext.workFolder()),
           m_errors(shared.run.workFolder()), m_driver(&shared.mapping)
     {
+        m_driver.setTypeRules(shared.run.typeRulesLookup());
         TErrTrack& tracker = m_errors.tracker();
         tracker.forwardTo(&shared.run.errorList()->tracker(), &shared.errorLock);
         // Called under the error lock.
@@ -218,6 +219,8 @@ private:
         if (m_shared.resume)
             if (auto* dest = dynamic_cast<TDBConnection*>(m_dest))
                 m_ledger = m_shared.resume->ledgerOn(*dest);
+        if (m_number != 1 && m_shared.run.keyChecksOff())
+            setForeignKeyChecks(m_dest, false);
         return true;
     }
 

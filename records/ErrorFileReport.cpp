@@ -26,8 +26,9 @@ QString errorTypeText(int type)
                                         "Create table error", "Convert primary key field name error",
                                         "Set SQL paramter error", "Drop table error", "Delete data error",
                                         "Connect database error", "Initializing  error",
-                                        "Generating the DUMP file error", "Create index error"};
-    return type >= 1 && type <= 12 ? QString::fromLatin1(names[type - 1]) : QString::number(type);
+                                        "Generating the DUMP file error", "Create index error",
+                                        "Foreign key error"};
+    return type >= 1 && type <= 13 ? QString::fromLatin1(names[type - 1]) : QString::number(type);
 }
 
 QString errorStateText(int state)

@@ -52,9 +52,15 @@ public:
     void loadFromStream(TReader& reader) override;
     void saveToStream(TWriter& writer) const override;
     std::unique_ptr<TFieldMetadata> clone() const override;
+    // The whole type of a create statement's column ("INT", "VARCHAR(10)
+    // CHARACTER SET utf8mb4") when the run chose it; empty: the type name and
+    // its size part. Not part of the stream form.
+    const QString& typeText() const { return m_typeText; }
+    void setTypeText(const QString& text) { m_typeText = text; }
 
 private:
     QString m_name;
+    QString m_typeText;
     QString m_typeName;
     bool m_notNull = true;
     int m_precision = 0; // -1: absent

@@ -2,6 +2,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 
 class TStringList;
 class TFieldMetadataList;
@@ -10,6 +11,20 @@ class TIndexMetadataList;
 class IReadDataRecord;
 class TErrInfoList;
 
+// A destination column whose type the run chose itself instead of the type
+// tables: a type name with precision and scale (bare: no size part, "INT"),
+// and a character set and collation for a text column (empty: the database's).
+struct TColumnTypeRule {
+    QString typeName; // empty: the type tables' type
+    int precision = -1;
+    int scale = -1;
+    bool bare = false;
+    QString charset;
+    QString collation;
+};
+// By source column name in upper case.
+using TColumnTypeRules = std::map<QString, TColumnTypeRule>;
+
 // What a table writer is given for one table; nothing of it is owned.
 struct TImportTableSource {
     TStringList* fieldMap = nullptr;               // destination=source lines
@@ -17,6 +32,7 @@ struct TImportTableSource {
     TFieldMetadataList* sourceFields = nullptr;
     TDatasetFieldDefList* sourceFieldDefs = nullptr;
     TIndexMetadataList* indexes = nullptr;         // none: no indexes are made
+    const TColumnTypeRules* typeRules = nullptr;   // none: the type tables decide every column
 };
 
 // How an existing destination table is treated before the rows come.

@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -92,10 +93,35 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
     };
     m_parallel = spinRow("Label_Parallel", "SpinBox_Parallel", 64, 1, 0);
     m_chunkRows = spinRow("Label_ChunkRows", "SpinBox_ChunkRows", 2000000000, 100000, 1);
-    layout->addWidget(copy);
+    // What the run adds to the tables: foreign keys, and the types it reads from the values.
+    auto* keysBox = new QGroupBox(this);
+    keysBox->setObjectName(QStringLiteral("GroupBox_Keys"));
+    auto* keys = new QGridLayout(keysBox);
+    m_foreignKeys = new QCheckBox(keysBox);
+    m_foreignKeys->setObjectName(QStringLiteral("CheckBox_ForeignKeys"));
+    keys->addWidget(m_foreignKeys, 0, 0, 1, 4);
+    auto* profileLabel = new QLabel(keysBox);
+    profileLabel->setObjectName(QStringLiteral("Label_ProfileNumbers"));
+    m_profileNumbers = new QComboBox(keysBox);
+    m_profileNumbers->setObjectName(QStringLiteral("ComboBox_ProfileNumbers"));
+    profileLabel->setBuddy(m_profileNumbers);
+    keys->addWidget(profileLabel, 1, 0);
+    keys->addWidget(m_profileNumbers, 1, 1);
+    auto* collationLabel = new QLabel(keysBox);
+    collationLabel->setObjectName(QStringLiteral("Label_KeyCollation"));
+    m_keyCollation = new QLineEdit(keysBox);
+    m_keyCollation->setObjectName(QStringLiteral("Edit_KeyCollation"));
+    collationLabel->setBuddy(m_keyCollation);
+    keys->addWidget(collationLabel, 1, 2);
+    keys->addWidget(m_keyCollation, 1, 3);
+    // Names and source side by side, so that the page keeps its height.
+    auto* namesRow = new QHBoxLayout;
+    namesRow->addWidget(copy, 1);
+    namesRow->addWidget(source, 1);
+    layout->addLayout(namesRow);
     layout->addWidget(dest);
-    layout->addWidget(source);
     layout->addWidget(workBox);
+    layout->addWidget(keysBox);
 
     auto* run = new QHBoxLayout;
     auto* runLabel = new QLabel(this);
@@ -152,6 +178,11 @@ void TCopyConvertOption_Frame::fillRunTypes()
     m_runType->blockSignals(false);
     for (QSpinBox* spin : {m_parallel, m_chunkRows})
         spin->setSpecialValueText(frameText(QStringLiteral("Value_GlobalOption")));
+    const int profile = m_profileNumbers->currentIndex();
+    m_profileNumbers->clear();
+    if (const TStringList* choices = resourceSection(kModule, QStringLiteral("ComboBox_ProfileNumbers")))
+        m_profileNumbers->addItems(choices->lines());
+    m_profileNumbers->setCurrentIndex(profile);
     refreshDescription();
 }
 
@@ -169,6 +200,9 @@ void TCopyConvertOption_Frame::showJob(const TCopyConvert& job, bool runNow)
     m_clearSource->setChecked(job.clearSourceTable);
     m_parallel->setValue(job.parallel);
     m_chunkRows->setValue(int(std::min<qint64>(job.chunkRows, m_chunkRows->maximum())));
+    m_foreignKeys->setChecked(job.foreignKeys);
+    m_profileNumbers->setCurrentIndex(int(profileNumbersOf(job.profileNumbers)));
+    m_keyCollation->setText(job.keyCollation);
     refreshDescription();
     const bool excel = (job.getSourceConfig() && job.getSourceConfig()->getDBType() == dbkind::Excel)
         || (job.getDestConfig() && job.getDestConfig()->getDBType() == dbkind::Excel);
@@ -187,6 +221,9 @@ void TCopyConvertOption_Frame::copyInto(TCopyConvert& job) const
     job.timeSuffix = m_timeSuffix->isChecked();
     job.parallel = m_parallel->value();
     job.chunkRows = m_chunkRows->value();
+    job.foreignKeys = m_foreignKeys->isChecked();
+    job.profileNumbers = profileNumbersName(TProfileNumbers(std::clamp(m_profileNumbers->currentIndex(), 0, 2)));
+    job.keyCollation = m_keyCollation->text().trimmed();
 }
 
 void TCopyConvertOption_Frame::refreshDescription()

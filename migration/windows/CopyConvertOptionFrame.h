@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class TCopyConvert;
@@ -34,6 +35,9 @@ public:
     QCheckBox* clearSource() const { return m_clearSource; }
     QSpinBox* parallel() const { return m_parallel; }
     QSpinBox* chunkRows() const { return m_chunkRows; }
+    QCheckBox* foreignKeys() const { return m_foreignKeys; }
+    QComboBox* profileNumbers() const { return m_profileNumbers; }
+    QLineEdit* keyCollation() const { return m_keyCollation; }
     QComboBox* runType() const { return m_runType; }
     QLabel* description() const { return m_description; }
     QPushButton* saveButton() const { return m_save; }
@@ -48,6 +52,9 @@ private:
     QCheckBox* m_clearSource;
     QSpinBox* m_parallel;  // 0: the global option
     QSpinBox* m_chunkRows; // 0: the global option
+    QCheckBox* m_foreignKeys;
+    QComboBox* m_profileNumbers; // None, Keys, All in this order
+    QLineEdit* m_keyCollation;
     QComboBox* m_runType;
     QLabel* m_description;
     QPushButton* m_save;

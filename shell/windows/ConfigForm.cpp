@@ -12,6 +12,7 @@
 #include "shell/windows/OptionFrames.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,6 +36,13 @@ const char* const kChecks[][2] = {
 // rows above which a keyed table is split, with the value the run takes when
 // none is stored (the shipped defaults do not list them).
 const char* const kSpins[][3] = {{"SpinBox_Parallel", "Parallel", "0"}, {"SpinBox_ChunkRows", "ChunkRows", "500000"}};
+
+// The schema options of a run, with the values a run takes when none is stored.
+const QString kForeignKeys = QStringLiteral("ForeignKeys");
+const QString kProfileNumbers = QStringLiteral("ProfileNumbers");
+const QString kKeyCollation = QStringLiteral("KeyCollation");
+const QStringList kProfileChoices{QStringLiteral("None"), QStringLiteral("Keys"), QStringLiteral("All")};
+const QString kDefaultKeyCollation = QStringLiteral("utf8mb4_bin");
 
 QSpinBox* spinRow(const char* name, const char* label, int low, int high, int step, QWidget* parent,
                   QGridLayout* layout, int row)
@@ -107,6 +115,23 @@ TForm_Config::TForm_Config(QWidget* parent) : QDialog(parent)
     const int spinRowAt = (cell + 1) / 2;
     spinRow("SpinBox_Parallel", "Label_Parallel", 0, 64, 1, matchBox, matchLayout, spinRowAt);
     spinRow("SpinBox_ChunkRows", "Label_ChunkRows", 1000, 2000000000, 100000, matchBox, matchLayout, spinRowAt + 1);
+    m_foreignKeys = new QCheckBox(matchBox);
+    m_foreignKeys->setObjectName(QStringLiteral("CheckBox_ForeignKeys"));
+    matchLayout->addWidget(m_foreignKeys, spinRowAt + 2, 0, 1, 2);
+    auto* profileLabel = new QLabel(matchBox);
+    profileLabel->setObjectName(QStringLiteral("Label_ProfileNumbers"));
+    m_profileNumbers = new QComboBox(matchBox);
+    m_profileNumbers->setObjectName(QStringLiteral("ComboBox_ProfileNumbers"));
+    profileLabel->setBuddy(m_profileNumbers);
+    matchLayout->addWidget(profileLabel, spinRowAt + 3, 0);
+    matchLayout->addWidget(m_profileNumbers, spinRowAt + 3, 1);
+    auto* collationLabel = new QLabel(matchBox);
+    collationLabel->setObjectName(QStringLiteral("Label_KeyCollation"));
+    m_keyCollation = new QLineEdit(matchBox);
+    m_keyCollation->setObjectName(QStringLiteral("Edit_KeyCollation"));
+    collationLabel->setBuddy(m_keyCollation);
+    matchLayout->addWidget(collationLabel, spinRowAt + 4, 0);
+    matchLayout->addWidget(m_keyCollation, spinRowAt + 4, 1);
     m_sourceBox = new QGroupBox(this);
     m_sourceBox->setObjectName(QStringLiteral("GroupBox_Source"));
     new QVBoxLayout(m_sourceBox);
@@ -158,6 +183,17 @@ TForm_Config::TForm_Config(QWidget* parent) : QDialog(parent)
         QSpinBox* box = findChild<QSpinBox*>(QString::fromLatin1(spin[0]));
         box->setValue(value);
     }
+    const TStringList& stored = globalOptions();
+    bool ok = false;
+    const bool keys = textToBool(stored.value(kForeignKeys), ok);
+    m_foreignKeys->setChecked(stored.contains(kForeignKeys) && ok ? keys : true);
+    int choice = 1; // Keys
+    for (int i = 0; i < kProfileChoices.size(); ++i)
+        if (kProfileChoices.at(i).compare(stored.value(kProfileNumbers).trimmed(), Qt::CaseInsensitive) == 0)
+            choice = i;
+    m_profileNumbers->setCurrentIndex(choice);
+    m_keyCollation->setText(stored.contains(kKeyCollation) ? stored.value(kKeyCollation).trimmed()
+                                                           : kDefaultKeyCollation);
     const QString base = globalOptions().value(QStringLiteral("BaseInitPath"));
     m_path->setText(base.trimmed().isEmpty() ? dataFolder() : base);
     m_path->setToolTip(m_path->text());
@@ -188,6 +224,12 @@ void TForm_Config::localize()
     findChild<QSpinBox*>(QStringLiteral("SpinBox_Parallel"))
         ->setSpecialValueText(resourceText(QStringLiteral("MainDataResource"), QStringLiteral("Form_Config"),
                                            QStringLiteral("Parallel_Automatic")));
+    const int profile = m_profileNumbers->currentIndex();
+    m_profileNumbers->clear();
+    if (const TStringList* choices =
+            resourceSection(QStringLiteral("MainDataResource"), QStringLiteral("Form_Config_ProfileNumbers")))
+        m_profileNumbers->addItems(choices->lines());
+    m_profileNumbers->setCurrentIndex(profile < 0 ? 1 : profile);
     m_sourceBox->setTitle(formatText(m_sourceBox->title(), {QStringLiteral("Oracle")}));
     m_destBox->setTitle(formatText(m_destBox->title(), {QStringLiteral("MySQL")}));
     placeFrame(m_sourceFrame, m_sourceBox, QStringLiteral("Oracle"), true);
@@ -219,6 +261,9 @@ void TForm_Config::save()
     for (const auto& spin : kSpins)
         options.setValue(QString::fromLatin1(spin[1]),
                          QString::number(findChild<QSpinBox*>(QString::fromLatin1(spin[0]))->value()));
+    options.setValue(kForeignKeys, m_foreignKeys->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+    options.setValue(kProfileNumbers, kProfileChoices.value(m_profileNumbers->currentIndex(), QStringLiteral("Keys")));
+    options.setValue(kKeyCollation, m_keyCollation->text().trimmed());
     if (m_sourceFrame)
         m_sourceFrame->saveTo(options);
     if (m_destFrame)

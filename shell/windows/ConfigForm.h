@@ -8,6 +8,7 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QToolButton;
@@ -23,6 +24,9 @@ public:
     void save();
     bool saved() const { return m_saved; }
     QLineEdit* pathEdit() const { return m_path; }
+    QCheckBox* foreignKeys() const { return m_foreignKeys; }
+    QComboBox* profileNumbers() const { return m_profileNumbers; }
+    QLineEdit* keyCollation() const { return m_keyCollation; }
     QCheckBox* checkBox(const QString& name) const;
     TAbsOptionFrame* sourceFrame() const { return m_sourceFrame.get(); }
     TAbsOptionFrame* destFrame() const { return m_destFrame.get(); }
@@ -34,6 +38,9 @@ private:
     bool m_saved = false;
     QLineEdit* m_path;
     QToolButton* m_pathButton;
+    QCheckBox* m_foreignKeys;
+    QComboBox* m_profileNumbers; // None, Keys, All in this order
+    QLineEdit* m_keyCollation;
     QGroupBox* m_sourceBox;
     QGroupBox* m_destBox;
     std::unique_ptr<TAbsOptionFrame> m_sourceFrame;

@@ -56,6 +56,9 @@ TEST_F(ConfigFill, ChosenTablesAndStatementMakeARunnableJob)
               "[Config/FieldMatch/FILL_ORDERS]\nID=ID\nNOTE=NOTE\n"
               "[Config/FieldMatch/FILL_ITEMS]\nITEM_ID=ITEM_ID\nORDER_ID=ORDER_ID\n");
     EXPECT_TRUE(filled.out.startsWith(QStringLiteral("[MainInfo]\nConvertName=CopyConvert\nConvertVersion=1\nGUID={5E0D")));
+    // The schema options are written with their values, the defaults where the text has none.
+    EXPECT_TRUE(filled.out.contains(QStringLiteral("ForeignKeys=True\nProfileNumbers=Keys\nKeyCollation=utf8mb4_bin\n")))
+        << filled.out.toStdString();
     // A text without its head gets one.
     const QString headless = writeFile(QStringLiteral("headless.txt"), jobText(QString()).section(u'[', 2).prepend(u'['));
     const TProgramRun withHead = run(QStringLiteral(QUENLOR_CONFIG_EXE), {QStringLiteral("fill"), headless,

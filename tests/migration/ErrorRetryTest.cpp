@@ -330,7 +330,8 @@ TEST_F(ErrorRetry, HostileSideFilesAreNotesAndNoValueChangesSilently)
 
 // The run named its table with a time suffix: the check looks at that table
 // (the run's manifest names it) and says what it covers. The refusal: keys
-// distinct on the source ('a', 'A') are one in MariaDB's collation.
+// distinct on the source ('a', 'A') are one in MariaDB's collation, which
+// the key keeps with a blank KeyCollation.
 TEST_F(ErrorRetry, ADryRunChecksTheTableTheRunCreatedAndClaimsNoMore)
 {
     REQUIRE_MYSQL();
@@ -343,7 +344,7 @@ TEST_F(ErrorRetry, ADryRunChecksTheTableTheRunCreatedAndClaimsNoMore)
     for (const QString& table : mysqlRows(listing))
         mysqlExec({QStringLiteral("drop table `%1`").arg(table)});
     job = writeJob(jobText(QStringLiteral("[Config/Tables]\nRETRY_SUFFIX=retry_suffix\n"))
-                       .replace(QStringLiteral("TimeSuffix=False"), QStringLiteral("TimeSuffix=True")),
+                       .replace(QStringLiteral("TimeSuffix=False"), QStringLiteral("TimeSuffix=True\nKeyCollation=")),
                    QStringLiteral("suffix"));
     const TTool ran = runTool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang"), QStringLiteral("EN")});
     ASSERT_EQ(ran.exitCode, 1) << ran.all().toStdString();

@@ -233,6 +233,8 @@ TEST_F(MappingPages, AJobChosenOnThePagesIsSavedRunsAndMatchesAHandWrittenOne)
     ASSERT_TRUE(options->isVisible());
     EXPECT_EQ(options->runType()->currentIndex(), 1); // RunNow
     options->dropDest()->setChecked(true);
+    EXPECT_TRUE(options->foreignKeys()->isChecked());
+    options->profileNumbers()->setCurrentIndex(2); // All
     EXPECT_TRUE(form.hasUnsavedChanges());
     click(options, "Button_saveConfig");
     EXPECT_TRUE(seam.messages.last().startsWith(QStringLiteral("Configuration saved,")));
@@ -264,7 +266,8 @@ TEST_F(MappingPages, AJobChosenOnThePagesIsSavedRunsAndMatchesAHandWrittenOne)
     TJobOptions handOptions;
     handOptions.dropDestTable = true;
     QString hand = pagesJobText(mappingSections(true), handOptions);
-    hand.replace(QStringLiteral("SelectFields=False"), QStringLiteral("SelectFields=True"));
+    hand.replace(QStringLiteral("SelectFields=False"),
+                 QStringLiteral("SelectFields=True\nForeignKeys=True\nProfileNumbers=All\nKeyCollation=utf8mb4_bin"));
     // The connection page writes the client mode it shows.
     hand.replace(QStringLiteral("MainProperty_Server=standin\n"), QStringLiteral("MainProperty_Server=standin\nDirect=False\n"));
     const QString handConfig = pack(hand, QStringLiteral("hand"));

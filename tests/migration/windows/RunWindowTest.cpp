@@ -578,6 +578,11 @@ TEST_F(WizardRun, TheOptionsDialogWritesTheOptionsFileAndTheDataFolder)
         form->checkBox(QStringLiteral("CheckBox_BlankStrIsNull"))->setChecked(false);
         form->sourceFrame()->getFrame()->findChild<QComboBox*>(QStringLiteral("ComboBox_ConnectMode"))->setCurrentIndex(2);
         form->destFrame()->getFrame()->findChild<QCheckBox*>(QStringLiteral("CheckBox_Embedded"))->setChecked(true);
+        // The schema options start at their defaults.
+        EXPECT_TRUE(form->foreignKeys()->isChecked());
+        EXPECT_EQ(form->profileNumbers()->currentIndex(), 1);
+        EXPECT_EQ(form->keyCollation()->text(), QStringLiteral("utf8mb4_bin"));
+        form->profileNumbers()->setCurrentIndex(2);
         form->findChild<QPushButton*>(QStringLiteral("Button_Save"))->click();
         return int(form->result());
     };
@@ -586,7 +591,8 @@ TEST_F(WizardRun, TheOptionsDialogWritesTheOptionsFileAndTheDataFolder)
     const QStringList lines = fileLines(folder + QStringLiteral("/quenlor.goption"));
     for (const char* line : {"BlankStrIsNull=False", "SelectFields=False", "ExtendField=True",
                              "SourceCon.@ConnectMode=cmSysDBA", "SourceCon.@UseUnicode=True",
-                             "DestCon.@Embedded=True"})
+                             "DestCon.@Embedded=True", "ForeignKeys=True", "ProfileNumbers=All",
+                             "KeyCollation=utf8mb4_bin"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line << "\n" << lines.join(u'\n').toStdString();
     // A stored mode outside the list shows the first item.
     globalOptions().setValue(QStringLiteral("SourceCon.@ConnectMode"), QStringLiteral("other"));
