@@ -16,6 +16,8 @@ class TCopyConvert;
 class TStringList;
 class TUIFrameList;
 
+class TCopyContext;
+
 class TCopyMapping : public TAbsConvertMapping {
 public:
     explicit TCopyMapping(TCopyConvert* job); // not owned
@@ -98,6 +100,8 @@ public:
     void applyRunOptions() override;
 
     TCopyMapping* copyMapping() const;
+    // The run's copy context: the process's, with this job's options.
+    TCopyContext copyContext(const QString& workFolder) const;
     IUIFrame* runPage() const { return m_runPage.get(); }
 
     bool quoteFieldName = true;
@@ -107,6 +111,11 @@ public:
     bool clearDestTable = false;
     bool timeSuffix = false;
     bool selectFields = false;
+    // What a created table takes over from its source besides columns and keys.
+    bool copyDefaults = true;
+    bool copyChecks = true;
+    bool copyIdentity = true;
+    bool copyComments = true;
     // "Parallel" and "ChunkRows" of "Config/Init"; 0 when the job has none
     // (the global option or the default applies, see RunPlan).
     int parallel = 0;
