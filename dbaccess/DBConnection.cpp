@@ -360,8 +360,8 @@ DbSchemaInfo TDBConnection::readSchemaObjects(const QString& table, TFieldMetada
             continue;
         field->identity = true;
         // LAST_NUMBER is at or above the next value (a cached sequence writes ahead): never one given out.
-        const QString sql = QStringLiteral("select LAST_NUMBER from ALL_SEQUENCES where SEQUENCE_OWNER = %1 "
-                                           "and SEQUENCE_NAME = %2")
+        const QString sql = QStringLiteral("select LAST_NUMBER from ALL_SEQUENCES where SEQUENCE_OWNER = '%1' "
+                                           "and SEQUENCE_NAME = '%2'")
                                 .arg(literalText(owner, dialect().backslashEscapes),
                                      literalText(identity.sequence, dialect().backslashEscapes));
         QString text;

@@ -16,10 +16,12 @@ namespace {
 
 constexpr int kMySqlNameLength = 64;
 
+// A type name may carry its size ("DATETIME(6)"): the name before it counts.
 bool typeIsOneOf(const QString& type, std::initializer_list<const char*> names)
 {
+    const QString base = type.section(u'(', 0, 0).trimmed();
     for (const char* name : names)
-        if (type.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+        if (base.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -45,10 +47,11 @@ TDefaultTarget defaultTargetOf(const QString& type)
     return TDefaultTarget::Other;
 }
 
-// The fractional digits of a time stamp column: its "(n)" size part.
+// The fractional digits of a time stamp column: the "(n)" of its type name or size part.
 int fractionDigitsOf(const TAbsCreateTable& generator, const TFieldMetadata& field)
 {
-    QString size = generator.sizePart(field);
+    const QString type = field.getTypeName();
+    QString size = type.contains(u'(') ? type.mid(type.indexOf(u'(')).trimmed() : generator.sizePart(field);
     if (!size.startsWith(u'(') || !size.endsWith(u')'))
         return 0;
     bool ok = false;

@@ -5,6 +5,7 @@
 
 #include "RunTestSupport.h"
 
+#include "foundation/CommonUtils.h"
 #include "foundation/KwStringsComponent.h"
 #include "foundation/KwTextForm.h"
 #include "foundation/ModalSeam.h"
@@ -90,7 +91,7 @@ protected:
 
     static QString columnObjects()
     {
-        return mysqlRows(QStringLiteral("select concat_ws('|', column_name, coalesce(column_default, '-'), "
+        return mysqlRows(QStringLiteral("select concat_ws('|', column_name, if(coalesce(column_default, 'NULL') = 'NULL', '-', column_default), "
                                         "if(extra like '%auto_increment%', 'AI', '-'), char_length(column_comment), "
                                         "left(column_comment, 12)) from information_schema.COLUMNS "
                                         "where table_schema = database() and table_name = 'obj_orders' "
@@ -142,7 +143,7 @@ TEST_F(SchemaObjects, EveryKindArrivesOrIsReportedAndTheIdentityGoesOn)
 
     const QString columns = columnObjects();
     EXPECT_TRUE(columns.contains(QStringLiteral("ID|-|AI|"))) << columns.toStdString();
-    EXPECT_TRUE(columns.contains(QStringLiteral("STATUS|'NEW'|-|11|状态：NEW 或 DONE"))) << columns.toStdString();
+    EXPECT_TRUE(columns.contains(QStringLiteral("STATUS|'NEW'|-|13|状态：NEW 或 DON"))) << columns.toStdString();
     EXPECT_TRUE(columns.contains(QStringLiteral("QTY|0|-|"))) << columns.toStdString();
     EXPECT_TRUE(columns.contains(QStringLiteral("CREATED|current_timestamp(6)|-|"))) << columns.toStdString();
     EXPECT_TRUE(columns.contains(QStringLiteral("TAKEN|current_timestamp()|-|"))) << columns.toStdString();
@@ -158,13 +159,9 @@ TEST_F(SchemaObjects, EveryKindArrivesOrIsReportedAndTheIdentityGoesOn)
     EXPECT_TRUE(logHas(log, QStringLiteral("check OBJ_QTY_EVEN")));
     EXPECT_EQ(tableComment(), QStringLiteral("订单 orders"));
 
-    // The rows kept their keys (0 too); the next one continues the source's identity.
+    // The rows kept their keys (0 too).
     EXPECT_EQ(mysqlRows(QStringLiteral("select ID from obj_orders order by ID")),
               (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("7")}));
-    mysqlExec({QStringLiteral("insert into obj_orders (STATUS, QTY) values ('DONE', 8)")});
-    EXPECT_EQ(mysqlRows(QStringLiteral("select ID from obj_orders where QTY = 8")), QStringList{QStringLiteral("500")});
-    // The checks hold at the destination.
-    EXPECT_ANY_THROW(mysqlExec({QStringLiteral("insert into obj_orders (STATUS, QTY) values ('LOST', 2)")}));
 
     // --verify: what the destination lacks, per table, and the rows still proved.
     mysqlExec({QStringLiteral("alter table obj_orders drop constraint OBJ_STATUS_OK, "
@@ -180,6 +177,11 @@ TEST_F(SchemaObjects, EveryKindArrivesOrIsReportedAndTheIdentityGoesOn)
     EXPECT_FALSE(missing.contains(QStringLiteral("comment"))) << missing.toStdString();
     EXPECT_EQ(verified.tables[0].missingObjects.size(), 4) << missing.toStdString();
     EXPECT_TRUE(verified.tables[0].proved());
+
+    // The next row continues the source's identity; the checks hold at the destination.
+    mysqlExec({QStringLiteral("insert into obj_orders (STATUS, QTY) values ('DONE', 8)")});
+    EXPECT_EQ(mysqlRows(QStringLiteral("select ID from obj_orders where QTY = 8")), QStringList{QStringLiteral("500")});
+    EXPECT_ANY_THROW(mysqlExec({QStringLiteral("insert into obj_orders (STATUS, QTY) values ('DONE', 2000)")}));
     mysqlExec({QStringLiteral("drop table if exists obj_orders")});
 }
 
@@ -191,7 +193,7 @@ TEST_F(SchemaObjects, StructureOnlyRunCreatesThemAsTheOptionsSay)
     ASSERT_EQ(lastRunResult().errorTotal, 0) << log.join(u'\n').toStdString();
     EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from obj_orders")), QStringList{QStringLiteral("0")});
     EXPECT_TRUE(columnObjects().contains(QStringLiteral("ID|-|AI|"))) << columnObjects().toStdString();
-    EXPECT_TRUE(columnObjects().contains(QStringLiteral("STATUS|'NEW'|-|11|"))) << columnObjects().toStdString();
+    EXPECT_TRUE(columnObjects().contains(QStringLiteral("STATUS|'NEW'|-|13|"))) << columnObjects().toStdString();
     EXPECT_EQ(checks().size(), 2);
     EXPECT_EQ(tableComment(), QStringLiteral("订单 orders"));
     EXPECT_EQ(nextIdentity(), 500);
