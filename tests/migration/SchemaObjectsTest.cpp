@@ -78,12 +78,13 @@ protected:
         setDataFolderSetting(QString());
     }
 
-    QStringList run(bool structureOnly, const QString& extraInit = QString())
+    QStringList run(bool structureOnly, const QString& extraInit = QString(),
+                    const QString& tables = QStringLiteral("OBJ_ORDERS=obj_orders\n"))
     {
         TJobOptions options = oneWorker();
         options.extraInit += extraInit;
         TKwStringsComponent table;
-        kwTableFromText(table, jobText(QStringLiteral("[Config/Tables]\nOBJ_ORDERS=obj_orders\n"), options));
+        kwTableFromText(table, jobText(QStringLiteral("[Config/Tables]\n") + tables, options));
         job.loadConfig(table);
         executeCopyConvert(job, &context, structureOnly, false);
         return fileLines(lastRunResult().logFile);
@@ -207,6 +208,47 @@ TEST_F(SchemaObjects, StructureOnlyRunCreatesThemAsTheOptionsSay)
     EXPECT_EQ(tableComment(), QString());
     EXPECT_FALSE(logHas(log, QStringLiteral("check OBJ_QTY_EVEN")));
     mysqlExec({QStringLiteral("drop table if exists obj_orders")});
+}
+
+// A table read in key ranges by several workers: the part that creates it
+// brings its objects, and the identity's next value is set once every part is in.
+TEST_F(SchemaObjects, ASplitTableGetsThemOnceWithTheIdentityAtItsEnd)
+{
+    oracleExec({QStringLiteral("insert into \"OBJ_ORDERS\" (\"ID\", \"STATUS\", \"QTY\") "
+                               "select g, 'DONE', 10 from generate_series(100, 899) g"),
+                QStringLiteral("analyze \"OBJ_ORDERS\"")});
+    const QStringList log = run(false, QStringLiteral("Parallel=2\nChunkRows=200\n"));
+    ASSERT_EQ(lastRunResult().errorTotal, 0) << log.join(u'\n').toStdString();
+    ASSERT_TRUE(logHas(log, QStringLiteral("\"OBJ_ORDERS\" is read in"))) << log.join(u'\n').toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from obj_orders")), QStringList{QStringLiteral("803")});
+    EXPECT_TRUE(columnObjects().contains(QStringLiteral("ID|-|AI|"))) << columnObjects().toStdString();
+    EXPECT_EQ(checks().size(), 2);
+    EXPECT_EQ(tableComment(), QStringLiteral("订单 orders"));
+    // Above the identity's next value (500) the rows decide: the highest key + 1.
+    EXPECT_EQ(nextIdentity(), 900);
+    mysqlExec({QStringLiteral("drop table if exists obj_orders")});
+}
+
+// A default the destination refuses (too long for its column) costs the
+// table its objects, said in the log, never its rows.
+TEST_F(SchemaObjects, ARefusedDefaultCostsTheObjectsNotTheRows)
+{
+    oracleExec({QStringLiteral("drop table if exists \"OBJ_REFUSED\""),
+                QStringLiteral("create table \"OBJ_REFUSED\" (\"ID\" numeric(9,0) primary key, "
+                               "\"CODE\" varchar(3) default 'abcdef')"),
+                QStringLiteral("comment on table \"OBJ_REFUSED\" is 'kept out'"),
+                QStringLiteral("insert into \"OBJ_REFUSED\" values (1, 'a'), (2, null)")});
+    mysqlExec({QStringLiteral("drop table if exists obj_refused")});
+    const QStringList log = run(false, QString(), QStringLiteral("OBJ_REFUSED=obj_refused\n"));
+    ASSERT_EQ(lastRunResult().errorTotal, 0) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(logHas(log, QStringLiteral("Table \"obj_refused\": created without its defaults")));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from obj_refused")), QStringList{QStringLiteral("2")});
+    EXPECT_TRUE(mysqlRows(QStringLiteral("select table_comment from information_schema.TABLES where table_schema = "
+                                         "database() and table_name = 'obj_refused'"))
+                    .value(0)
+                    .isEmpty());
+    mysqlExec({QStringLiteral("drop table if exists obj_refused")});
+    oracleExec({QStringLiteral("drop table if exists \"OBJ_REFUSED\"")});
 }
 
 } // namespace
