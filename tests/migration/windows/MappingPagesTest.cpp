@@ -264,7 +264,10 @@ TEST_F(MappingPages, AJobChosenOnThePagesIsSavedRunsAndMatchesAHandWrittenOne)
     TJobOptions handOptions;
     handOptions.dropDestTable = true;
     QString hand = pagesJobText(mappingSections(true), handOptions);
-    hand.replace(QStringLiteral("SelectFields=False"), QStringLiteral("SelectFields=True"));
+    // The options page writes what created tables take over, all on by default.
+    hand.replace(QStringLiteral("SelectFields=False"),
+                 QStringLiteral("SelectFields=True\nCopyDefaults=True\nCopyChecks=True\nCopyIdentity=True\n"
+                                "CopyComments=True"));
     // The connection page writes the client mode it shows.
     hand.replace(QStringLiteral("MainProperty_Server=standin\n"), QStringLiteral("MainProperty_Server=standin\nDirect=False\n"));
     const QString handConfig = pack(hand, QStringLiteral("hand"));
