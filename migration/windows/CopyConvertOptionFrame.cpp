@@ -104,9 +104,12 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
     };
     m_parallel = spinRow("Label_Parallel", "SpinBox_Parallel", 64, 1, 0);
     m_chunkRows = spinRow("Label_ChunkRows", "SpinBox_ChunkRows", 2000000000, 100000, 1);
-    layout->addWidget(copy);
+    // Names and source side by side: the page's height is the wizard's.
+    auto* namesAndSource = new QHBoxLayout;
+    namesAndSource->addWidget(copy, 1);
+    namesAndSource->addWidget(source, 1);
+    layout->addLayout(namesAndSource);
     layout->addWidget(dest);
-    layout->addWidget(source);
     layout->addWidget(objects);
     layout->addWidget(workBox);
 
