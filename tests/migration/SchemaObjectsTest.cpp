@@ -45,7 +45,7 @@ protected:
         context.setConfigFileName(dataDir.filePath(QStringLiteral("objects.Tvcfg")));
         context.getConfigInfo()->guid = QStringLiteral("{0B6A1C52-3D4E-4F70-8A9B-C1D2E3F40516}");
         // Every kind: an identity key with a next value above its rows, a
-        // default of each kind, a translatable and an untranslatable check,
+        // default of each kind, translatable checks (an IN list over CHAR too) and an untranslatable one,
         // comments in Chinese and one longer than MySQL keeps.
         // The identity as Oracle builds it: a NUMBER column drawing from a sequence it owns.
         oracleExec({QStringLiteral("drop table if exists \"OBJ_ORDERS\""),
@@ -58,6 +58,7 @@ protected:
                                    "\"CREATED\" timestamp default now(), "
                                    "\"TAKEN\" date default oracle.sysdate(), "
                                    "\"CODE\" varchar(20) default upper('x'), "
+                                   "\"KIND\" char(1) default 'A' constraint \"OBJ_KIND_OK\" check (\"KIND\" in ('A', 'B')), "
                                    "constraint \"OBJ_STATUS_OK\" check (\"STATUS\" in ('NEW', 'DONE')), "
                                    "constraint \"OBJ_QTY_RANGE\" check (\"QTY\" between 0 and 1000), "
                                    "constraint \"OBJ_QTY_EVEN\" check (mod(\"QTY\", 2) = 0))"),
@@ -154,9 +155,10 @@ TEST_F(SchemaObjects, EveryKindArrivesOrIsReportedAndTheIdentityGoesOn)
     EXPECT_TRUE(logHas(log, QStringLiteral("column \"CODE\": comment cut from 1100 to 1024 characters")));
 
     const QStringList made = checks();
-    ASSERT_EQ(made.size(), 2) << made.join(u'\n').toStdString();
-    EXPECT_TRUE(made[0].startsWith(QStringLiteral("OBJ_QTY_RANGE: "))) << made[0].toStdString();
-    EXPECT_TRUE(made[1].startsWith(QStringLiteral("OBJ_STATUS_OK: "))) << made[1].toStdString();
+    ASSERT_EQ(made.size(), 3) << made.join(u'\n').toStdString();
+    EXPECT_TRUE(made[0].startsWith(QStringLiteral("OBJ_KIND_OK: "))) << made[0].toStdString();
+    EXPECT_TRUE(made[1].startsWith(QStringLiteral("OBJ_QTY_RANGE: "))) << made[1].toStdString();
+    EXPECT_TRUE(made[2].startsWith(QStringLiteral("OBJ_STATUS_OK: "))) << made[2].toStdString();
     EXPECT_TRUE(logHas(log, QStringLiteral("check OBJ_QTY_EVEN")));
     EXPECT_EQ(tableComment(), QStringLiteral("订单 orders"));
 
@@ -195,7 +197,7 @@ TEST_F(SchemaObjects, StructureOnlyRunCreatesThemAsTheOptionsSay)
     EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from obj_orders")), QStringList{QStringLiteral("0")});
     EXPECT_TRUE(columnObjects().contains(QStringLiteral("ID|-|AI|"))) << columnObjects().toStdString();
     EXPECT_TRUE(columnObjects().contains(QStringLiteral("STATUS|'NEW'|-|13|"))) << columnObjects().toStdString();
-    EXPECT_EQ(checks().size(), 2);
+    EXPECT_EQ(checks().size(), 3);
     EXPECT_EQ(tableComment(), QStringLiteral("订单 orders"));
     EXPECT_EQ(nextIdentity(), 500);
 
@@ -222,7 +224,7 @@ TEST_F(SchemaObjects, ASplitTableGetsThemOnceWithTheIdentityAtItsEnd)
     ASSERT_TRUE(logHas(log, QStringLiteral("\"OBJ_ORDERS\" is read in"))) << log.join(u'\n').toStdString();
     EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from obj_orders")), QStringList{QStringLiteral("803")});
     EXPECT_TRUE(columnObjects().contains(QStringLiteral("ID|-|AI|"))) << columnObjects().toStdString();
-    EXPECT_EQ(checks().size(), 2);
+    EXPECT_EQ(checks().size(), 3);
     EXPECT_EQ(tableComment(), QStringLiteral("订单 orders"));
     // Above the identity's next value (500) the rows decide: the highest key + 1.
     EXPECT_EQ(nextIdentity(), 900);
