@@ -86,10 +86,12 @@ QString TAbsCreateTable::getColumnDefinitions() const
         for (int i = 0; i < m_fields->getCount(); ++i) {
             const TFieldMetadata& f = *m_fields->getItem(i);
             if (!f.typeText().isEmpty())
-                columns << QStringLiteral("%1 %2 %3").arg(columnNameForm(f.getName()), f.typeText(), notNullPart(f));
+                columns << QStringLiteral("%1 %2 %3").arg(columnNameForm(f.getName()), f.typeText(), notNullPart(f))
+                               + columnObjectClauses(f);
             else
                 columns << QStringLiteral("%1 %2%3 %4")
-                               .arg(columnNameForm(f.getName()), f.getTypeName(), sizePart(f), notNullPart(f));
+                               .arg(columnNameForm(f.getName()), f.getTypeName(), sizePart(f), notNullPart(f))
+                               + columnObjectClauses(f);
         }
     }
     return columns.join(getSeparator());
@@ -129,7 +131,37 @@ QString TAbsCreateTable::getCreateTableSQL(TTableMetadata& table, TFieldMetadata
     QString keyPart;
     if (inlinePrimaryKey() && hasUsablePrimaryKey(indexes))
         keyPart = getSeparator() + getPrimaryKeyClause();
-    return QStringLiteral("CREATE TABLE  %1 (%2  %3)").arg(getCreateTableName(), getColumnDefinitions(), keyPart);
+    for (const TCheckConstraint& check : table.objects.checks)
+        keyPart += getSeparator() + QStringLiteral("CONSTRAINT %1 CHECK (%2)").arg(columnNameForm(check.name), check.condition);
+    QString tableOptions;
+    if (table.nextIdentity > 1)
+        tableOptions += QStringLiteral(" AUTO_INCREMENT=%1").arg(table.nextIdentity);
+    if (!table.objects.comment.isEmpty())
+        tableOptions += QStringLiteral(" COMMENT=") + textLiteral(table.objects.comment);
+    return QStringLiteral("CREATE TABLE  %1 (%2  %3)").arg(getCreateTableName(), getColumnDefinitions(), keyPart)
+        + tableOptions;
+}
+
+// The clauses are in the destination's text, set only where its dialect has them.
+QString TAbsCreateTable::columnObjectClauses(const TFieldMetadata& field) const
+{
+    QString clauses;
+    if (!field.defaultText.isEmpty())
+        clauses += QStringLiteral(" DEFAULT ") + field.defaultText;
+    if (field.identity)
+        clauses += QStringLiteral(" AUTO_INCREMENT");
+    if (!field.comment.isEmpty())
+        clauses += QStringLiteral(" COMMENT ") + textLiteral(field.comment);
+    return clauses;
+}
+
+QString TAbsCreateTable::textLiteral(const QString& text) const
+{
+    QString inner = text;
+    if (m_dialect->backslashEscapes)
+        inner.replace(u'\\', QStringLiteral("\\\\"));
+    inner.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + inner + u'\'';
 }
 
 QString TAbsCreateTable::getAddPrimaryKeySQL(const QString& constraintName) const

@@ -37,7 +37,9 @@ public:
     virtual QString getPrimaryKeyClause() const;
     virtual bool inlinePrimaryKey() const;        // the key goes into the create statement
     virtual QString getTableSuffix() const;
-    // stores the three inputs (not owned) for the following calls.
+    // stores the three inputs (not owned) for the following calls. The table's
+    // checks, comment and next identity value and the fields' defaults,
+    // identity and comments (in the destination's text) are added as clauses.
     virtual QString getCreateTableSQL(TTableMetadata& table, TFieldMetadataList& fields,
                                       TIndexMetadataList* indexes);
     // for the table, fields and indexes of the last getCreateTableSQL.
@@ -46,6 +48,7 @@ public:
     int kind() const { return m_kind; }
     const DbDialect& dialect() const { return *m_dialect; }
     void setNaming(const TDBOption& naming) { m_naming = &naming; }
+    const TDBOption& naming() const { return *m_naming; }
 
     // Name forms, by the naming options of the run.
     QString columnNameForm(const QString& name) const;
@@ -64,6 +67,10 @@ public:
     bool neverNotNull(const QString& typeName) const;
     // The not-null part of a column definition: NOT NULL or empty.
     QString notNullPart(const TFieldMetadata& field) const;
+    // " DEFAULT x AUTO_INCREMENT COMMENT '...'": what the field carries of them, or empty.
+    QString columnObjectClauses(const TFieldMetadata& field) const;
+    // A text in single quotes, escaped as the dialect reads it.
+    QString textLiteral(const QString& text) const;
 
 protected:
     const TTableMetadata* table() const { return m_table; }

@@ -306,21 +306,82 @@ void TDBConnection::applySchemaRestriction(DbMetaData& meta, const QString& owne
     case DbDialect::MetadataScope::DatabaseAsSchema:
         meta.setRestriction(QStringLiteral("TABLE_SCHEMA"), m_connection->database());
         break;
-    case DbDialect::MetadataScope::Owner: {
-        // Never a fall-back to another owner: the one named, the setting's, or the login's own
-        // (Oracle keeps unquoted user names in upper case).
-        QString schema = owner.isEmpty() ? schemaSetting() : owner;
-        if (schema.isEmpty())
-            schema = m_connection->userName().toUpper();
-        meta.setRestriction(QStringLiteral("TABLE_SCHEMA"), schema);
+    case DbDialect::MetadataScope::Owner:
+        meta.setRestriction(QStringLiteral("TABLE_SCHEMA"), restrictionOwner(owner));
         break;
-    }
     case DbDialect::MetadataScope::DatabaseAsCatalog:
         meta.setRestriction(QStringLiteral("TABLE_CATALOG"), m_connection->database());
         break;
     case DbDialect::MetadataScope::None:
         break;
     }
+}
+
+QString TDBConnection::restrictionOwner(const QString& owner) const
+{
+    // Never a fall-back to another owner: the one named, the setting's, or the login's own
+    // (Oracle keeps unquoted user names in upper case).
+    QString schema = owner.isEmpty() ? schemaSetting() : owner;
+    if (schema.isEmpty())
+        schema = m_connection->userName().toUpper();
+    return schema;
+}
+
+DbSchemaInfo TDBConnection::getSchemaInfo(const QString& table)
+{
+    const TQualifiedTableName name = resolveTable(table);
+    DbRestrictions restrictions{{QStringLiteral("TABLE_NAME"), metadataTableName(name.table)}};
+    if (dialect().metadataScope == DbDialect::MetadataScope::Owner)
+        restrictions[QStringLiteral("TABLE_SCHEMA")] = restrictionOwner(name.owner);
+    return m_connection->session().schemaInfo(restrictions);
+}
+
+DbSchemaInfo TDBConnection::readSchemaObjects(const QString& table, TFieldMetadataList& fields)
+{
+    // Only an owner's dictionary gives them (the other catalogues' columns
+    // already carry their defaults).
+    if (!dialect().ownerSchemas)
+        return {};
+    DbSchemaInfo info = getSchemaInfo(table);
+    const QString owner = restrictionOwner(resolveTable(table).owner);
+    TTableObjects& objects = fields.tableObjects;
+    objects = TTableObjects();
+    for (const DbCheckInfo& check : info.checks)
+        objects.checks.push_back({check.name, check.condition});
+    for (const DbCommentInfo& comment : info.comments) {
+        if (comment.column.isEmpty())
+            objects.comment = comment.text;
+        else if (TFieldMetadata* field = fields.findByName(comment.column))
+            field->comment = comment.text;
+    }
+    for (const DbIdentityInfo& identity : info.identities) {
+        TFieldMetadata* field = fields.findByName(identity.column);
+        if (!field)
+            continue;
+        field->identity = true;
+        // LAST_NUMBER is at or above the next value (a cached sequence writes ahead): never one given out.
+        const QString sql = QStringLiteral("select LAST_NUMBER from ALL_SEQUENCES where SEQUENCE_OWNER = '%1' "
+                                           "and SEQUENCE_NAME = '%2'")
+                                .arg(literalText(owner, dialect().backslashEscapes),
+                                     literalText(identity.sequence, dialect().backslashEscapes));
+        QString text;
+        try {
+            text = getSQLValue(sql).trimmed();
+        } catch (const DbLinkLost&) {
+            throw;
+        } catch (const std::exception& e) {
+            // The identity is still taken over; its next value then follows the rows.
+            logSwallowed(QStringLiteral("The next value of sequence %1 is not known").arg(identity.sequence), e);
+        }
+        bool ok = false;
+        qint64 next = text.toLongLong(&ok);
+        if (!ok) {
+            const double value = text.toDouble(&ok); // "21.0" from some drivers
+            next = ok && value > 0 && value < 9.2e18 ? qint64(value) : 0;
+        }
+        field->identityNext = next > 0 ? next : 0;
+    }
+    return info;
 }
 
 QString TDBConnection::metadataTableName(const QString& table) const

@@ -8,6 +8,8 @@
 #include "foundation/ErrorType.h"
 #include "shell/CopyContext.h"
 
+#include "platform/db/DbSchemaInfo.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -99,6 +101,14 @@ public:
     bool createTableWithKey(TTableMetadata& table, TFieldMetadataList& fields, TErrInfoList* errors,
                             TIndexMetadataList* indexes, TAbsCreateTable& generator);
     bool tableExists(const QString& table);
+    // One table's foreign keys, checks, identity columns and comments from the
+    // catalogue of the owner it resolves to; raises where the catalogue has none.
+    DbSchemaInfo getSchemaInfo(const QString& table);
+    // The table's comment and checks, its columns' comments and its identity
+    // column with the identity's next value, put into fields (the table's own
+    // list); nothing where the catalogue has none. Raises when the catalogue
+    // fails. Returns what the catalogue gave (foreign keys too).
+    DbSchemaInfo readSchemaObjects(const QString& table, TFieldMetadataList& fields);
     std::unique_ptr<TTableMetadata> getTableMetadata(const QString& table);
     std::unique_ptr<TStringList> getIndexNames(const QString& table);
     QString metadataTableName(const QString& table) const;
@@ -123,6 +133,8 @@ public:
 
 private:
     void applySchemaRestriction(DbMetaData& meta, const QString& owner = QString()) const;
+    // The owner a catalogue read of an owner-scoped kind is restricted to.
+    QString restrictionOwner(const QString& owner) const;
     void findFailing(const QString& table, const QStringList& destNames, const TStringList& destBySource,
                      TStringList& failures, IReadDataRecord& record);
 

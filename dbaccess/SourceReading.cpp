@@ -7,6 +7,7 @@
 #include "foundation/LogUtils.h"
 #include "foundation/StringList.h"
 #include "foundation/TextFormat.h"
+#include "platform/db/DbLinkLost.h"
 #include "platform/db/DbQuery.h"
 #include "records/DatasetFieldDef.h"
 #include "records/ErrInfoList.h"
@@ -95,6 +96,24 @@ QString TSourceReading::keyOrderClause(const TKeyOrder& order, const TReadRange*
     return where + QStringLiteral(" order by ") + key;
 }
 
+// Only what a created table is to take over, and only for the part that creates it.
+void TSourceReading::readSchemaObjects(const QString& table, TFieldMetadataList& fields, const TReadRange* range)
+{
+    const TCopyOptions& options = m_connection.context().options();
+    if ((range && !range->setsUpTable)
+        || !(options.copyChecks || options.copyIdentity || options.copyComments))
+        return;
+    try {
+        m_connection.readSchemaObjects(table, fields);
+    } catch (const DbLinkLost&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The rows do not depend on them: the table is copied, without them.
+        appLog().logWarning(QStringLiteral("The checks, identity and comments of \"%1\" could not be read: %2")
+                                .arg(table, exceptionMessage(e)));
+    }
+}
+
 bool TSourceReading::copyRows(DbQuery& query, IReadDataRecord& reader, const TRecordCallback& onRecord,
                               const QString& statement)
 {
@@ -179,6 +198,7 @@ bool TSourceReading::readTable(const QString& table, const TStringList& fieldNam
         record(e, columnList, TErrorType::ReadMetadata);
         return false;
     }
+    readSchemaObjects(table, *fields, range);
 
     TCacheCurrentShowProcess& progress = m_connection.context().progress();
     // A range's caller knows the table's rows from its plan.

@@ -15,6 +15,7 @@ class DbQuery;
 class TConnectionResourceList;
 class TErrInfoList;
 class TStringList;
+class TFieldMetadataList;
 class TDBConnection;
 
 class TSourceReading {
@@ -35,6 +36,7 @@ private:
     bool copyRows(DbQuery& query, IReadDataRecord& reader, const TRecordCallback& onRecord,
                   const QString& statement);
     int countRows(const QString& tableForm);
+    void readSchemaObjects(const QString& table, TFieldMetadataList& fields, const TReadRange* range);
     // " where key > last order by key", or nothing for the source's own order.
     // The WHERE and ORDER BY of a read in key order: within the range when one
     // is given, after the last key of a resumed copy.

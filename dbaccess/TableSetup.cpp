@@ -6,6 +6,7 @@
 #include "dbaccess/ExtendFieldLengths.h"
 #include "dbaccess/HeldRows.h"
 #include "dbaccess/MySqlColumnDefinition.h"
+#include "dbaccess/SchemaObjects.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/ErrorType.h"
 #include "foundation/Errors.h"
@@ -14,6 +15,7 @@
 #include "foundation/StringResource.h"
 #include "foundation/TextUtils.h"
 #include "platform/db/DbDialect.h"
+#include "platform/db/DbLinkLost.h"
 #include "platform/db/DbQuery.h"
 #include "records/DatasetFieldDef.h"
 #include "records/ErrInfoList.h"
@@ -27,6 +29,7 @@
 #include "shell/TypeMapping.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 // Longest text of an interval value, e.g. "-178000000 years 11 mons 30 days 23:59:59.999999".
@@ -67,6 +70,8 @@ bool TTableSetup::makeReady(const QString& table, const TImportTableSource& sour
     m_rowsHeldBefore = 0;
     m_heldRowsKeyed = true;
     m_rowsBeforeKnown = false;
+    m_identityColumn.clear();
+    m_identityNext = 0;
     TDBOption& naming = m_connection.context().naming();
     if (!options.keepTable && naming.timeSuffix)
         takeFreeTimeSuffix();
@@ -132,6 +137,9 @@ bool TTableSetup::createTable(const TImportTableSource& in, TErrInfoList& errors
 {
     TTableMetadata table(m_table);
     TFieldMetadataList fields;
+    TAbsCreateTable& generator = m_connection.generator();
+    const TCopyOptions& options = m_connection.context().options();
+    QStringList reports; // what the table does not take over
     for (qsizetype i = 0; m_fieldMap && i < m_fieldMap->count(); ++i) {
         if (!TStringList::hasName(m_fieldMap->at(i)))
             continue;
@@ -165,9 +173,61 @@ bool TTableSetup::createTable(const TImportTableSource& in, TErrInfoList& errors
                 if (const auto rule = in.typeRules->find(sourceName.toUpper()); rule != in.typeRules->end())
                     applyTypeRule(rule->second, *field);
         }
+        takeOverColumnObjects(m_table, *source, *field, generator, options, reports);
         fields.add(std::move(field));
     }
-    return m_connection.createTableWithKey(table, fields, &errors, in.indexes, m_connection.generator());
+    if (in.sourceFields && m_fieldMap)
+        takeOverTableObjects(m_table, *in.sourceFields, *m_fieldMap, fields, in.indexes, table, generator, options,
+                             reports);
+    for (const QString& report : reports)
+        appLog().logWarning(report);
+    if (hasObjects(fields, table)) {
+        if (m_connection.createTableWithKey(table, fields, nullptr, in.indexes, generator)) {
+            rememberIdentity(fields);
+            return true;
+        }
+        // A default or check the server refuses must not cost the table its rows.
+        appLog().logWarning(QStringLiteral("Table \"%1\": created without its defaults, checks, identity and "
+                                           "comments, which the destination refused")
+                                .arg(m_table));
+        dropObjects(fields, table);
+    }
+    return m_connection.createTableWithKey(table, fields, &errors, in.indexes, generator);
+}
+
+void TTableSetup::rememberIdentity(const TFieldMetadataList& fields)
+{
+    for (int i = 0; i < fields.getCount(); ++i) {
+        if (fields.getItem(i)->identity) {
+            m_identityColumn = fields.getItem(i)->getName();
+            m_identityNext = fields.getItem(i)->identityNext;
+        }
+    }
+}
+
+// After the rows (of every part): the next value neither repeats a copied
+// one nor goes below what the source's identity would give next.
+void TTableSetup::setNextIdentity()
+{
+    TAbsCreateTable& generator = m_connection.generator();
+    const QString table = generator.fullTableName(m_table);
+    try {
+        bool ok = false;
+        const qint64 highest =
+            m_connection
+                .getSQLValue(QStringLiteral("select max(%1) from %2").arg(generator.columnNameForm(m_identityColumn), table))
+                .trimmed()
+                .toLongLong(&ok);
+        qint64 next = ok && highest < std::numeric_limits<qint64>::max() ? highest + 1 : 1;
+        next = std::max(next, m_identityNext);
+        m_connection.execSQL(QStringLiteral("alter table %1 AUTO_INCREMENT = %2").arg(table).arg(next));
+    } catch (const DbLinkLost&) {
+        throw;
+    } catch (const std::exception& e) {
+        appLog().logWarning(QStringLiteral("Table \"%1\": the next value of AUTO_INCREMENT column \"%2\" could "
+                                           "not be set: %3")
+                                .arg(m_table, m_identityColumn, exceptionMessage(e)));
+    }
 }
 
 void TTableSetup::applyTypeRule(const TColumnTypeRule& rule, TFieldMetadata& field) const
@@ -276,4 +336,6 @@ void TTableSetup::createIndexes(TErrInfoList& errors)
 {
     if ((m_tableCreated || m_indexesAfter) && m_indexes && !isBlankText(m_table))
         ::createIndexes(m_connection, m_table, fullName(), *m_indexes, &errors);
+    if (m_tableCreated && !m_identityColumn.isEmpty())
+        setNextIdentity();
 }

@@ -56,7 +56,8 @@ public:
     // The alter that drops the column's NOT NULL; false when the kind has
     // none. Raises when it fails. An open transaction ends with it.
     bool alterToNullable(const TDestColumn& column);
-    // The indexes of a table this setup created, after its rows.
+    // The indexes of a table this setup created, after its rows; then its
+    // AUTO_INCREMENT's next value.
     void createIndexes(TErrInfoList& errors);
 
     const QString& table() const { return m_table; } // as configured, without time suffix
@@ -76,6 +77,8 @@ private:
     void applyTypeRule(const TColumnTypeRule& rule, TFieldMetadata& field) const;
     void readColumns();
     void refreshColumns();
+    void rememberIdentity(const TFieldMetadataList& fields);
+    void setNextIdentity();
 
     TDBConnection& m_connection;
     QString m_table;
@@ -89,4 +92,6 @@ private:
     qint64 m_rowsHeldBefore = 0;
     bool m_heldRowsKeyed = true;
     bool m_rowsBeforeKnown = false;
+    QString m_identityColumn; // the AUTO_INCREMENT column this setup created
+    qint64 m_identityNext = 0;
 };

@@ -1,5 +1,7 @@
 #include "migration/CopyConvert.h"
 
+#include "shell/CopyContext.h"
+
 #include "foundation/CommonUtils.h"
 #include "foundation/Errors.h"
 #include "foundation/Exception.h"
@@ -33,12 +35,12 @@ const QString kSqlPrefix = QStringLiteral("Config/SQL/");
 const QString kSourceKind = QStringLiteral("Oracle");
 const QString kDestKind = QStringLiteral("MySQL");
 
-// The seven options in the order they are written and read.
+// The boolean options in the order they are written and read.
 struct TOptionSlot {
     const char* key;
     bool TCopyConvert::*field;
 };
-constexpr std::array<TOptionSlot, 7> kOptions{{
+constexpr std::array<TOptionSlot, 11> kOptions{{
     {"QuoteFieldName", &TCopyConvert::quoteFieldName},
     {"UppercaseFieldName", &TCopyConvert::upperCaseFieldName},
     {"ClearSourceTable", &TCopyConvert::clearSourceTable},
@@ -46,6 +48,10 @@ constexpr std::array<TOptionSlot, 7> kOptions{{
     {"ClearDestTable", &TCopyConvert::clearDestTable},
     {"TimeSuffix", &TCopyConvert::timeSuffix},
     {"SelectFields", &TCopyConvert::selectFields},
+    {"CopyDefaults", &TCopyConvert::copyDefaults},
+    {"CopyChecks", &TCopyConvert::copyChecks},
+    {"CopyIdentity", &TCopyConvert::copyIdentity},
+    {"CopyComments", &TCopyConvert::copyComments},
 }};
 
 // The numeric options a job may carry; 0 or absent: not set in the job.
@@ -271,6 +277,18 @@ QString TCopyConvert::ledgerDatabaseName() const
         return ledgerDatabase;
     const QString global = getOptionText(kLedgerDatabase).trimmed();
     return global.isEmpty() ? QStringLiteral("quenlor_state") : global;
+}
+
+TCopyContext TCopyConvert::copyContext(const QString& workFolder) const
+{
+    const TCopyContext process = TCopyContext::ofProcess(workFolder);
+    TCopyOptions options = process.options();
+    options.copyDefaults = copyDefaults;
+    options.copyChecks = copyChecks;
+    options.copyIdentity = copyIdentity;
+    options.copyComments = copyComments;
+    return TCopyContext(options, process.naming(), process.progress(), process.stop(), process.data(),
+                        process.workFolder());
 }
 
 TCopyMapping* TCopyConvert::copyMapping() const { return static_cast<TCopyMapping*>(getMapping()); }

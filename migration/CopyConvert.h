@@ -17,6 +17,8 @@ class TCopyConvert;
 class TStringList;
 class TUIFrameList;
 
+class TCopyContext;
+
 class TCopyMapping : public TAbsConvertMapping {
 public:
     explicit TCopyMapping(TCopyConvert* job); // not owned
@@ -99,6 +101,8 @@ public:
     void applyRunOptions() override;
 
     TCopyMapping* copyMapping() const;
+    // The run's copy context: the process's, with this job's options.
+    TCopyContext copyContext(const QString& workFolder) const;
     IUIFrame* runPage() const { return m_runPage.get(); }
 
     bool quoteFieldName = true;
@@ -108,6 +112,11 @@ public:
     bool clearDestTable = false;
     bool timeSuffix = false;
     bool selectFields = false;
+    // What a created table takes over from its source besides columns and keys.
+    bool copyDefaults = true;
+    bool copyChecks = true;
+    bool copyIdentity = true;
+    bool copyComments = true;
     // "Parallel" and "ChunkRows" of "Config/Init"; 0 when the job has none
     // (the global option or the default applies, see RunPlan).
     int parallel = 0;

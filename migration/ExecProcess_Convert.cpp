@@ -88,7 +88,7 @@ bool TExecProcess_Convert::openDatabases(QString& failureText, int& failedKind, 
 bool TExecProcess_Convert::beginRun()
 {
     // The run's options are resolved once, here; its copies read them from the context.
-    const TCopyContext context = TCopyContext::ofProcess(m_folder ? m_folder->getFolder() : QString());
+    const TCopyContext context = m_job.copyContext(m_folder ? m_folder->getFolder() : QString());
     for (IDBConnection* connection : {m_mapping->sourceConnection(), m_mapping->destConnection()})
         if (connection)
             connection->setCopyContext(context);

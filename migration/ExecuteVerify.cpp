@@ -1,5 +1,6 @@
 #include "migration/ExecuteVerify.h"
 
+#include "dbaccess/DBConnection.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/Exception.h"
 #include "foundation/LogUtils.h"
@@ -12,6 +13,9 @@
 #include "migration/CopyConvert.h"
 #include "migration/ExecuteConvert.h"
 #include "migration/RunManifest.h"
+#include "migration/VerifyObjects.h"
+#include "platform/db/DbDialect.h"
+#include "platform/db/DbLinkLost.h"
 #include "records/ErrInfo.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
@@ -111,6 +115,8 @@ void reportTable(const TTableVerification& table)
         say(verifyText(QStringLiteral("failed"), {table.failure}), llError);
     if (table.stopped)
         say(verifyText(QStringLiteral("stoppedTable")), llWarning);
+    for (const QString& text : table.missingObjects)
+        say(text, llWarning);
 }
 
 QString differenceKindText(TVerifyDifference::Kind kind)
@@ -286,10 +292,47 @@ private:
             failed.failure = exceptionMessage(e);
             return failed;
         }
-        return verifyTable(input, [&](qint64 sourceRows, qint64 destRows) {
+        TTableVerification table = verifyTable(input, [&](qint64 sourceRows, qint64 destRows) {
             progress.reportUnits(int(std::min(sourceRows, destRows)),
                                  verifyText(QStringLiteral("rows"), {source, sourceRows, destRows}));
         });
+        if (input.customSQL.isEmpty())
+            table.missingObjects = missingObjectTexts(input);
+        return table;
+    }
+
+    // A table's schema objects are compared apart from its rows: a catalogue
+    // that cannot be read says so, and the rows' verdict stands.
+    static QStringList missingObjectTexts(const TTableVerifyInput& input)
+    {
+        auto* source = dynamic_cast<TDBConnection*>(input.source);
+        auto* dest = dynamic_cast<TDBConnection*>(input.dest);
+        if (!source || !dest || !dest->dialect().showsColumnDefinitions)
+            return {};
+        QStringList texts;
+        try {
+            for (const TMissingObject& object : missingSchemaObjects(*source, *dest, input.sourceName, input.destTable,
+                                                                     input.sourceColumns, input.destColumns))
+                texts << verifyText(QStringLiteral("objectMissing"), {objectKindText(object.kind), object.name});
+        } catch (const DbLinkLost&) {
+            throw;
+        } catch (const std::exception& e) {
+            texts << verifyText(QStringLiteral("objectsNotCompared"), {exceptionMessage(e)});
+        }
+        return texts;
+    }
+
+    static QString objectKindText(TMissingObject::Kind kind)
+    {
+        switch (kind) {
+        case TMissingObject::Kind::Check: return verifyText(QStringLiteral("objectCheck"));
+        case TMissingObject::Kind::Default: return verifyText(QStringLiteral("objectDefault"));
+        case TMissingObject::Kind::Comment: return verifyText(QStringLiteral("objectComment"));
+        case TMissingObject::Kind::TableComment: return verifyText(QStringLiteral("objectTableComment"));
+        case TMissingObject::Kind::Identity: return verifyText(QStringLiteral("objectIdentity"));
+        case TMissingObject::Kind::ForeignKey: return verifyText(QStringLiteral("objectForeignKey"));
+        }
+        return {};
     }
 
     TCopyConvert& m_job;
@@ -324,6 +367,7 @@ QString verifyReportText(const TVerifyResult& result)
             out << verifyText(QStringLiteral("narrow"), {column.column, column.destType, column.count});
         if (!table.failure.isEmpty())
             out << verifyText(QStringLiteral("failed"), {table.failure});
+        out << table.missingObjects;
         for (const TVerifyDifference& d : table.details) {
             QString line = QStringLiteral("  ") + differenceKindText(d.kind) + QStringLiteral(": ") + d.key;
             if (d.kind == TVerifyDifference::Kind::Differs)

@@ -338,7 +338,7 @@ private:
                 m_source->readCustomSQL(chunk.source, m_driver.destName(), sql, m_driver.fieldMap(), begin,
                                         record, &m_errors);
         } else if (chunk.ranged) {
-            const TReadRange range{chunk.keyColumn, chunk.low, chunk.high, chunk.lastPart};
+            const TReadRange range{chunk.keyColumn, chunk.low, chunk.high, chunk.lastPart, chunk.part == 0};
             m_source->readTableRange(chunk.source, m_driver.selectedFields(), range, begin, record,
                                      &m_errors, order);
         } else {
@@ -518,7 +518,7 @@ bool copiesInParallel(const TExecProcess_Convert& run, int workers)
 std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int workers)
 {
     TShared shared(run, *run.job().copyMapping(),
-                   TCopyContext::ofProcess(run.workFolder() ? run.workFolder()->getFolder() : QString()));
+                   run.job().copyContext(run.workFolder() ? run.workFolder()->getFolder() : QString()));
     const std::vector<TPlanChunk>& chunks = run.plan().chunks;
     shared.firstChunk = chunks.data();
     if (run.keepsLedgerRows()) {

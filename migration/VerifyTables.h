@@ -52,6 +52,9 @@ struct TTableVerification {
     qint64 extra = 0;
     std::vector<TNarrowColumn> narrow;
     std::vector<TVerifyDifference> details; // the first kMaxDetails
+    // The source's checks, defaults, comments, identity and foreign keys the
+    // destination lacks, one text each; they leave the rows' proof alone.
+    QStringList missingObjects;
     QString failure;      // why the table could not be compared
     bool stopped = false; // a stop request ended it
 

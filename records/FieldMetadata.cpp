@@ -133,6 +133,7 @@ std::unique_ptr<TFieldMetadataList> TFieldMetadataList::clone() const
     auto copy = std::make_unique<TFieldMetadataList>();
     for (const auto& item : m_items)
         copy->add(item->clone());
+    copy->tableObjects = tableObjects;
     return copy;
 }
 
@@ -176,6 +177,7 @@ void TFieldMetadataList::loadFromMetadataRows(DbQuery& rows, int kind, const Typ
                                               const TFieldScopeLookup& scopeOf)
 {
     const bool hasMySqlType = rows.findField(QStringLiteral("MySQL_Type")) != nullptr;
+    const bool hasDefault = rows.findField(QStringLiteral("DEFAULT_VALUE")) != nullptr;
     while (!rows.eof()) {
         auto item = std::make_unique<TFieldMetadata>();
         item->setName(rows.fieldByName(QStringLiteral("Column_Name")).asString());
@@ -190,6 +192,10 @@ void TFieldMetadataList::loadFromMetadataRows(DbQuery& rows, int kind, const Typ
         const int nullable = rows.fieldByName(QStringLiteral("NullAble")).asInteger();
         // Access reports the flag the other way round.
         item->setNotNull(kind == dbkind::Access ? nullable == 1 : nullable == 0);
+        if (hasDefault) {
+            const DbField& value = rows.fieldByName(QStringLiteral("DEFAULT_VALUE"));
+            item->defaultText = value.isNull() ? QString() : value.asString().trimmed();
+        }
         if (hasMySqlType && scopeOf)
             applyMySqlType(*item, scopeOf(kind, item->getTypeName()),
                            rows.fieldByName(QStringLiteral("MySQL_Type")).asString());

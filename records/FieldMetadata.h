@@ -3,6 +3,8 @@
 // precision, scale and not-null flag, in an ordered owned list with a text
 // rendering and a stream form. Operations keep their fixed slot order.
 
+#include "records/TableMetadata.h"
+
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -58,6 +60,13 @@ public:
     const QString& typeText() const { return m_typeText; }
     void setTypeText(const QString& text) { m_typeText = text; }
 
+    // Not in the stream form: what the catalogue says beyond the type, in the
+    // text of the database the list describes.
+    QString defaultText;       // the column's default expression; empty, none
+    QString comment;
+    bool identity = false;     // values drawn from the table's identity (AUTO_INCREMENT)
+    qint64 identityNext = 0;   // the identity's next value; 0, not known
+
 private:
     QString m_name;
     QString m_typeText;
@@ -111,6 +120,9 @@ public:
                               const TFieldScopeLookup& scopeOf = {});
     std::unique_ptr<TFieldMetadataList> clone() const;
     QString ToString() const;
+
+    // The table's own comment and checks, besides the columns' (not in the stream form).
+    TTableObjects tableObjects;
 
 private:
     std::vector<std::unique_ptr<TFieldMetadata>> m_items;

@@ -21,6 +21,10 @@ TCopyContext TCopyContext::ofProcess(const QString& workFolder)
     options.autoChangeNotNull = getOptionBool(QStringLiteral("AutoChangeFieldNotNull"));
     options.extendField = getOptionBool(QStringLiteral("ExtendField"));
     options.sourceRowLimit = getOptionInt(QStringLiteral("ExportTableRecordCount"));
+    options.copyDefaults = getOptionBool(QStringLiteral("CopyDefaults"));
+    options.copyChecks = getOptionBool(QStringLiteral("CopyChecks"));
+    options.copyIdentity = getOptionBool(QStringLiteral("CopyIdentity"));
+    options.copyComments = getOptionBool(QStringLiteral("CopyComments"));
     options.optionLines = globalOptions().lines();
     return TCopyContext(options, dbOption(), currentShowProcess(), TStopToken(&::stopRequested), mainDataModule(),
                         workFolder);

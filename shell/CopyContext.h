@@ -22,6 +22,11 @@ struct TCopyOptions {
     bool autoChangeNotNull = false; // AutoChangeFieldNotNull: a NULL drops the column's NOT NULL
     bool extendField = false;       // ExtendField: a too-long text widens its column
     int sourceRowLimit = -1;        // ExportTableRecordCount: rows read per table; negative, all
+    // What a created table takes over from the source besides columns and keys.
+    bool copyDefaults = true;       // CopyDefaults: column defaults
+    bool copyChecks = true;         // CopyChecks: CHECK constraints
+    bool copyIdentity = true;       // CopyIdentity: the identity column as AUTO_INCREMENT
+    bool copyComments = true;       // CopyComments: table and column comments
     QStringList optionLines;        // every option line ("SourceCon.@..." and "DestCon.@..." set provider options)
 };
 

@@ -29,6 +29,7 @@ struct TReadRange {
     qint64 low = 0;
     qint64 high = 0;
     bool closed = true;
+    bool setsUpTable = true; // the part that creates the table reads its schema objects
 };
 
 using TRecordCallback = std::function<bool(IReadDataRecord& record, TErrInfoList* errors)>;

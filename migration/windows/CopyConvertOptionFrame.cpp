@@ -75,6 +75,18 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
     m_timeSuffix = checkBox("CheckBox_TimeSuffix", dest, dest->layout());
     QGroupBox* source = group("GroupBox_SourceTable", this);
     m_clearSource = checkBox("CheckBox_ClearSourceTable", source, source->layout());
+    // What a created table takes over besides columns and keys, two to a row.
+    auto* objects = new QGroupBox(this);
+    objects->setObjectName(QStringLiteral("GroupBox_SchemaObjects"));
+    auto* objectGrid = new QGridLayout(objects);
+    const char* const objectNames[] = {"CheckBox_CopyDefaults", "CheckBox_CopyChecks", "CheckBox_CopyIdentity",
+                                       "CheckBox_CopyComments"};
+    QCheckBox** objectBoxes[] = {&m_copyDefaults, &m_copyChecks, &m_copyIdentity, &m_copyComments};
+    for (int i = 0; i < 4; ++i) {
+        *objectBoxes[i] = new QCheckBox(objects);
+        (*objectBoxes[i])->setObjectName(QString::fromLatin1(objectNames[i]));
+        objectGrid->addWidget(*objectBoxes[i], i / 2, i % 2);
+    }
     // How the job's rows are copied: its own values over the global options.
     auto* workBox = new QGroupBox(this);
     workBox->setObjectName(QStringLiteral("GroupBox_Workers"));
@@ -114,14 +126,18 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
     collationLabel->setBuddy(m_keyCollation);
     keys->addWidget(collationLabel, 1, 2);
     keys->addWidget(m_keyCollation, 1, 3);
-    // Names and source side by side, so that the page keeps its height.
-    auto* namesRow = new QHBoxLayout;
-    namesRow->addWidget(copy, 1);
-    namesRow->addWidget(source, 1);
-    layout->addLayout(namesRow);
+    // Names and source, and what tables take over beside the keys, side by side:
+    // the page's height is the wizard's.
+    auto* namesAndSource = new QHBoxLayout;
+    namesAndSource->addWidget(copy, 1);
+    namesAndSource->addWidget(source, 1);
+    layout->addLayout(namesAndSource);
     layout->addWidget(dest);
+    auto* objectsAndKeys = new QHBoxLayout;
+    objectsAndKeys->addWidget(objects, 1);
+    objectsAndKeys->addWidget(keysBox, 1);
+    layout->addLayout(objectsAndKeys);
     layout->addWidget(workBox);
-    layout->addWidget(keysBox);
 
     auto* run = new QHBoxLayout;
     auto* runLabel = new QLabel(this);
@@ -198,6 +214,10 @@ void TCopyConvertOption_Frame::showJob(const TCopyConvert& job, bool runNow)
     m_dropDest->setChecked(job.dropDestTable);
     m_timeSuffix->setChecked(job.timeSuffix);
     m_clearSource->setChecked(job.clearSourceTable);
+    m_copyDefaults->setChecked(job.copyDefaults);
+    m_copyChecks->setChecked(job.copyChecks);
+    m_copyIdentity->setChecked(job.copyIdentity);
+    m_copyComments->setChecked(job.copyComments);
     m_parallel->setValue(job.parallel);
     m_chunkRows->setValue(int(std::min<qint64>(job.chunkRows, m_chunkRows->maximum())));
     m_foreignKeys->setChecked(job.foreignKeys);
@@ -219,6 +239,10 @@ void TCopyConvertOption_Frame::copyInto(TCopyConvert& job) const
     job.clearDestTable = m_clearDest->isChecked();
     job.dropDestTable = m_dropDest->isChecked();
     job.timeSuffix = m_timeSuffix->isChecked();
+    job.copyDefaults = m_copyDefaults->isChecked();
+    job.copyChecks = m_copyChecks->isChecked();
+    job.copyIdentity = m_copyIdentity->isChecked();
+    job.copyComments = m_copyComments->isChecked();
     job.parallel = m_parallel->value();
     job.chunkRows = m_chunkRows->value();
     job.foreignKeys = m_foreignKeys->isChecked();

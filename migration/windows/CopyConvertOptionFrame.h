@@ -50,6 +50,10 @@ private:
     QCheckBox* m_dropDest;
     QCheckBox* m_timeSuffix;
     QCheckBox* m_clearSource;
+    QCheckBox* m_copyDefaults = nullptr;
+    QCheckBox* m_copyChecks = nullptr;
+    QCheckBox* m_copyIdentity = nullptr;
+    QCheckBox* m_copyComments = nullptr;
     QSpinBox* m_parallel;  // 0: the global option
     QSpinBox* m_chunkRows; // 0: the global option
     QCheckBox* m_foreignKeys;

@@ -23,8 +23,10 @@ QByteArray charsetName(const QString& charset)
 
 const char* MySqlSession::sqlMode()
 {
+    // NO_AUTO_VALUE_ON_ZERO: a copied 0 in an AUTO_INCREMENT column stays 0
+    // instead of becoming the next generated value.
     return "STRICT_ALL_TABLES,STRICT_TRANS_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,"
-           "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION";
+           "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION,NO_AUTO_VALUE_ON_ZERO";
 }
 
 MySqlSession::MySqlSession(const DbConnectSettings& settings) : m_link(std::make_shared<MySqlLink>())

@@ -151,8 +151,12 @@ begin
   t := regexp_replace(t,
          '::("[^"]+"\.)?("[^"]+"|[a-z_][a-z0-9_]*( (varying|without time zone|with time zone|precision))*)(\([0-9, ]+\))?(\[\])?',
          '', 'g');
-  t := regexp_replace(t, '= ANY \(\(?ARRAY\[([^]]*)\]\)?\)', 'IN ' || chr(2) || '(\1)', 'g');
-  t := regexp_replace(t, '<> ALL \(\(?ARRAY\[([^]]*)\]\)?\)', 'NOT IN ' || chr(2) || '(\1)', 'g');
+  -- The array in one pair of parentheses or two (a cast took the type off): both pairs or
+  -- one, never one of them with the parenthesis that closes the whole condition.
+  t := regexp_replace(t, '= ANY \(\(ARRAY\[([^]]*)\]\)\)', 'IN ' || chr(2) || '(\1)', 'g');
+  t := regexp_replace(t, '= ANY \(ARRAY\[([^]]*)\]\)', 'IN ' || chr(2) || '(\1)', 'g');
+  t := regexp_replace(t, '<> ALL \(\(ARRAY\[([^]]*)\]\)\)', 'NOT IN ' || chr(2) || '(\1)', 'g');
+  t := regexp_replace(t, '<> ALL \(ARRAY\[([^]]*)\]\)', 'NOT IN ' || chr(2) || '(\1)', 'g');
   t := replace(replace(t, ' !~~ ', ' NOT LIKE '), ' ~~ ', ' LIKE ');
   t := regexp_replace(t, '(^|[^A-Za-z0-9_$])(oracle\.)?sysdate\(\)', '\1SYSDATE', 'g');
   t := regexp_replace(t, '(^|[^A-Za-z0-9_$])(statement_timestamp|now|transaction_timestamp)\(\)',
@@ -330,18 +334,20 @@ create view sys.all_tab_identity_cols as
     join pg_attribute a on a.attrelid = i.table_oid and a.attnum = i.attnum
     join pg_sequence q on q.seqrelid = i.sequence_oid;
 
--- LAST_NUMBER: the next value the sequence gives.
+-- LAST_NUMBER: the next value the sequence gives. The last value is asked of the
+-- sequence itself: joined through pg_sequences, the planner may ask it of other relations.
 create view sys.all_sequences as
   select s.owner as sequence_owner, c.relname::text as sequence_name,
          q.seqmin::numeric as min_value, q.seqmax::numeric as max_value,
          q.seqincrement::numeric as increment_by,
          case when q.seqcycle then 'Y' else 'N' end as cycle_flag, 'N'::text as order_flag,
          q.seqcache::numeric as cache_size,
-         coalesce(ps.last_value + q.seqincrement, q.seqstart)::numeric as last_number
+         coalesce(case when c.relkind = 'S' and has_sequence_privilege(c.oid, 'SELECT')
+                       then pg_sequence_last_value(c.oid::regclass) end + q.seqincrement,
+                  q.seqstart)::numeric as last_number
     from pg_class c
     join sys.ora_schemas s on s.oid = c.relnamespace
     join pg_sequence q on q.seqrelid = c.oid
-    left join pg_sequences ps on ps.schemaname = s.owner and ps.sequencename = c.relname
    where c.relkind = 'S' and has_sequence_privilege(c.oid, 'SELECT');
 
 create view sys.ora_views as

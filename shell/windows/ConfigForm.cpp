@@ -30,6 +30,8 @@ const char* const kChecks[][2] = {
     {"CheckBox_BlankStrIsNull", "BlankStrIsNull"},     {"CheckBox_SameTableName", "SameTableName"},
     {"CheckBox_AutoChangeFieldNotNull", "AutoChangeFieldNotNull"}, {"CheckBox_SelectFields", "SelectFields"},
     {"CheckBox_WebMessage", "ShowWebMessage"},         {"CheckBox_AutoExtend", "ExtendField"},
+    {"CheckBox_CopyDefaults", "CopyDefaults"},         {"CheckBox_CopyChecks", "CopyChecks"},
+    {"CheckBox_CopyIdentity", "CopyIdentity"},         {"CheckBox_CopyComments", "CopyComments"},
 };
 
 // The numeric options of a run: the workers (0: the cores, at most 4) and the

@@ -69,6 +69,26 @@ TEST_F(CreateTable, MySqlStatementOfTheOrdersExample)
               QStringLiteral("CREATE TABLE  `ORDERS` (`ID` INT(10) NOT NULL,`NAME` VARCHAR(50)   ,PRIMARY KEY  (`ID`))"));
 }
 
+// Defaults, identity and comments go after a column's NOT NULL; checks after
+// the key; the table's next identity value and comment after the columns.
+// Comments are literals: a quote or backslash in one cannot end it.
+TEST_F(CreateTable, SchemaObjectClausesOfTheMySqlStatement)
+{
+    names(true, true);
+    OrdersTable t;
+    t.fields.getItem(0)->identity = true;
+    t.fields.getItem(1)->defaultText = QStringLiteral("'none'");
+    t.fields.getItem(1)->comment = QStringLiteral("it's a \\ 名称");
+    t.table.objects.checks.push_back({QStringLiteral("name_set"), QStringLiteral("`NAME` <> ''")});
+    t.table.objects.comment = QStringLiteral("订单");
+    t.table.nextIdentity = 500;
+    auto g = createTableGenerator(dbkind::MySQL, dbOption());
+    EXPECT_EQ(g->getCreateTableSQL(t.table, t.fields, &t.indexes),
+              QStringLiteral("CREATE TABLE  `ORDERS` (`ID` INT(10) NOT NULL AUTO_INCREMENT,"
+                             "`NAME` VARCHAR(50)  DEFAULT 'none' COMMENT 'it''s a \\\\ 名称'  ,PRIMARY KEY  (`ID`),"
+                             "CONSTRAINT `NAME_SET` CHECK (`NAME` <> '')) AUTO_INCREMENT=500 COMMENT='订单'"));
+}
+
 TEST_F(CreateTable, StatementsByKindAndNamingOptions)
 {
     struct Case {

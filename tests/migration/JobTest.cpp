@@ -172,7 +172,8 @@ TEST_F(JobTest, SavedConfigurationShowsAndLoadsAsTheSameJobAndGuid)
     EXPECT_EQ(shownTable.findSectionLines("Config/Init")->lines(),
               QStringList({"Source=Oracle", "Dest=MySQL", "QuoteFieldName=False", "UppercaseFieldName=True",
                            "ClearSourceTable=False", "DropDestTable=True", "ClearDestTable=False", "TimeSuffix=True",
-                           "SelectFields=False", "ForeignKeys=True", "ProfileNumbers=Keys",
+                           "SelectFields=False", "CopyDefaults=True", "CopyChecks=True", "CopyIdentity=True",
+                           "CopyComments=True", "ForeignKeys=True", "ProfileNumbers=Keys",
                            "KeyCollation=utf8mb4_bin"}));
     EXPECT_TRUE(shownTable.findSectionLines("Config/SourceConnect")->contains("MainProperty_Password"));
 

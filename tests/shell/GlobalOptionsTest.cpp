@@ -41,7 +41,8 @@ TEST_F(GlobalOptionsTest, ShippedDefaultsInTheirStoredOrder)
                            "AutoChangeFieldNotNull=True", "AutoChangeFieldNotNull=True", "ExportTableRecordCount=-1",
                            "RunNow=True", "QuoteFieldName=True", "UppercaseFieldName=True", "ClearSourceTable=False",
                            "DropDestTable=False", "ClearDestTable=False", "TimeSuffix=False", "ShowWebMessage=True",
-                           "ExtendField=True"}));
+                           "ExtendField=True", "CopyDefaults=True", "CopyChecks=True", "CopyIdentity=True",
+                           "CopyComments=True"}));
 }
 
 TEST_F(GlobalOptionsTest, StoredValuesConvertOrFallBackToTheDefault)

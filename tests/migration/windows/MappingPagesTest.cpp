@@ -266,8 +266,10 @@ TEST_F(MappingPages, AJobChosenOnThePagesIsSavedRunsAndMatchesAHandWrittenOne)
     TJobOptions handOptions;
     handOptions.dropDestTable = true;
     QString hand = pagesJobText(mappingSections(true), handOptions);
+    // The options page writes what created tables take over, all on by default, and the key options.
     hand.replace(QStringLiteral("SelectFields=False"),
-                 QStringLiteral("SelectFields=True\nForeignKeys=True\nProfileNumbers=All\nKeyCollation=utf8mb4_bin"));
+                 QStringLiteral("SelectFields=True\nCopyDefaults=True\nCopyChecks=True\nCopyIdentity=True\n"
+                                "CopyComments=True\nForeignKeys=True\nProfileNumbers=All\nKeyCollation=utf8mb4_bin"));
     // The connection page writes the client mode it shows.
     hand.replace(QStringLiteral("MainProperty_Server=standin\n"), QStringLiteral("MainProperty_Server=standin\nDirect=False\n"));
     const QString handConfig = pack(hand, QStringLiteral("hand"));
