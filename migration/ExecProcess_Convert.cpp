@@ -127,6 +127,11 @@ void TExecProcess_Convert::buildSchemaRules()
     }
 }
 
+bool TExecProcess_Convert::keyChecksOff() const
+{
+    return m_schema && (m_job.dropDestTable || m_job.clearDestTable);
+}
+
 TDoExport_CopyConvert::TTypeRulesLookup TExecProcess_Convert::typeRulesLookup() const
 {
     const TSchemaRules* rules = m_schema.get();

@@ -112,7 +112,7 @@ public:
     // Key checks are off in the copy's sessions only when the run drops or
     // empties tables that an earlier run's keys join: rows appended to a
     // table with keys of its own are still checked by the server.
-    bool keyChecksOff() const { return m_schema && (m_job.dropDestTable || m_job.clearDestTable); }
+    bool keyChecksOff() const;
     // The foreign keys the finishing step made and left out, and the rows that kept them out.
     const TForeignKeyOutcome& foreignKeyOutcome() const { return m_foreignKeys; }
 
