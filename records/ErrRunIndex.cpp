@@ -36,24 +36,20 @@ bool TErrRunIndex::readNextFile()
     try {
         m_track->readErrorFile(file, list, damage);
     } catch (const std::exception& e) {
-        m_notes << QStringLiteral("The error list file \"%1\" cannot be read (%2): its errors are not listed.")
-                       .arg(path, exceptionMessage(e));
+        m_notes.push_back({TErrRunNote::Unreadable, path, exceptionMessage(e)});
         return !complete();
     }
     const int errors = list.errorCount();
     // Numbers come from the file: they must follow the file before, and fit.
     if (errors > 0 && (list.firstNumber() <= m_lastNumber || list.firstNumber() > INT_MAX - errors)) {
-        m_notes << QStringLiteral("The error list file \"%1\" is damaged (its errors are numbered from %2, after %3): "
-                                  "its errors are not listed.")
-                       .arg(path)
-                       .arg(list.firstNumber())
-                       .arg(m_lastNumber);
+        TErrRunNote note{TErrRunNote::OutOfOrder, path};
+        note.first = list.firstNumber();
+        note.after = m_lastNumber;
+        m_notes.push_back(note);
         return !complete();
     }
     if (!damage.isEmpty())
-        m_notes << QStringLiteral("The error list file \"%1\" is damaged (%2): only its first %3 errors are listed.")
-                       .arg(path, damage)
-                       .arg(errors);
+        m_notes.push_back({TErrRunNote::Cut, path, damage, errors});
     m_entries.reserve(m_entries.size() + size_t(errors));
     for (int i = 0; i < errors; ++i) {
         const TErrInfo& error = *list.errorAt(i);

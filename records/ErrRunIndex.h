@@ -7,7 +7,6 @@
 
 #include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
@@ -22,6 +21,17 @@ struct TErrRunEntry {
     qint16 state = 0;
     bool hasRow = false;
     QString keys;     // "NAME=value, ..." of the row's leading fields
+};
+
+// A list file the index could not take whole.
+struct TErrRunNote {
+    enum Kind { Unreadable, OutOfOrder, Cut };
+    Kind kind = Unreadable;
+    QString path;
+    QString reason;   // Unreadable, Cut: why
+    int listed = 0;   // Cut: the errors before the break, listed
+    int first = 0;    // OutOfOrder: the file's first number
+    int after = 0;    // OutOfOrder: the last number before it
 };
 
 struct TErrRunTable {
@@ -59,8 +69,8 @@ public:
     int tableOf(const QString& name) const;
     // A state changed after the files were read (re-executed errors).
     void setState(int number, int state);
-    // What the reader must be told: files damaged, cut or out of order.
-    const QStringList& notes() const { return m_notes; }
+    // What the reader must be told: files unreadable, cut or out of order.
+    const std::vector<TErrRunNote>& notes() const { return m_notes; }
 
 private:
     int internTable(const QString& name, const QString& displayName);
@@ -76,5 +86,5 @@ private:
     QHash<QString, int> m_tableIds; // lower-case name
     std::vector<QString> m_messages;
     QHash<QString, int> m_messageIds;
-    QStringList m_notes;
+    std::vector<TErrRunNote> m_notes;
 };

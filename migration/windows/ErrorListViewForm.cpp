@@ -272,7 +272,7 @@ TErrorListView_Form::TErrorListView_Form(TErrInfoList* list, IDBConvert* job, QW
     runSplit->addWidget(split);
     runSplit->setStretchFactor(0, 2);
     runSplit->setStretchFactor(1, 3);
-    runSplit->setSizes({260, 440});
+    runSplit->setSizes({330, 370});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -308,6 +308,13 @@ TErrorListView_Form::TErrorListView_Form(TErrInfoList* list, IDBConvert* job, QW
         m_filter = std::make_unique<TErrorGridFilter>(m_grid.get());
         m_gridView->setModel(m_filter.get());
         m_gridView->sortByColumn(TErrorGridModel::NumberColumn, Qt::AscendingOrder);
+        const QFontMetrics metrics(m_gridView->font());
+        QHeaderView* header = m_gridView->horizontalHeader();
+        header->resizeSection(TErrorGridModel::NumberColumn, metrics.horizontalAdvance(QStringLiteral("000000")) + 24);
+        header->resizeSection(TErrorGridModel::TableColumn, metrics.horizontalAdvance(QStringLiteral("DEMO_CUSTOMERS__")) + 12);
+        header->resizeSection(TErrorGridModel::KeysColumn, metrics.horizontalAdvance(QString(34, u'n')));
+        header->resizeSection(TErrorGridModel::StateColumn, metrics.horizontalAdvance(QStringLiteral("SQL has been executed")) + 12);
+        header->setSectionResizeMode(TErrorGridModel::MessageColumn, QHeaderView::Stretch);
         connect(m_grid.get(), &TErrorGridModel::filesRead, this, &TErrorListView_Form::gridFilesRead);
         connect(m_filter.get(), &QAbstractItemModel::rowsInserted, this, &TErrorListView_Form::updateGridCount);
         connect(m_filter.get(), &QAbstractItemModel::rowsRemoved, this, &TErrorListView_Form::updateGridCount);
@@ -356,6 +363,9 @@ void TErrorListView_Form::buildGrid(QWidget* box)
     m_textFilter->setClearButtonEnabled(true);
     m_stateFilter = new QComboBox(box);
     m_stateFilter->setObjectName(QStringLiteral("ComboBox_StateFilter"));
+    // The longest state's text is a sentence: the list shows it whole, the box need not.
+    m_stateFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_stateFilter->setMinimumContentsLength(16);
     m_gridCount = new QLabel(box);
     m_gridCount->setObjectName(QStringLiteral("Label_GridCount"));
     auto* filters = new QHBoxLayout;
@@ -382,6 +392,7 @@ void TErrorListView_Form::buildGrid(QWidget* box)
     m_gridView->verticalHeader()->setDefaultSectionSize(m_gridView->fontMetrics().height() + 6);
     m_gridView->horizontalHeader()->setStretchLastSection(false);
     m_gridView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_gridView->horizontalHeader()->setMinimumSectionSize(40);
 
     m_retrySelected = new QPushButton(box);
     m_retrySelected->setObjectName(QStringLiteral("Button_ReexecuteSelected"));
@@ -460,7 +471,20 @@ void TErrorListView_Form::gridFilesRead()
     if (!m_grid)
         return;
     fillTableFilter();
-    const QStringList& notes = m_grid->runIndex().notes();
+    QStringList notes;
+    for (const TErrRunNote& note : m_grid->runIndex().notes()) {
+        switch (note.kind) {
+        case TErrRunNote::Unreadable:
+            notes << formatText(text(QStringLiteral("Grid_FileUnreadable")), {note.path, note.reason});
+            break;
+        case TErrRunNote::OutOfOrder:
+            notes << formatText(text(QStringLiteral("Grid_FileOutOfOrder")), {note.path, note.first, note.after});
+            break;
+        case TErrRunNote::Cut:
+            notes << formatText(text(QStringLiteral("Grid_FileCut")), {note.path, note.reason, note.listed});
+            break;
+        }
+    }
     m_gridNotes->setText(notes.join(u'\n'));
     m_gridNotes->setVisible(!notes.isEmpty());
     updateGridCount();
@@ -481,10 +505,8 @@ void TErrorListView_Form::fillTableFilter()
     if (!m_grid)
         return;
     const TErrRunIndex& index = m_grid->runIndex();
-    const QVariant chosen = m_tableFilter->currentData();
-    const QSignalBlocker block(m_tableFilter);
-    m_tableFilter->clear();
-    m_tableFilter->addItem(formatText(text(QStringLiteral("Grid_AllTables")), {index.count()}), -1);
+    std::vector<std::pair<QString, int>> entries; // text, table
+    entries.emplace_back(formatText(text(QStringLiteral("Grid_AllTables")), {index.count()}), -1);
     std::vector<int> order(index.tables().size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
@@ -493,10 +515,24 @@ void TErrorListView_Form::fillTableFilter()
     });
     for (int t : order) {
         const TErrRunTable& table = index.tables()[size_t(t)];
-        m_tableFilter->addItem(formatText(text(QStringLiteral("Grid_TableItem")), {table.name, table.count}), t);
+        entries.emplace_back(formatText(text(QStringLiteral("Grid_TableItem")), {table.name, table.count}), t);
     }
     if (index.withoutTable() > 0)
-        m_tableFilter->addItem(formatText(text(QStringLiteral("Grid_NoTable")), {index.withoutTable()}), -2);
+        entries.emplace_back(formatText(text(QStringLiteral("Grid_NoTable")), {index.withoutTable()}), -2);
+    const QSignalBlocker block(m_tableFilter);
+    // The same tables: only the counts change, and an open list stays open.
+    bool same = m_tableFilter->count() == int(entries.size());
+    for (int i = 0; same && i < m_tableFilter->count(); ++i)
+        same = m_tableFilter->itemData(i).toInt() == entries[size_t(i)].second;
+    if (same) {
+        for (int i = 0; i < m_tableFilter->count(); ++i)
+            m_tableFilter->setItemText(i, entries[size_t(i)].first);
+        return;
+    }
+    const QVariant chosen = m_tableFilter->currentData();
+    m_tableFilter->clear();
+    for (const auto& [label, table] : entries)
+        m_tableFilter->addItem(label, table);
     m_tableFilter->setCurrentIndex(std::max(0, m_tableFilter->findData(chosen.isValid() ? chosen : QVariant(-1))));
 }
 

@@ -533,6 +533,22 @@ TEST_F(ErrorListView, ADamagedListFileIsNamedAndItsWholeErrorsListed)
     EXPECT_FALSE(seam.messages.at(0).isEmpty());
     form.nextFile();
     EXPECT_EQ(child<QLabel>(&form, "Label_NowFileInfo")->text(), QStringLiteral("Viewing errors (601-700)"));
+
+    // The second file a copy of the first (its numbers again), the third gone:
+    // neither is listed, each is named.
+    ASSERT_TRUE(QFile::remove(work + QStringLiteral("/error/error1.errlist")));
+    ASSERT_TRUE(QFile::copy(work + QStringLiteral("/error/error.errlist"), work + QStringLiteral("/error/error1.errlist")));
+    ASSERT_TRUE(QFile::remove(work + QStringLiteral("/error/error2.errlist")));
+    TErrInfoList again(&data);
+    again.tracker().openErrorInfo();
+    TErrorListView_Form other(&again, nullptr);
+    ASSERT_TRUE(waitFor([&] { return other.gridModel().runIndex().complete(); }, 30000));
+    EXPECT_EQ(other.grid()->model()->rowCount(), 300);
+    const QString text = other.findChild<QLabel*>(QStringLiteral("Label_GridNotes"))->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("/error/error1.errlist\" is damaged (its errors are numbered from 1, after 300)")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("/error/error2.errlist\" cannot be read (") + QStringLiteral("File[\"error/error2.errlist\"] not found!)")))
+        << text.toStdString();
 }
 
 // Two tables' refused rows (one table's over two list files): the first
