@@ -777,6 +777,8 @@ void TErrorListView_Form::finishRetry(bool report)
                             {int(results.size()), int(arrived.size()), int(results.size() - arrived.size())});
     if (m_retrySkipped > 0)
         lines << formatText(text(QStringLiteral("Reexecute_Skipped")), {m_retrySkipped});
+    if (m_retryCancel)
+        lines << text(QStringLiteral("Reexecute_Stopped"));
     if (!stateFailure.isEmpty())
         lines << stateFailure;
     if (!failures.isEmpty())
