@@ -436,9 +436,29 @@ void TErrorListView_Form::buildGrid(QWidget* box)
         if (m_filter)
             m_filter->setState(m_stateFilter->currentData().isValid() ? m_stateFilter->currentData().toInt() : -1);
     });
+    for (QWidget* w : std::initializer_list<QWidget*>{m_gridView, m_tableFilter, m_textFilter, m_stateFilter})
+        w->installEventFilter(this);
     connect(m_retrySelected, &QPushButton::clicked, this, &TErrorListView_Form::reexecuteSelected);
     connect(m_retryTable, &QPushButton::clicked, this, &TErrorListView_Form::reexecuteTable);
     connect(m_retryStop, &QPushButton::clicked, this, [this] { m_retryCancel = true; });
+}
+
+bool TErrorListView_Form::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_gridView) {
+                showGridRow(m_gridView->currentIndex());
+                if (m_listBox->currentItem())
+                    m_listBox->setFocus();
+            } else {
+                m_gridView->setFocus();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TErrorListView_Form::localizeGrid()

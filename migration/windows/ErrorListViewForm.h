@@ -82,6 +82,11 @@ public:
     const TErrInfo* shownError() const { return m_error; }
     bool hasJob() const { return job() != nullptr; }
 
+protected:
+    // Return in the grid opens the error, in a filter goes to the grid: it
+    // never reaches the window's default button (Close).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     IDBConvert* job() const;
     void navigate(const std::function<void()>& move);

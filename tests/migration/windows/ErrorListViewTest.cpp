@@ -46,6 +46,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QThread>
+#include <QtTest/QTest>
 #include <QToolButton>
 
 namespace {
@@ -486,6 +487,13 @@ TEST_F(ErrorListView, TheGridOfThirtyThousandErrorsOpensAtOnceAndFiltersByTableM
               QStringLiteral("Duplicate entry '25001' for key 'PRIMARY'"));
     EXPECT_EQ(form.listBox()->currentItem()->text(), QStringLiteral("Error [25001]:Insert record error"));
     EXPECT_EQ(qobject_cast<QLineEdit*>(form.editors().editorAt(0))->text(), QStringLiteral("25001"));
+
+    // Return in the grid or a filter stays in the window (Close is its default button).
+    QTest::keyClick(form.grid(), Qt::Key_Return);
+    QTest::keyClick(child<QLineEdit>(&form, "Edit_TextFilter"), Qt::Key_Return);
+    QTest::keyClick(child<QComboBox>(&form, "ComboBox_TableFilter"), Qt::Key_Return);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
 
     // Sorted by number, last first.
     child<QLineEdit>(&form, "Edit_TextFilter")->clear();
