@@ -487,6 +487,14 @@ TEST_F(ErrorListView, TheGridOfThirtyThousandErrorsOpensAtOnceAndFiltersByTableM
               QStringLiteral("Duplicate entry '25001' for key 'PRIMARY'"));
     EXPECT_EQ(form.listBox()->currentItem()->text(), QStringLiteral("Error [25001]:Insert record error"));
     EXPECT_EQ(qobject_cast<QLineEdit*>(form.editors().editorAt(0))->text(), QStringLiteral("25001"));
+    // Five digits stay five on the command line too.
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    EXPECT_EQ(runQuenlorErrors({QStringLiteral("quenlor-errors"), QStringLiteral("show"), work, QStringLiteral("--file"),
+                                QStringLiteral("84")},
+                               o, e),
+              0);
+    EXPECT_TRUE(out.contains(QStringLiteral("Error 25001: Insert record error\n"))) << out.left(400).toStdString();
 
     // Return in the grid or a filter stays in the window (Close is its default button).
     QTest::keyClick(form.grid(), Qt::Key_Return);
