@@ -36,8 +36,7 @@ constexpr int kRowsPerTransaction = 300;
 struct TRetryOptions {
     QString path;
     QString configFile;
-    QSet<int> errors;
-    QStringList tables;
+    TRetryChoice choice;
     bool dryRun = false;
     bool force = false;
 };
@@ -56,9 +55,9 @@ QString parse(const QStringList& arguments, TRetryOptions& options)
             const int n = arguments.at(++i).toInt(&ok);
             if (!ok || n < 1)
                 return QStringLiteral("--error takes an error number");
-            options.errors.insert(n);
+            options.choice.errors.insert(n);
         } else if (a == QLatin1String("--table")) {
-            options.tables << arguments.at(++i);
+            options.choice.tables << arguments.at(++i);
         } else if (a == QLatin1String("--dry-run")) {
             options.dryRun = true;
         } else if (a == QLatin1String("--force")) {
@@ -90,7 +89,7 @@ struct TRetryItem {
     QStringList invalid; // the field check's lines
 };
 
-bool chosen(const TRetryOptions& options, int number, const TErrInfo& error)
+bool chosen(const TRetryChoice& options, int number, const TErrInfo& error)
 {
     if (!options.tables.isEmpty()) {
         bool match = false;
@@ -145,17 +144,21 @@ std::unique_ptr<IDBConvert> loadJob(const TRetryOptions& options, const TErrTrac
 
 // Reads every file of the folder and keeps what the chosen errors need to
 // run; a later file's damaged side file is said when it is read.
-std::vector<TRetryItem> collect(const TRetryOptions& options, TErrInfoList& list, IDBConvert& job, IDBConnection* checkOn,
-                                const TRunManifest* manifest, QTextStream& err)
+std::vector<TRetryItem> collect(const TRetryChoice& options, TErrInfoList& list, IDBConvert& job, IDBConnection* checkOn,
+                                const TRunManifest* manifest, const TRetryHooks& hooks)
 {
     std::map<QString, TStringList> matches; // per group name
     std::vector<TRetryItem> items;
     TErrTrack& track = list.tracker();
     for (int file = 1; file <= track.fileCount(); ++file) {
-        if (file != 1) {
+        if (hooks.stop && hooks.stop->load())
+            break;
+        if (hooks.progress)
+            hooks.progress(0, file - 1, track.fileCount());
+        if (file != 1 || track.currentFileIndex() != 1) {
             track.loadErrorFile(file);
-            if (!track.loadedExactDamageNote().isEmpty())
-                err << "Note: " << track.loadedExactDamageNote() << '\n';
+            if (!track.loadedExactDamageNote().isEmpty() && hooks.note)
+                hooks.note(QStringLiteral("Note: ") + track.loadedExactDamageNote());
         }
         for (int e = 0; e < list.errorCount(); ++e) {
             const TErrInfo& error = *list.errorAt(e);
@@ -241,6 +244,69 @@ QString oneLine(const QString& text)
 
 } // namespace
 
+std::vector<TRetryResult> retryErrors(TErrInfoList& list, IDBConvert& job, TDBConnection& destination,
+                                      const TRunManifest* manifest, const TRetryChoice& choice, bool dryRun,
+                                      const TRetryHooks& hooks)
+{
+    std::vector<TRetryItem> items = collect(choice, list, job, dryRun ? &destination : nullptr, manifest, hooks);
+    for (int number : choice.errors) {
+        const bool found = std::any_of(items.begin(), items.end(), [&](const TRetryItem& i) { return i.number == number; });
+        if (!found) {
+            TRetryItem missing;
+            missing.number = number;
+            missing.problem = QStringLiteral("no such error");
+            items.push_back(missing);
+        }
+    }
+    std::sort(items.begin(), items.end(), [](const TRetryItem& a, const TRetryItem& b) { return a.number < b.number; });
+
+    std::map<int, QString> results; // number -> blank when it arrived, else why not
+    std::vector<TRetryItem*> runnable;
+    for (TRetryItem& item : items) {
+        if (!item.problem.isEmpty()) {
+            results[item.number] = item.problem;
+            continue;
+        }
+        if (!item.unknown.isEmpty() && hooks.note)
+            hooks.note(QStringLiteral("Warning: error %1: the exact value of %2 is unknown (%3); the stored value is used")
+                           .arg(errorNumberText(item.number), item.unknown, item.unknownWhy));
+        if (dryRun)
+            results[item.number] = item.invalid.join(QStringLiteral("; "));
+        else
+            runnable.push_back(&item);
+    }
+    std::vector<TRetryResult> out;
+    QSet<int> ran;
+    for (size_t start = 0; start < runnable.size(); start += kRowsPerTransaction) {
+        if (hooks.progress)
+            hooks.progress(1, int(start), int(runnable.size()));
+        if (hooks.stop && hooks.stop->load()) {
+            for (size_t i = start; i < runnable.size(); ++i)
+                results[runnable[i]->number] = QStringLiteral("not run: stopped");
+            break;
+        }
+        const std::vector<TRetryItem*> batch(runnable.begin() + qsizetype(start),
+                                             runnable.begin() + qsizetype(std::min(runnable.size(), start + kRowsPerTransaction)));
+        if (runTogether(destination, batch)) {
+            for (const TRetryItem* row : batch)
+                results[row->number] = QString();
+        } else {
+            // Each row alone, so that every failure is known and every other row arrives.
+            for (const TRetryItem* row : batch)
+                results[row->number] = runAlone(destination, *row);
+        }
+        for (const TRetryItem* row : batch)
+            ran.insert(row->number);
+    }
+    if (hooks.progress && !runnable.empty())
+        hooks.progress(1, int(runnable.size()), int(runnable.size()));
+    out.reserve(items.size());
+    for (const TRetryItem& item : items)
+        out.push_back({item.number, item.table, results[item.number],
+                       dryRun ? item.problem.isEmpty() : ran.contains(item.number)});
+    return out;
+}
+
 int runErrorRetry(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     TRetryOptions options;
@@ -273,56 +339,21 @@ int runErrorRetry(const QStringList& arguments, QTextStream& out, QTextStream& e
         }
 
         const std::unique_ptr<TRunManifest> manifest = TRunManifest::readIfAny(folder.getFolder());
-        std::vector<TRetryItem> items =
-            collect(options, list, *job, options.dryRun ? destination.get() : nullptr, manifest.get(), err);
-        for (int number : options.errors) {
-            const bool found = std::any_of(items.begin(), items.end(), [&](const TRetryItem& i) { return i.number == number; });
-            if (!found) {
-                TRetryItem missing;
-                missing.number = number;
-                missing.problem = QStringLiteral("no such error");
-                items.push_back(missing);
-            }
-        }
-        std::sort(items.begin(), items.end(), [](const TRetryItem& a, const TRetryItem& b) { return a.number < b.number; });
-        if (items.empty()) {
+        TRetryHooks hooks;
+        hooks.note = [&err](const QString& line) { err << line << '\n'; };
+        const std::vector<TRetryResult> results =
+            retryErrors(list, *job, *connection, manifest.get(), options.choice, options.dryRun, hooks);
+        if (results.empty()) {
             out << "Nothing to retry: no chosen error of type 1 (insert) is still waiting\n";
             return kRetryAllDone;
         }
 
-        std::map<int, QString> results; // number -> blank when it arrived, else why not
-        std::vector<TRetryItem*> runnable;
-        for (TRetryItem& item : items) {
-            if (!item.problem.isEmpty()) {
-                results[item.number] = item.problem;
-                continue;
-            }
-            if (!item.unknown.isEmpty())
-                err << "Warning: error " << zeroPadNumber(item.number, 4) << ": the exact value of " << item.unknown
-                    << " is unknown (" << item.unknownWhy << "); the stored value is used\n";
-            if (options.dryRun)
-                results[item.number] = item.invalid.join(QStringLiteral("; "));
-            else
-                runnable.push_back(&item);
-        }
-        for (size_t start = 0; start < runnable.size(); start += kRowsPerTransaction) {
-            const std::vector<TRetryItem*> batch(runnable.begin() + qsizetype(start),
-                                                 runnable.begin() + qsizetype(std::min(runnable.size(), start + kRowsPerTransaction)));
-            if (runTogether(*connection, batch)) {
-                for (const TRetryItem* row : batch)
-                    results[row->number] = QString();
-            } else {
-                // Each row alone, so that every failure is known and every other row arrives.
-                for (const TRetryItem* row : batch)
-                    results[row->number] = runAlone(*connection, *row);
-            }
-        }
         bool stateFailure = false;
         if (!options.dryRun) {
             std::vector<std::pair<int, int>> arrived;
-            for (const auto& [number, problem] : results)
-                if (problem.isEmpty())
-                    arrived.emplace_back(number, kStateReexecuted);
+            for (const TRetryResult& result : results)
+                if (result.problem.isEmpty())
+                    arrived.emplace_back(result.number, kStateReexecuted);
             try {
                 if (!arrived.empty())
                     track.setErrorStates(arrived);
@@ -333,23 +364,24 @@ int runErrorRetry(const QStringList& arguments, QTextStream& out, QTextStream& e
         }
 
         int failed = 0;
-        for (const TRetryItem& item : items) {
-            const QString& problem = results[item.number];
+        bool anyRan = false;
+        for (const TRetryResult& result : results) {
             // A dry run looks at the columns only: it says so, and claims no more.
             const QString passed = options.dryRun ? QStringLiteral("fits the columns") : QStringLiteral("ok");
-            out << zeroPadNumber(item.number, 4) << ' ' << item.table << ": "
-                << (problem.isEmpty() ? passed : oneLine(problem)) << '\n';
-            if (!problem.isEmpty())
+            out << errorNumberText(result.number) << ' ' << result.table << ": "
+                << (result.problem.isEmpty() ? passed : oneLine(result.problem)) << '\n';
+            if (!result.problem.isEmpty())
                 ++failed;
+            anyRan = anyRan || result.ran;
         }
-        const int total = int(items.size());
+        const int total = int(results.size());
         if (options.dryRun)
             out << "Checked " << total << " errors against the destination columns: " << total - failed
                 << " fit the columns, " << failed << " do not (keys, CHECK constraints and triggers are not checked)\n";
         else
             out << "Retried " << total << " errors: " << total - failed << " arrived, " << failed << " failed\n";
         out.flush();
-        if (!options.dryRun && runnable.empty() && failed > 0)
+        if (!options.dryRun && !anyRan && failed > 0)
             return kRetryNotRun;
         return failed == 0 && !stateFailure ? kRetryAllDone : kRetrySomeFailed;
     } catch (const std::exception& e) {

@@ -113,10 +113,21 @@ void TErrInfo::loadFromReader(TReader& reader, bool headerConsumed)
     readClassEnd(reader, kErrorClass);
 }
 
+QString errorNumberText(qint64 number)
+{
+    return QStringLiteral("%1").arg(number, 4, 10, QChar(u'0'));
+}
+
 void registerRecordStreamClasses()
 {
-    registerStreamClass(TReadDataRecord_Hash::kClassId, [] { return std::unique_ptr<TStreamObject>(new TReadDataRecord_Hash()); });
-    registerStreamClass(TErrInfo::kClassId, [] { return std::unique_ptr<TStreamObject>(new TErrInfo()); });
-    registerStreamClass(TErrGroup::kClassId, [] { return std::unique_ptr<TStreamObject>(new TErrGroup()); });
-    registerStreamClass(TDatasetFieldDefList::kClassId, [] { return std::unique_ptr<TStreamObject>(new TDatasetFieldDefList()); });
+    // Every error list asks for them, on more than one thread (the viewer
+    // reads while a retry runs): registered once, the table is only read after.
+    static const bool registered = [] {
+        registerStreamClass(TReadDataRecord_Hash::kClassId, [] { return std::unique_ptr<TStreamObject>(new TReadDataRecord_Hash()); });
+        registerStreamClass(TErrInfo::kClassId, [] { return std::unique_ptr<TStreamObject>(new TErrInfo()); });
+        registerStreamClass(TErrGroup::kClassId, [] { return std::unique_ptr<TStreamObject>(new TErrGroup()); });
+        registerStreamClass(TDatasetFieldDefList::kClassId, [] { return std::unique_ptr<TStreamObject>(new TDatasetFieldDefList()); });
+        return true;
+    }();
+    (void)registered;
 }

@@ -85,5 +85,9 @@ private:
     TErrGroupFinder m_groupFinder;
 };
 
+// An error's number as users see it: four digits at least, never cut (a
+// run of 10,000 errors and more keeps every digit).
+QString errorNumberText(qint64 number);
+
 // The four persisted record and error classes, known to the class-id factory.
 void registerRecordStreamClasses();

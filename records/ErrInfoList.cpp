@@ -65,7 +65,7 @@ TErrGroup* TErrInfoList::groupAt(int index) const
     return m_groups[size_t(index)].get();
 }
 
-void TErrInfoList::loadFromStream(TReader& reader, QString* damage)
+void TErrInfoList::loadFromStream(TReader& reader, QString* damage, int mostErrors)
 {
     clearErrors();
     m_firstNumber = m_lastNumber = 0;
@@ -73,7 +73,7 @@ void TErrInfoList::loadFromStream(TReader& reader, QString* damage)
     if (damage) {
         damage->clear();
         try {
-            loadItems(reader);
+            loadItems(reader, mostErrors);
         } catch (const Exception& e) {
             *damage = e.message();
         } catch (const std::exception& e) {
@@ -81,10 +81,10 @@ void TErrInfoList::loadFromStream(TReader& reader, QString* damage)
         }
         return;
     }
-    loadItems(reader);
+    loadItems(reader, mostErrors);
 }
 
-void TErrInfoList::loadItems(TReader& reader)
+void TErrInfoList::loadItems(TReader& reader, int mostErrors)
 {
     readClassHeader(reader, kErrorListFileClassId);
     readStreamVersion(reader, QStringLiteral("TErrInfoList"), 1);
@@ -100,6 +100,8 @@ void TErrInfoList::loadItems(TReader& reader)
             object.release();
             addGroup(std::unique_ptr<TErrGroup>(group));
         } else if (auto* error = dynamic_cast<TErrInfo*>(object.get())) {
+            if (mostErrors > 0 && errorCount() >= mostErrors)
+                throw Exception(QStringLiteral("more than %1 errors, far more than a list file holds").arg(mostErrors));
             error->setGroupFinder([this](const QString& name) { return findGroup(name); });
             error->loadFromReader(reader, true);
             error->setGroupFinder({});

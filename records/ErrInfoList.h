@@ -40,14 +40,15 @@ public:
 
     // Replaces the contents with an error list file. With damage given, a
     // file that ends early or breaks keeps the errors read before the break,
-    // and damage says what broke; without it the break raises.
-    void loadFromStream(TReader& reader, QString* damage = nullptr);
+    // and damage says what broke; without it the break raises. A file of
+    // more errors than mostErrors (0: any number) breaks after that many.
+    void loadFromStream(TReader& reader, QString* damage = nullptr, int mostErrors = 0);
     // Where the last complete error or group of the loaded stream ends (after
     // its list began); 0 when the file's head itself is incomplete.
     qint64 completeBytes() const { return m_completeBytes; }
 
 private:
-    void loadItems(TReader& reader);
+    void loadItems(TReader& reader, int mostErrors);
 
     std::vector<std::unique_ptr<TErrInfo>> m_errors;
     std::vector<std::unique_ptr<TErrGroup>> m_groups;

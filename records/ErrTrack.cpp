@@ -699,6 +699,26 @@ void TErrTrack::loadErrorFile(int number)
     }
 }
 
+void TErrTrack::readErrorFile(int number, TErrInfoList& into, QString& damage) const
+{
+    const QString name = fileName(number);
+    if (name.trimmed().isEmpty())
+        fileNotFound(QStringLiteral("#%1").arg(number));
+    std::unique_ptr<QIODevice> device = m_folder->openFile(kFolder, name);
+    if (!device)
+        fileNotFound(name);
+    {
+        TReader reader(device.get(), kBufferSize);
+        into.loadFromStream(reader, &damage, kMostErrorsRead);
+    }
+    for (int i = 0; i < into.errorCount(); ++i) {
+        TErrInfo* error = into.errorAt(i);
+        error->state = m_states->stateOf(into.errorNumber(i), error->state);
+    }
+}
+
+int TErrTrack::stateOf(int number, int recorded) const { return m_states->stateOf(number, recorded); }
+
 void TErrTrack::setErrorStates(const std::vector<std::pair<int, int>>& changes)
 {
     TErrStates states = *m_states;

@@ -101,6 +101,15 @@ public:
     void openErrorInfo();
     // Numbers beyond the files read load nothing.
     void loadErrorFile(int number);
+    // Reads the list file of the number (1 on) into another list without
+    // touching the loaded one: its errors up to the last complete one, at most
+    // kMostErrorsRead of them, with their changed states. damage says why the
+    // file was not read whole (blank when it was). Raises when it cannot be
+    // opened.
+    static constexpr int kMostErrorsRead = 10 * kErrorsPerFile;
+    void readErrorFile(int number, TErrInfoList& into, QString& damage) const;
+    // The changed state of the error, or the recorded one.
+    int stateOf(int number, int recorded) const;
     void firstErrorFile();
     void priorErrorFile();
     void nextErrorFile();

@@ -129,7 +129,7 @@ void writeFileReport(const TErrInfoList& list, int fileNumber, QTextStream& out)
     }
     for (int e = 0; e < list.errorCount(); ++e) {
         const TErrInfo* error = list.errorAt(e);
-        out << "Error " << zeroPadNumber(list.errorNumber(e), 4) << ": " << errorTypeText(error->errorType) << '\n';
+        out << "Error " << errorNumberText(list.errorNumber(e)) << ": " << errorTypeText(error->errorType) << '\n';
         out << "  Group: " << (error->group ? error->group->name : QString()) << '\n';
         out << "  Database kind: " << (error->dbKind == -1 ? QString() : dbKindOrCategoryName(error->dbKind)) << '\n';
         out << "  Error code: " << error->errorCode << '\n';

@@ -12,12 +12,15 @@
 #include "migration/ErrorReexecution.h"
 #include "migration/RunManifest.h"
 #include "migration/windows/EditSQLAndRunForm.h"
+#include "migration/windows/ErrorGridFilter.h"
+#include "migration/windows/ErrorGridModel.h"
 #include "migration/windows/ErrorRecordEditors.h"
 #include "platform/db/DbConnection.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrRecordValues.h"
 #include "records/ErrTrack.h"
 #include "records/FieldMetadata.h"
+#include "records/PlainFolderData.h"
 #include "shell/ConvertManager.h"
 #include "shell/DBOption.h"
 #include "shell/IDBConnection.h"
@@ -28,12 +31,18 @@
 #include <QFontMetricsF>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
@@ -50,6 +59,10 @@ constexpr int kKindRole = Qt::UserRole;      // 0 table, 1 error
 constexpr int kIndexRole = Qt::UserRole + 1; // group or error index in the loaded file
 constexpr int kReexecuted = 1;
 constexpr int kSqlExecuted = 2;
+constexpr int kInsertError = 1;
+// The files read while the window opens; the rest in slices while it answers.
+constexpr int kOpeningBudgetMs = 150;
+constexpr int kFailuresShown = 20;
 
 void viewerLanguageChanged(QObject* object)
 {
@@ -251,11 +264,21 @@ TErrorListView_Form::TErrorListView_Form(TErrInfoList* list, IDBConvert* job, QW
     for (QPushButton* b : {m_config, close})
         b->setMinimumSize(75, 25);
 
+    auto* gridBox = new QGroupBox(this);
+    gridBox->setObjectName(QStringLiteral("GroupBox_AllErrors"));
+    buildGrid(gridBox);
+    auto* runSplit = new QSplitter(Qt::Vertical, this);
+    runSplit->addWidget(gridBox);
+    runSplit->addWidget(split);
+    runSplit->setStretchFactor(0, 2);
+    runSplit->setStretchFactor(1, 3);
+    runSplit->setSizes({330, 370});
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(split, 1);
+    layout->addWidget(runSplit, 1);
     layout->addLayout(bottom);
-    resize(900, 640);
+    resize(1000, 760);
 
     connect(first, &QToolButton::clicked, this, &TErrorListView_Form::firstFile);
     connect(prior, &QToolButton::clicked, this, &TErrorListView_Form::priorFile);
@@ -275,6 +298,37 @@ TErrorListView_Form::TErrorListView_Form(TErrInfoList* list, IDBConvert* job, QW
     // The tables as the run created them (a time suffix included).
     if (m_list)
         m_manifest = TRunManifest::readIfAny(m_list->tracker().folderPath());
+    if (m_list) {
+        m_grid = std::make_unique<TErrorGridModel>(&m_list->tracker());
+        // A small run is read whole before the window shows; a large one goes on while it answers.
+        QElapsedTimer opening;
+        opening.start();
+        while (opening.elapsed() < kOpeningBudgetMs && m_grid->readMore()) {
+        }
+        m_filter = std::make_unique<TErrorGridFilter>(m_grid.get());
+        m_gridView->setModel(m_filter.get());
+        m_gridView->sortByColumn(TErrorGridModel::NumberColumn, Qt::AscendingOrder);
+        const QFontMetrics metrics(m_gridView->font());
+        QHeaderView* header = m_gridView->horizontalHeader();
+        header->resizeSection(TErrorGridModel::NumberColumn, metrics.horizontalAdvance(QStringLiteral("000000")) + 24);
+        header->resizeSection(TErrorGridModel::TableColumn, metrics.horizontalAdvance(QStringLiteral("DEMO_CUSTOMERS__")) + 12);
+        header->resizeSection(TErrorGridModel::KeysColumn, metrics.horizontalAdvance(QString(34, u'n')));
+        header->resizeSection(TErrorGridModel::StateColumn, metrics.horizontalAdvance(QStringLiteral("SQL has been executed")) + 12);
+        header->setSectionResizeMode(TErrorGridModel::MessageColumn, QHeaderView::Stretch);
+        connect(m_grid.get(), &TErrorGridModel::filesRead, this, &TErrorListView_Form::gridFilesRead);
+        connect(m_filter.get(), &QAbstractItemModel::rowsInserted, this, &TErrorListView_Form::updateGridCount);
+        connect(m_filter.get(), &QAbstractItemModel::rowsRemoved, this, &TErrorListView_Form::updateGridCount);
+        connect(m_filter.get(), &QAbstractItemModel::modelReset, this, &TErrorListView_Form::updateGridCount);
+        connect(m_filter.get(), &QAbstractItemModel::layoutChanged, this, &TErrorListView_Form::updateGridCount);
+        connect(m_gridView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex& current) { showGridRow(current); });
+        m_gridTimer.setInterval(0);
+        connect(&m_gridTimer, &QTimer::timeout, this, &TErrorListView_Form::readGridSlice);
+        if (!m_grid->runIndex().complete())
+            m_gridTimer.start();
+    }
+    m_retryPoll.setInterval(50);
+    connect(&m_retryPoll, &QTimer::timeout, this, &TErrorListView_Form::pollRetry);
     stringResourceManager().addLanguageHandler(&viewerLanguageChanged, this);
     localize();
 }
@@ -282,7 +336,476 @@ TErrorListView_Form::TErrorListView_Form(TErrInfoList* list, IDBConvert* job, QW
 TErrorListView_Form::~TErrorListView_Form()
 {
     stringResourceManager().removeLanguageHandler(&viewerLanguageChanged, this);
+    m_gridTimer.stop();
+    if (m_retryThread.joinable()) {
+        m_retryCancel = true;
+        finishRetry(false);
+    }
+    m_gridView->setModel(nullptr);
+    m_filter.reset();
+    m_grid.reset();
     m_destination.reset();
+}
+
+void TErrorListView_Form::buildGrid(QWidget* box)
+{
+    const auto label = [box](const char* name, QWidget* buddy) {
+        auto* l = new QLabel(box);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setBuddy(buddy);
+        return l;
+    };
+    m_tableFilter = new QComboBox(box);
+    m_tableFilter->setObjectName(QStringLiteral("ComboBox_TableFilter"));
+    m_tableFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_textFilter = new QLineEdit(box);
+    m_textFilter->setObjectName(QStringLiteral("Edit_TextFilter"));
+    m_textFilter->setClearButtonEnabled(true);
+    m_stateFilter = new QComboBox(box);
+    m_stateFilter->setObjectName(QStringLiteral("ComboBox_StateFilter"));
+    // The longest state's text is a sentence: the list shows it whole, the box need not.
+    m_stateFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_stateFilter->setMinimumContentsLength(16);
+    m_gridCount = new QLabel(box);
+    m_gridCount->setObjectName(QStringLiteral("Label_GridCount"));
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(label("Label_TableFilter", m_tableFilter));
+    filters->addWidget(m_tableFilter);
+    filters->addSpacing(12);
+    filters->addWidget(label("Label_TextFilter", m_textFilter));
+    filters->addWidget(m_textFilter, 1);
+    filters->addSpacing(12);
+    filters->addWidget(label("Label_StateFilter", m_stateFilter));
+    filters->addWidget(m_stateFilter);
+    filters->addSpacing(12);
+    filters->addWidget(m_gridCount);
+
+    m_gridView = new QTableView(box);
+    m_gridView->setObjectName(QStringLiteral("TableView_Errors"));
+    m_gridView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_gridView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_gridView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_gridView->setSortingEnabled(true);
+    m_gridView->setWordWrap(false);
+    m_gridView->setTabKeyNavigation(false);
+    m_gridView->verticalHeader()->setVisible(false);
+    m_gridView->verticalHeader()->setDefaultSectionSize(m_gridView->fontMetrics().height() + 6);
+    m_gridView->horizontalHeader()->setStretchLastSection(false);
+    m_gridView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_gridView->horizontalHeader()->setMinimumSectionSize(40);
+
+    m_retrySelected = new QPushButton(box);
+    m_retrySelected->setObjectName(QStringLiteral("Button_ReexecuteSelected"));
+    m_retryTable = new QPushButton(box);
+    m_retryTable->setObjectName(QStringLiteral("Button_ReexecuteTable"));
+    m_retryProgress = new QProgressBar(box);
+    m_retryProgress->setObjectName(QStringLiteral("ProgressBar_Reexecute"));
+    m_retryProgress->setVisible(false);
+    m_retryStop = new QPushButton(box);
+    m_retryStop->setObjectName(QStringLiteral("Button_ReexecuteStop"));
+    m_retryStop->setVisible(false);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(m_retrySelected);
+    actions->addWidget(m_retryTable);
+    actions->addWidget(m_retryProgress, 1);
+    actions->addWidget(m_retryStop);
+    actions->addStretch(0);
+    m_gridNotes = new QLabel(box);
+    m_gridNotes->setObjectName(QStringLiteral("Label_GridNotes"));
+    m_gridNotes->setWordWrap(true);
+    m_gridNotes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_gridNotes->setStyleSheet(QStringLiteral("color: #a00000"));
+    m_gridNotes->setVisible(false);
+
+    auto* layout = new QVBoxLayout(box);
+    layout->addLayout(filters);
+    layout->addWidget(m_gridView, 1);
+    layout->addWidget(m_gridNotes);
+    layout->addLayout(actions);
+
+    connect(m_tableFilter, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_filter)
+            m_filter->setTable(m_tableFilter->currentData().isValid() ? m_tableFilter->currentData().toInt() : -1);
+        updateTools();
+    });
+    connect(m_textFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_filter)
+            m_filter->setText(text.trimmed());
+    });
+    connect(m_stateFilter, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_filter)
+            m_filter->setState(m_stateFilter->currentData().isValid() ? m_stateFilter->currentData().toInt() : -1);
+    });
+    for (QWidget* w : std::initializer_list<QWidget*>{m_gridView, m_tableFilter, m_textFilter, m_stateFilter})
+        w->installEventFilter(this);
+    connect(m_retrySelected, &QPushButton::clicked, this, &TErrorListView_Form::reexecuteSelected);
+    connect(m_retryTable, &QPushButton::clicked, this, &TErrorListView_Form::reexecuteTable);
+    connect(m_retryStop, &QPushButton::clicked, this, [this] { m_retryCancel = true; });
+}
+
+bool TErrorListView_Form::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_gridView) {
+                showGridRow(m_gridView->currentIndex());
+                if (m_listBox->currentItem())
+                    m_listBox->setFocus();
+            } else {
+                m_gridView->setFocus();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TErrorListView_Form::localizeGrid()
+{
+    m_textFilter->setPlaceholderText(text(QStringLiteral("Grid_TextHint")));
+    {
+        const QSignalBlocker block(m_stateFilter);
+        const int current = m_stateFilter->currentIndex();
+        m_stateFilter->clear();
+        m_stateFilter->addItem(text(QStringLiteral("Grid_AnyState")), -1);
+        m_stateFilter->addItem(text(QStringLiteral("Grid_StateWaiting")), 0);
+        for (int state = 1; state <= 3; ++state)
+            m_stateFilter->addItem(errorStateName(state), state);
+        m_stateFilter->setCurrentIndex(std::max(0, current));
+    }
+    if (m_grid)
+        m_grid->retranslate();
+    fillTableFilter();
+    gridFilesRead();
+}
+
+void TErrorListView_Form::readGridSlice()
+{
+    if (!m_grid || !m_grid->readMore())
+        m_gridTimer.stop();
+}
+
+void TErrorListView_Form::gridFilesRead()
+{
+    if (!m_grid)
+        return;
+    fillTableFilter();
+    QStringList notes;
+    for (const TErrRunNote& note : m_grid->runIndex().notes()) {
+        switch (note.kind) {
+        case TErrRunNote::Unreadable:
+            notes << formatText(text(QStringLiteral("Grid_FileUnreadable")), {note.path, note.reason});
+            break;
+        case TErrRunNote::OutOfOrder:
+            notes << formatText(text(QStringLiteral("Grid_FileOutOfOrder")), {note.path, note.first, note.after});
+            break;
+        case TErrRunNote::Cut:
+            notes << formatText(text(QStringLiteral("Grid_FileCut")), {note.path, note.reason, note.listed});
+            break;
+        }
+    }
+    m_gridNotes->setText(notes.join(u'\n'));
+    m_gridNotes->setVisible(!notes.isEmpty());
+    updateGridCount();
+    // The tables' counts of the run in the list and on the table page.
+    for (int i = 0; i < m_listBox->count(); ++i) {
+        QListWidgetItem* item = m_listBox->item(i);
+        if (item->data(kKindRole).toInt() == 0)
+            item->setText(groupItemText(m_list->groupAt(item->data(kIndexRole).toInt())));
+    }
+    if (QListWidgetItem* item = m_listBox->currentItem(); item && item->data(kKindRole).toInt() == 0)
+        fillTableInfo(m_list->groupAt(item->data(kIndexRole).toInt()));
+    else if (m_error)
+        fillTableInfo(m_error->group);
+}
+
+void TErrorListView_Form::fillTableFilter()
+{
+    if (!m_grid)
+        return;
+    const TErrRunIndex& index = m_grid->runIndex();
+    std::vector<std::pair<QString, int>> entries; // text, table
+    entries.emplace_back(formatText(text(QStringLiteral("Grid_AllTables")), {index.count()}), -1);
+    std::vector<int> order(index.tables().size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return index.tables()[size_t(a)].name.compare(index.tables()[size_t(b)].name, Qt::CaseInsensitive) < 0;
+    });
+    for (int t : order) {
+        const TErrRunTable& table = index.tables()[size_t(t)];
+        entries.emplace_back(formatText(text(QStringLiteral("Grid_TableItem")), {table.name, table.count}), t);
+    }
+    if (index.withoutTable() > 0)
+        entries.emplace_back(formatText(text(QStringLiteral("Grid_NoTable")), {index.withoutTable()}), -2);
+    const QSignalBlocker block(m_tableFilter);
+    // The same tables: only the counts change, and an open list stays open.
+    bool same = m_tableFilter->count() == int(entries.size());
+    for (int i = 0; same && i < m_tableFilter->count(); ++i)
+        same = m_tableFilter->itemData(i).toInt() == entries[size_t(i)].second;
+    if (same) {
+        for (int i = 0; i < m_tableFilter->count(); ++i)
+            m_tableFilter->setItemText(i, entries[size_t(i)].first);
+        return;
+    }
+    const QVariant chosen = m_tableFilter->currentData();
+    m_tableFilter->clear();
+    for (const auto& [label, table] : entries)
+        m_tableFilter->addItem(label, table);
+    m_tableFilter->setCurrentIndex(std::max(0, m_tableFilter->findData(chosen.isValid() ? chosen : QVariant(-1))));
+}
+
+void TErrorListView_Form::filterTable(const QString& name)
+{
+    if (!m_grid)
+        return;
+    const int table = name.isEmpty() ? -1 : m_grid->runIndex().tableOf(name);
+    m_tableFilter->setCurrentIndex(std::max(0, m_tableFilter->findData(table)));
+}
+
+void TErrorListView_Form::updateGridCount()
+{
+    if (!m_grid)
+        return;
+    const TErrRunIndex& index = m_grid->runIndex();
+    QString shown = formatText(text(QStringLiteral("Grid_Shown")), {m_filter->rowCount(), index.count()});
+    if (!index.complete())
+        shown += QStringLiteral("  ") + formatText(text(QStringLiteral("Grid_Reading")), {index.filesRead(), index.fileCount()});
+    m_gridCount->setText(shown);
+}
+
+void TErrorListView_Form::showGridRow(const QModelIndex& current)
+{
+    if (!current.isValid() || !m_grid)
+        return;
+    const TErrRunEntry& entry = m_grid->runIndex().at(m_filter->mapToSource(current).row());
+    TErrTrack& track = m_list->tracker();
+    if (track.currentFileIndex() != entry.file || m_list->errorCount() == 0) {
+        try {
+            track.loadErrorFile(entry.file);
+        } catch (const std::exception& e) {
+            modalSeam().showMessage(exceptionMessage(e), windowTitle());
+            return;
+        }
+    }
+    const int position = entry.number - m_list->firstNumber();
+    if (position < 0 || position >= m_list->errorCount())
+        return;
+    const TErrInfo* error = m_list->errorAt(position);
+    m_drilled = error->group && !isBlankText(error->group->name);
+    if (m_drilled)
+        m_table = error->group->name;
+    refresh();
+    for (int i = 0; i < m_listBox->count(); ++i) {
+        QListWidgetItem* item = m_listBox->item(i);
+        if (item->data(kKindRole).toInt() == 1 && item->data(kIndexRole).toInt() == position) {
+            m_listBox->setCurrentRow(i);
+            break;
+        }
+    }
+}
+
+int TErrorListView_Form::runCountOf(const TErrGroup* group) const
+{
+    if (!group || !m_grid)
+        return group ? group->errorCount() : 0;
+    const int table = m_grid->runIndex().tableOf(group->name);
+    return table < 0 ? group->errorCount() : std::max(group->errorCount(), m_grid->runIndex().tables()[size_t(table)].count);
+}
+
+QString TErrorListView_Form::groupItemText(const TErrGroup* group) const
+{
+    const int run = runCountOf(group);
+    if (run == group->errorCount())
+        return formatText(text(QStringLiteral("ListBox1Item_Group")), {group->name, group->errorCount()});
+    return formatText(text(QStringLiteral("ListBox1Item_GroupOfRun")), {group->name, group->errorCount(), run});
+}
+
+void TErrorListView_Form::reexecuteSelected()
+{
+    if (!m_grid || !job() || reexecuting())
+        return;
+    TRetryChoice choice;
+    int skipped = 0;
+    for (const QModelIndex& row : m_gridView->selectionModel()->selectedRows()) {
+        const TErrRunEntry& entry = m_grid->runIndex().at(m_filter->mapToSource(row).row());
+        // A row run again already would only arrive twice.
+        if (entry.state == 0 && entry.hasRow)
+            choice.errors.insert(entry.number);
+        else
+            ++skipped;
+    }
+    if (choice.errors.isEmpty()) {
+        modalSeam().showMessage(text(QStringLiteral("Reexecute_NoneWaiting")), windowTitle());
+        return;
+    }
+    startRetry(choice, skipped);
+}
+
+void TErrorListView_Form::reexecuteTable()
+{
+    if (!m_grid || !job() || reexecuting() || m_filter->table() < 0)
+        return;
+    const TErrRunIndex& index = m_grid->runIndex();
+    const TErrRunTable& table = index.tables()[size_t(m_filter->table())];
+    int waiting = 0;
+    for (int row = 0; row < index.count(); ++row) {
+        const TErrRunEntry& entry = index.at(row);
+        waiting += entry.table == m_filter->table() && entry.state == 0 && entry.errorType == kInsertError ? 1 : 0;
+    }
+    if (waiting == 0) {
+        modalSeam().showMessage(text(QStringLiteral("Reexecute_NoneWaiting")), windowTitle());
+        return;
+    }
+    const QString question = index.complete()
+        ? formatText(text(QStringLiteral("Reexecute_TableQuestion")), {waiting, table.name})
+        : formatText(text(QStringLiteral("Reexecute_TableQuestionReading")), {waiting, table.name});
+    if (!modalSeam().askYesNo(question, windowTitle()))
+        return;
+    TRetryChoice choice;
+    choice.tables << table.name;
+    startRetry(choice, 0);
+}
+
+void TErrorListView_Form::startRetry(const TRetryChoice& choice, int skipped)
+{
+    TDBConnection* connection = nullptr;
+    try {
+        connection = dynamic_cast<TDBConnection*>(&destination());
+        if (!connection)
+            throw Exception(QStringLiteral("The destination cannot run statements here"));
+    } catch (const std::exception& e) {
+        modalSeam().showMessage(maskPasswords(exceptionMessage(e)), windowTitle());
+        return;
+    }
+    m_retrySkipped = skipped;
+    m_retryCancel = false;
+    m_retryFinished = false;
+    m_retryPhase = 0;
+    m_retryDone = 0;
+    m_retryTotal = 0;
+    {
+        const std::lock_guard<std::mutex> guard(m_retryLock);
+        m_retryResults.clear();
+        m_retryNotes.clear();
+        m_retryFailure.clear();
+    }
+    m_retryProgress->setRange(0, 0);
+    m_retryProgress->setFormat(QString());
+    m_retryProgress->setVisible(true);
+    m_retryStop->setVisible(true);
+    m_retryStop->setFocus();
+    IDBConvert* retryJob = job();
+    const TRunManifest* manifest = m_manifest.get();
+    const QString folderPath = m_list->tracker().folderPath();
+    // Its own reading of the files: the window's list stays as it is shown.
+    m_retryThread = std::thread([this, choice, connection, retryJob, manifest, folderPath] {
+        std::vector<TRetryResult> results;
+        QString failure;
+        TRetryHooks hooks;
+        hooks.note = [this](const QString& line) {
+            const std::lock_guard<std::mutex> guard(m_retryLock);
+            m_retryNotes << line;
+        };
+        hooks.progress = [this](int phase, int done, int total) {
+            m_retryTotal = total;
+            m_retryDone = done;
+            m_retryPhase = phase;
+        };
+        hooks.stop = &m_retryCancel;
+        try {
+            TPlainFolderData folder(folderPath);
+            TErrInfoList list(&folder);
+            list.tracker().openErrorInfo();
+            results = retryErrors(list, *retryJob, *connection, manifest, choice, false, hooks);
+        } catch (const std::exception& e) {
+            failure = maskPasswords(exceptionMessage(e));
+        }
+        {
+            const std::lock_guard<std::mutex> guard(m_retryLock);
+            m_retryResults = std::move(results);
+            m_retryFailure = failure;
+        }
+        m_retryFinished = true;
+    });
+    updateTools();
+    m_retryPoll.start();
+}
+
+void TErrorListView_Form::pollRetry()
+{
+    if (m_retryFinished) {
+        finishRetry(true);
+        return;
+    }
+    const int total = m_retryTotal;
+    if (total <= 0)
+        return;
+    m_retryProgress->setRange(0, total);
+    m_retryProgress->setValue(std::min(int(m_retryDone), total));
+    m_retryProgress->setFormat(formatText(text(m_retryPhase == 0 ? QStringLiteral("Reexecute_Reading")
+                                                                  : QStringLiteral("Reexecute_Running")),
+                                          {int(m_retryDone), total}));
+}
+
+void TErrorListView_Form::finishRetry(bool report)
+{
+    m_retryPoll.stop();
+    if (m_retryThread.joinable())
+        m_retryThread.join();
+    std::vector<TRetryResult> results;
+    QStringList notes;
+    QString failure;
+    {
+        const std::lock_guard<std::mutex> guard(m_retryLock);
+        results = std::move(m_retryResults);
+        notes = m_retryNotes;
+        failure = m_retryFailure;
+    }
+    std::vector<std::pair<int, int>> arrived;
+    QStringList failures;
+    for (const TRetryResult& result : results) {
+        if (result.problem.isEmpty())
+            arrived.emplace_back(result.number, kReexecuted);
+        else if (failures.size() < kFailuresShown)
+            failures << errorNumberText(result.number) + u' ' + result.table + QStringLiteral(": ")
+                            + maskPasswords(result.problem).simplified();
+    }
+    QString stateFailure;
+    try {
+        if (!arrived.empty())
+            m_list->tracker().setErrorStates(arrived);
+    } catch (const std::exception& e) {
+        stateFailure = exceptionMessage(e);
+    }
+    for (const auto& [number, state] : arrived)
+        if (m_grid)
+            m_grid->setState(number, state);
+    m_retryProgress->setVisible(false);
+    m_retryStop->setVisible(false);
+    if (m_error)
+        m_state->setText(errorStateName(m_error->state));
+    updateTools();
+    if (!report)
+        return;
+    QStringList lines;
+    if (!failure.isEmpty())
+        lines << failure;
+    else
+        lines << formatText(text(QStringLiteral("Reexecute_Summary")),
+                            {int(results.size()), int(arrived.size()), int(results.size() - arrived.size())});
+    if (m_retrySkipped > 0)
+        lines << formatText(text(QStringLiteral("Reexecute_Skipped")), {m_retrySkipped});
+    if (m_retryCancel)
+        lines << text(QStringLiteral("Reexecute_Stopped"));
+    if (!stateFailure.isEmpty())
+        lines << stateFailure;
+    if (!failures.isEmpty())
+        lines << QString() << failures;
+    if (!notes.isEmpty())
+        lines << QString() << notes;
+    modalSeam().showMessage(lines.join(QStringLiteral("\r\n")), windowTitle());
 }
 
 QString TErrorListView_Form::text(const QString& key) const { return resourceText(kModule, kSection, key); }
@@ -295,6 +818,7 @@ void TErrorListView_Form::localize()
     localizeComponent(this, kModule, kSection);
     // The kind and code labels' texts are formats: filled for an error only.
     clearErrorKind();
+    localizeGrid();
     if (m_list)
         refresh();
 }
@@ -324,7 +848,7 @@ void TErrorListView_Form::refresh()
     auto addError = [this](int e) {
         const TErrInfo* error = m_list->errorAt(e);
         auto* item = new QListWidgetItem(formatText(text(QStringLiteral("ListBox1Item")),
-                                                    {zeroPadNumber(m_list->errorNumber(e), 4)})
+                                                    {errorNumberText(m_list->errorNumber(e))})
                                          + errorTypeName(error->errorType));
         item->setData(kKindRole, 1);
         item->setData(kIndexRole, e);
@@ -335,8 +859,7 @@ void TErrorListView_Form::refresh()
             const TErrGroup* group = m_list->groupAt(g);
             if (isBlankText(group->name) || group->errorCount() == 0)
                 continue;
-            auto* item = new QListWidgetItem(
-                formatText(text(QStringLiteral("ListBox1Item_Group")), {group->name, group->errorCount()}));
+            auto* item = new QListWidgetItem(groupItemText(group));
             item->setData(kKindRole, 0);
             item->setData(kIndexRole, g);
             m_listBox->addItem(item);
@@ -389,7 +912,11 @@ void TErrorListView_Form::fillTableInfo(const TErrGroup* group)
     m_metadata->setPlainText(metadata);
     m_groupName->setText(group ? group->name : QString());
     m_destName->setText(createdTable(group));
-    m_groupErrors->setText(group ? QString::number(group->errorCount()) : QString());
+    const int run = runCountOf(group);
+    m_groupErrors->setText(!group ? QString()
+                           : run == group->errorCount()
+                               ? QString::number(group->errorCount())
+                               : formatText(text(QStringLiteral("GroupErrorCountOfRun")), {group->errorCount(), run}));
 }
 
 void TErrorListView_Form::showError(TErrInfo* error, int number)
@@ -428,7 +955,11 @@ void TErrorListView_Form::showGroup(TErrGroup* group)
 
 void TErrorListView_Form::updateTools()
 {
-    const bool loaded = job() != nullptr;
+    // While a retry runs, the destination's connection is its own.
+    const bool loaded = job() != nullptr && !reexecuting();
+    m_config->setEnabled(m_givenJob == nullptr && !reexecuting());
+    m_retrySelected->setEnabled(loaded && m_grid != nullptr);
+    m_retryTable->setEnabled(loaded && m_filter && m_filter->table() >= 0);
     // Once its row was run again (or its statement), running it again would
     // only add the row twice.
     m_reexecute->setEnabled(loaded && m_error && m_error->record() && m_error->state == 0);
@@ -438,28 +969,32 @@ void TErrorListView_Form::updateTools()
 
 void TErrorListView_Form::firstFile()
 {
-    m_list->tracker().firstErrorFile();
-    m_drilled = false;
-    refresh();
+    navigate([this] { m_list->tracker().firstErrorFile(); });
 }
 
 void TErrorListView_Form::priorFile()
 {
-    m_list->tracker().priorErrorFile();
-    m_drilled = false;
-    refresh();
+    navigate([this] { m_list->tracker().priorErrorFile(); });
 }
 
 void TErrorListView_Form::nextFile()
 {
-    m_list->tracker().nextErrorFile();
-    m_drilled = false;
-    refresh();
+    navigate([this] { m_list->tracker().nextErrorFile(); });
 }
 
 void TErrorListView_Form::lastFile()
 {
-    m_list->tracker().lastErrorFile();
+    navigate([this] { m_list->tracker().lastErrorFile(); });
+}
+
+void TErrorListView_Form::navigate(const std::function<void()>& move)
+{
+    // A damaged list file is said, and the list shows what it held before.
+    try {
+        move();
+    } catch (const std::exception& e) {
+        modalSeam().showMessage(exceptionMessage(e), windowTitle());
+    }
     m_drilled = false;
     refresh();
 }
@@ -486,6 +1021,8 @@ void TErrorListView_Form::leaveTable()
 
 void TErrorListView_Form::loadConfiguration()
 {
+    if (reexecuting())
+        return;
     const QString file = modalSeam().openFileName(windowTitle(), dataSubfolderPath(QStringLiteral("Export"), QString()),
                                                   fileDialogFilter(QStringLiteral("config"), QStringLiteral(".Tvcfg")),
                                                   QStringLiteral(".Tvcfg"));
@@ -561,7 +1098,7 @@ QString TErrorListView_Form::runOnDestination(const QString& statement, bool bin
 
 void TErrorListView_Form::reexecute()
 {
-    if (!m_error || !job() || !m_error->record() || m_error->state != 0)
+    if (!m_error || !job() || !m_error->record() || m_error->state != 0 || reexecuting())
         return;
     const TErrTrack& track = m_list->tracker();
     const QStringList unknown = fieldsOfUnknownExactValue(track, m_errorNumber, *m_error);
@@ -581,7 +1118,7 @@ void TErrorListView_Form::reexecute()
 
 void TErrorListView_Form::runSql()
 {
-    if (!m_error || !job())
+    if (!m_error || !job() || reexecuting())
         return;
     TFrom_EditSQLAndRun dialog(m_error->statement,
                                [this](const QString& statement) { return runOnDestination(statement, m_error->record() != nullptr); },
@@ -601,13 +1138,15 @@ void TErrorListView_Form::keepState(int state)
     // The statement ran whether or not the states file could be written: the
     // shown error's tools follow what happened.
     m_error->state = state;
+    if (m_grid)
+        m_grid->setState(m_errorNumber, state);
     m_state->setText(errorStateName(state));
     updateTools();
 }
 
 void TErrorListView_Form::checkFields()
 {
-    if (!m_error || !job() || !m_error->record())
+    if (!m_error || !job() || !m_error->record() || reexecuting())
         return;
     try {
         const QStringList invalid = invalidErrorFields(

@@ -5,14 +5,27 @@
 // run again, its statement edited and run, and its values checked against
 // the destination table.
 
-#include <QDialog>
+#include "migration/ErrorRetry.h"
 
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class IDBConnection;
 class IDBConvert;
+class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QTableView;
 class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
@@ -23,6 +36,8 @@ class QWidget;
 class TErrGroup;
 class TErrInfo;
 class TErrInfoList;
+class TErrorGridFilter;
+class TErrorGridModel;
 class TErrorRecordEditors;
 class TRunManifest;
 
@@ -49,13 +64,45 @@ public:
     void runSql();
     void checkFields();
 
+    // The grid of every error of the run.
+    QTableView* grid() const { return m_gridView; }
+    TErrorGridModel& gridModel() const { return *m_grid; }
+    TErrorGridFilter& gridFilter() const { return *m_filter; }
+    // Chooses the table filter's entry of a table (blank: every table).
+    void filterTable(const QString& name);
+    // Runs the errors selected in the grid (those still waiting) or every
+    // waiting insert error of the table chosen in the filter again, on a
+    // thread of its own, with progress; the states follow at the end.
+    void reexecuteSelected();
+    void reexecuteTable();
+    bool reexecuting() const { return m_retryThread.joinable(); }
+
     QListWidget* listBox() const { return m_listBox; }
     TErrorRecordEditors& editors() const { return *m_editors; }
     const TErrInfo* shownError() const { return m_error; }
     bool hasJob() const { return job() != nullptr; }
 
+protected:
+    // Return in the grid opens the error, in a filter goes to the grid: it
+    // never reaches the window's default button (Close).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     IDBConvert* job() const;
+    void navigate(const std::function<void()>& move);
+    void buildGrid(QWidget* box);
+    void localizeGrid();
+    void gridFilesRead();
+    void readGridSlice();
+    void fillTableFilter();
+    void updateGridCount();
+    void showGridRow(const QModelIndex& index);
+    QString groupItemText(const TErrGroup* group) const;
+    int runCountOf(const TErrGroup* group) const;
+    void startRetry(const TRetryChoice& choice, int skipped);
+    void pollRetry();
+    // Joins the retry and keeps the states of the rows that arrived; report: say what happened.
+    void finishRetry(bool report);
     void showSelected();
     void showError(TErrInfo* error, int number);
     void showGroup(TErrGroup* group);
@@ -105,6 +152,34 @@ private:
     QToolButton* m_checkField;
     QLabel* m_state;
     QPushButton* m_config;
+
+    std::unique_ptr<TErrorGridModel> m_grid;
+    std::unique_ptr<TErrorGridFilter> m_filter;
+    QTimer m_gridTimer;
+    QTableView* m_gridView;
+    QComboBox* m_tableFilter;
+    QLineEdit* m_textFilter;
+    QComboBox* m_stateFilter;
+    QLabel* m_gridCount;
+    QLabel* m_gridNotes;
+    QPushButton* m_retrySelected;
+    QPushButton* m_retryTable;
+    QProgressBar* m_retryProgress;
+    QPushButton* m_retryStop;
+
+    // The retry's thread and what it shares with the window.
+    std::thread m_retryThread;
+    QTimer m_retryPoll;
+    std::atomic<bool> m_retryCancel{false};
+    std::atomic<bool> m_retryFinished{false};
+    std::atomic<int> m_retryPhase{0};
+    std::atomic<int> m_retryDone{0};
+    std::atomic<int> m_retryTotal{0};
+    int m_retrySkipped = 0;
+    std::mutex m_retryLock; // guards the three below
+    std::vector<TRetryResult> m_retryResults;
+    QStringList m_retryNotes;
+    QString m_retryFailure;
 };
 
 // The viewer over a run's errors, modal through the seam; the time suffix of

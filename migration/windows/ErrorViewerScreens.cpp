@@ -2,7 +2,9 @@
 
 #include "foundation/StringResource.h"
 #include "migration/ErrorReexecution.h"
+#include "foundation/TextFormat.h"
 #include "migration/windows/EditSQLAndRunForm.h"
+#include "migration/windows/ErrorGridModel.h"
 #include "migration/windows/ErrorListViewForm.h"
 #include "platform/db/DbMemoryCursor.h"
 #include "records/DatasetFieldDef.h"
@@ -13,9 +15,15 @@
 #include "records/PlainFolderData.h"
 #include "records/ReadDataRecord_DataSet.h"
 
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStringList>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTemporaryDir>
 
 namespace {
@@ -87,6 +95,35 @@ void recordSampleRun(TPlainFolderData& folder)
     track.addErrorNoRecord(QStringLiteral("Lost connection to server during query"), QString(), 2013, 1, TErrorType::Connect);
 }
 
+// A run whose customers' errors fill more than one list file.
+void recordLargerRun(TPlainFolderData& folder)
+{
+    TErrInfoList list(&folder);
+    TErrTrack& track = list.tracker();
+    auto cursor = std::make_unique<DbMemoryCursor>();
+    cursor->addField(QStringLiteral("CUSTOMER_ID"), ftInteger);
+    cursor->addField(QStringLiteral("NAME"), ftWideString, 40);
+    cursor->addField(QStringLiteral("CITY"), ftWideString, 40);
+    for (int i = 1; i <= 760; ++i)
+        cursor->addRow({DbValue::integer(1000 + i), DbValue::string(QStringLiteral("Customer %1").arg(i)),
+                        DbValue::string(i % 3 ? QStringLiteral("Lyon") : QStringLiteral("上海"))});
+    TReadDataRecord_DataSet row(std::make_unique<TDumpRowQuery>(std::move(cursor)), nullptr);
+    TDatasetFieldDefList defs;
+    defs.fillFromQuery(*row.query());
+    TStringList names;
+    for (int i = 0; i < defs.defCount(); ++i)
+        names.add(defs.defAt(i).name);
+    for (const auto& [table, dest, count] : {std::tuple{"DEMO_CUSTOMERS", "demo_customers", 700}, std::tuple{"DEMO_ORDERS", "demo_orders", 60}}) {
+        track.beginTable(QString::fromLatin1(table), QString::fromLatin1(dest));
+        track.setTableContext(&defs, nullptr, names);
+        for (int i = 0; i < count; ++i, row.query()->next())
+            track.addError(i % 4 ? QStringLiteral("Duplicate entry '%1' for key 'PRIMARY'").arg(1001 + i)
+                                 : QStringLiteral("Data too long for column 'NAME' at row 1"),
+                           QStringLiteral("insert into `%1` (`CUSTOMER_ID`,`NAME`,`CITY`) values (:p0,:p1,:p2)").arg(QString::fromLatin1(dest)),
+                           i % 4 ? 1062 : 1406, 1, &row, TErrorType::Insert);
+    }
+}
+
 // The sample row against columns narrower than its values.
 QStringList sampleCheckReasons(const TErrInfo& error)
 {
@@ -147,6 +184,54 @@ void errorViewerPictures(const QString&, const TSaveScreen& save)
         save(&form, QStringLiteral("viewer-table-info"));
     }
     {
+        // The grid over a run of two list files and more.
+        QTemporaryDir largerScratch;
+        TPlainFolderData larger(largerScratch.path());
+        recordLargerRun(larger);
+        TErrInfoList run(&larger);
+        run.tracker().openErrorInfo();
+        run.tracker().setErrorStates({{2, 1}, {3, 1}, {6, 2}});
+        TErrorListView_Form form(&run, nullptr);
+        form.show();
+        save(&form, QStringLiteral("viewer-grid"));
+        form.filterTable(QStringLiteral("DEMO_CUSTOMERS"));
+        form.findChild<QLineEdit*>(QStringLiteral("Edit_TextFilter"))->setText(QStringLiteral("too long"));
+        form.grid()->selectRow(1);
+        save(&form, QStringLiteral("viewer-grid-filtered"));
+        form.findChild<QLineEdit*>(QStringLiteral("Edit_TextFilter"))->clear();
+        auto* states = form.findChild<QComboBox*>(QStringLiteral("ComboBox_StateFilter"));
+        states->setCurrentIndex(states->findData(1));
+        save(&form, QStringLiteral("viewer-grid-state"));
+        states->setCurrentIndex(0);
+        // The retry's progress as it shows while the rows run.
+        auto* progress = form.findChild<QProgressBar*>(QStringLiteral("ProgressBar_Reexecute"));
+        progress->setRange(0, 700);
+        progress->setValue(300);
+        progress->setFormat(formatText(resourceText(QStringLiteral("MainDataResource"), QStringLiteral("ErrorListViewForm"),
+                                                    QStringLiteral("Reexecute_Running")),
+                                       {300, 700}));
+        progress->setVisible(true);
+        form.findChild<QPushButton*>(QStringLiteral("Button_ReexecuteStop"))->setVisible(true);
+        save(&form, QStringLiteral("viewer-grid-reexecuting"));
+    }
+    {
+        // A list file that breaks off: the grid says so.
+        QTemporaryDir damagedScratch;
+        TPlainFolderData damaged(damagedScratch.path());
+        recordLargerRun(damaged);
+        QFile second(damagedScratch.filePath(QStringLiteral("error/error1.errlist")));
+        if (second.open(QIODevice::ReadWrite))
+            second.resize(second.size() / 2);
+        second.close();
+        TErrInfoList run(&damaged);
+        run.tracker().openErrorInfo();
+        TErrorListView_Form form(&run, nullptr);
+        form.show();
+        while (form.gridModel().readMore()) {
+        }
+        save(&form, QStringLiteral("viewer-grid-damaged"));
+    }
+    {
         TFrom_EditSQLAndRun dialog(QStringLiteral("insert into `demo_orders` (`ORDER_ID`,`CUSTOMER`,`AMOUNT`) values  (:p0,:p1,:p4)"),
                                    {});
         dialog.show();
@@ -160,4 +245,13 @@ void errorViewerPictures(const QString&, const TSaveScreen& save)
     messagePicture(formatStringResource(1002, {sampleCheckReasons(*list.errorAt(1)).join(QStringLiteral("\r\n"))}),
                    QStringLiteral("message-check-invalid"), save);
     messagePicture(stringResourceText(1003), QStringLiteral("message-check-valid"), save);
+    const auto viewerText = [](const char* key) {
+        return resourceText(QStringLiteral("MainDataResource"), QStringLiteral("ErrorListViewForm"), QString::fromLatin1(key));
+    };
+    messagePicture(formatText(viewerText("Reexecute_TableQuestion"), {700, QStringLiteral("DEMO_CUSTOMERS")}),
+                   QStringLiteral("message-reexecute-table-question"), save);
+    messagePicture(formatText(viewerText("Reexecute_Summary"), {3, 2, 1}) + QStringLiteral("\r\n")
+                       + formatText(viewerText("Reexecute_Skipped"), {1}) + QStringLiteral("\r\n\r\n")
+                       + QStringLiteral("0004 demo_customers: Duplicate entry '1004' for key 'PRIMARY'"),
+                   QStringLiteral("message-reexecute-summary"), save);
 }

@@ -11,12 +11,18 @@
 #include "migration/RunManifest.h"
 #include "migration/windows/DesktopOperations.h"
 #include "migration/windows/EditSQLAndRunForm.h"
+#include "migration/windows/ErrorGridFilter.h"
+#include "migration/windows/ErrorGridModel.h"
 #include "migration/windows/ErrorListViewForm.h"
 #include "migration/windows/ErrorRecordEditors.h"
+#include "platform/db/DbMemoryCursor.h"
+#include "records/DatasetFieldDef.h"
+#include "records/DumpTableData.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
 #include "records/ErrorFileReport.h"
 #include "records/PlainFolderData.h"
+#include "records/ReadDataRecord_DataSet.h"
 #include "shell/DBOption.h"
 #include "shell/GlobalOptions.h"
 #include "shell/IDBConvert.h"
@@ -24,16 +30,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QThread>
+#include <QtTest/QTest>
 #include <QToolButton>
 
 namespace {
@@ -59,6 +72,26 @@ protected:
         T* found = form->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
+    }
+    // Lets the window work (timers, the retry's polling) until done, at most ms.
+    template <class F> static bool waitFor(F done, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
+        }
+        return done();
+    }
+    // The grid's column as shown, row by row.
+    static QStringList gridColumn(const TErrorListView_Form& form, int column)
+    {
+        QStringList texts;
+        const QAbstractItemModel* model = form.grid()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts << model->index(row, column).data().toString();
+        return texts;
     }
     static QStringList items(const QListWidget* list)
     {
@@ -95,7 +128,8 @@ TEST_F(ErrorListView, NavigatesTheFilesOfARealRunAndLaysOutTheRecord)
     form.show();
     EXPECT_EQ(child<QLabel>(&form, "Label_ErrorCount")->text(), QStringLiteral("Total 423 errors"));
     EXPECT_EQ(child<QLabel>(&form, "Label_NowFileInfo")->text(), QStringLiteral("Viewing errors (1-300)"));
-    EXPECT_EQ(items(form.listBox()), QStringList{QStringLiteral("table VIEW_ROWS, 300 errors")});
+    // The file holds 300 of the table's errors; the run 423.
+    EXPECT_EQ(items(form.listBox()), QStringList{QStringLiteral("table VIEW_ROWS, 300 errors here, 423 in the run")});
     EXPECT_EQ(child<QTabWidget>(&form, "PageControl1")->currentWidget()->objectName(), QStringLiteral("TabSheet_TableInfo"));
     EXPECT_EQ(child<QLabel>(&form, "Label_DestTableNameValue")->text(), QStringLiteral("view_rows"));
     EXPECT_FALSE(child<QToolButton>(&form, "SpeedButton_up")->isEnabled());
@@ -130,7 +164,7 @@ TEST_F(ErrorListView, NavigatesTheFilesOfARealRunAndLaysOutTheRecord)
 
     form.nextFile();
     EXPECT_EQ(child<QLabel>(&form, "Label_NowFileInfo")->text(), QStringLiteral("Viewing errors (301-423)"));
-    EXPECT_EQ(items(form.listBox()), QStringList{QStringLiteral("table VIEW_ROWS, 123 errors")});
+    EXPECT_EQ(items(form.listBox()), QStringList{QStringLiteral("table VIEW_ROWS, 123 errors here, 423 in the run")});
     form.nextFile();
     EXPECT_EQ(child<QLabel>(&form, "Label_NowFileInfo")->text(), QStringLiteral("Viewing errors (301-423)"));
     form.openSelected();
@@ -368,6 +402,247 @@ TEST_F(ErrorListView, TheToolsRunTheRowAgainAndKeepTheState)
     EXPECT_TRUE(older.questions.at(0).startsWith(QStringLiteral("The exact value of STAMP is not known")))
         << older.questions.at(0).toStdString();
     EXPECT_TRUE(older.messages.isEmpty()) << "answered No: nothing ran";
+}
+
+// A run of 30,000 errors (of two tables, and one without a table) written by
+// the tracker, each error's row carrying its number.
+void recordLargeRun(const QString& work)
+{
+    TPlainFolderData data(work);
+    TErrInfoList list(&data);
+    TErrTrack& track = list.tracker();
+    auto cursor = std::make_unique<DbMemoryCursor>();
+    cursor->addField(QStringLiteral("ID"), ftInteger);
+    cursor->addField(QStringLiteral("NAME"), ftWideString, 20);
+    for (int i = 1; i <= 30000; ++i)
+        cursor->addRow({DbValue::integer(i), DbValue::string(QStringLiteral("name %1").arg(i))});
+    TReadDataRecord_DataSet row(std::make_unique<TDumpRowQuery>(std::move(cursor)), nullptr);
+    TDatasetFieldDefList defs;
+    defs.fillFromQuery(*row.query());
+    TStringList names;
+    names.add(QStringLiteral("ID"));
+    names.add(QStringLiteral("NAME"));
+    int n = 0;
+    for (const auto& [table, count] : {std::pair{"BIG", 20000}, std::pair{"SMALL", 9999}}) {
+        track.beginTable(QString::fromLatin1(table), QString::fromLatin1(table).toLower());
+        track.setTableContext(&defs, nullptr, names);
+        for (int i = 0; i < count; ++i, row.query()->next())
+            track.addError(QStringLiteral("Duplicate entry '%1' for key 'PRIMARY'").arg(++n), QStringLiteral("insert"), 1062, 1,
+                           &row, TErrorType::Insert);
+    }
+    track.beginTable(QString(), QString());
+    track.addErrorNoRecord(QStringLiteral("Lost connection"), QString(), 2013, 1, TErrorType::Connect);
+}
+
+TEST_F(ErrorListView, TheGridOfThirtyThousandErrorsOpensAtOnceAndFiltersByTableMessageAndState)
+{
+    const QString work = tmp.filePath(QStringLiteral("work"));
+    recordLargeRun(work);
+    TPlainFolderData data(work);
+    TErrInfoList list(&data);
+    list.tracker().openErrorInfo();
+    list.tracker().setErrorStates({{20001, 1}, {20002, 2}});
+
+    QElapsedTimer opening;
+    opening.start();
+    TErrorListView_Form form(&list, nullptr);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_LT(opening.elapsed(), 1000);
+    EXPECT_GT(form.grid()->model()->rowCount(), 0) << "rows at once";
+    ASSERT_TRUE(waitFor([&] { return form.gridModel().runIndex().complete(); }, 60000));
+
+    auto* tables = child<QComboBox>(&form, "ComboBox_TableFilter");
+    QStringList entries;
+    for (int i = 0; i < tables->count(); ++i)
+        entries << tables->itemText(i);
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("All tables (30000)"), QStringLiteral("BIG (20000)"),
+                                    QStringLiteral("SMALL (9999)"), QStringLiteral("Without a table (1)")}));
+    // The file's group says how many of the table's errors it holds, and the run's.
+    EXPECT_EQ(items(form.listBox()), QStringList{QStringLiteral("table BIG, 300 errors here, 20000 in the run")});
+
+    QElapsedTimer filtering;
+    filtering.start();
+    form.filterTable(QStringLiteral("small"));
+    EXPECT_EQ(form.grid()->model()->rowCount(), 9999);
+    EXPECT_LT(filtering.elapsed(), 1000);
+    EXPECT_EQ(form.grid()->model()->index(0, TErrorGridModel::NumberColumn).data().toString(), QStringLiteral("20001"));
+    EXPECT_EQ(form.grid()->model()->index(0, TErrorGridModel::KeysColumn).data().toString(),
+              QStringLiteral("ID=20001, NAME=name 20001"));
+    EXPECT_EQ(child<QLabel>(&form, "Label_GridCount")->text(), QStringLiteral("9999 of 30000 errors shown"));
+
+    auto* states = child<QComboBox>(&form, "ComboBox_StateFilter");
+    states->setCurrentIndex(states->findData(1));
+    EXPECT_EQ(gridColumn(form, TErrorGridModel::NumberColumn), QStringList{QStringLiteral("20001")});
+    EXPECT_EQ(gridColumn(form, TErrorGridModel::StateColumn), QStringList{QStringLiteral("Reexecuted")});
+    states->setCurrentIndex(0);
+    form.filterTable(QString());
+    child<QLineEdit>(&form, "Edit_TextFilter")->setText(QStringLiteral("entry '25001'"));
+    ASSERT_EQ(gridColumn(form, TErrorGridModel::NumberColumn), QStringList{QStringLiteral("25001")});
+
+    // Picking it shows it whole: its file is loaded, the error shown with its row.
+    form.grid()->setCurrentIndex(form.grid()->model()->index(0, 0));
+    EXPECT_EQ(child<QLabel>(&form, "Label_NowFileInfo")->text(), QStringLiteral("Viewing errors (24901-25200)"));
+    EXPECT_EQ(child<QPlainTextEdit>(&form, "Memo_ErrorMsg")->toPlainText(),
+              QStringLiteral("Duplicate entry '25001' for key 'PRIMARY'"));
+    EXPECT_EQ(form.listBox()->currentItem()->text(), QStringLiteral("Error [25001]:Insert record error"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(form.editors().editorAt(0))->text(), QStringLiteral("25001"));
+    // Five digits stay five on the command line too.
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    EXPECT_EQ(runQuenlorErrors({QStringLiteral("quenlor-errors"), QStringLiteral("show"), work, QStringLiteral("--file"),
+                                QStringLiteral("84")},
+                               o, e),
+              0);
+    EXPECT_TRUE(out.contains(QStringLiteral("Error 25001: Insert record error\n"))) << out.left(400).toStdString();
+
+    // Return in the grid or a filter stays in the window (Close is its default button).
+    QTest::keyClick(form.grid(), Qt::Key_Return);
+    QTest::keyClick(child<QLineEdit>(&form, "Edit_TextFilter"), Qt::Key_Return);
+    QTest::keyClick(child<QComboBox>(&form, "ComboBox_TableFilter"), Qt::Key_Return);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
+
+    // Sorted by number, last first.
+    child<QLineEdit>(&form, "Edit_TextFilter")->clear();
+    form.grid()->sortByColumn(TErrorGridModel::NumberColumn, Qt::DescendingOrder);
+    EXPECT_EQ(form.grid()->model()->index(0, 0).data().toString(), QStringLiteral("30000"));
+}
+
+// A list file the index names but that breaks off: the grid lists the errors
+// before the break and says which file is damaged; going to it says why.
+TEST_F(ErrorListView, ADamagedListFileIsNamedAndItsWholeErrorsListed)
+{
+    const QString work = tmp.filePath(QStringLiteral("work"));
+    {
+        TPlainFolderData data(work);
+        TErrInfoList list(&data);
+        list.tracker().beginTable(QStringLiteral("T"), QStringLiteral("t"));
+        for (int i = 1; i <= 700; ++i)
+            list.tracker().addErrorNoRecord(QStringLiteral("refused %1").arg(i), QStringLiteral("insert into t values (%1)").arg(i),
+                                            1062, 1, TErrorType::Insert);
+    }
+    QFile second(work + QStringLiteral("/error/error1.errlist"));
+    ASSERT_TRUE(second.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(second.resize(second.size() / 2));
+    second.close();
+
+    TPlainFolderData data(work);
+    TErrInfoList list(&data);
+    list.tracker().openErrorInfo();
+    TScriptedSeam seam;
+    TErrorListView_Form form(&list, nullptr);
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return form.gridModel().runIndex().complete(); }, 30000));
+    auto* notes = child<QLabel>(&form, "Label_GridNotes");
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_TRUE(notes->text().contains(QStringLiteral("/error/error1.errlist\" is damaged ("))) << notes->text().toStdString();
+    const int listed = form.grid()->model()->rowCount();
+    EXPECT_GT(listed, 300 + 100);
+    EXPECT_LT(listed, 700);
+    EXPECT_TRUE(notes->text().contains(QStringLiteral("only its first %1 errors are listed").arg(listed - 400)))
+        << notes->text().toStdString();
+    EXPECT_EQ(gridColumn(form, TErrorGridModel::NumberColumn).last(), QStringLiteral("0700"));
+
+    form.nextFile();
+    ASSERT_EQ(seam.messages.size(), 1);
+    EXPECT_FALSE(seam.messages.at(0).isEmpty());
+    form.nextFile();
+    EXPECT_EQ(child<QLabel>(&form, "Label_NowFileInfo")->text(), QStringLiteral("Viewing errors (601-700)"));
+
+    // The second file a copy of the first (its numbers again), the third gone:
+    // neither is listed, each is named.
+    ASSERT_TRUE(QFile::remove(work + QStringLiteral("/error/error1.errlist")));
+    ASSERT_TRUE(QFile::copy(work + QStringLiteral("/error/error.errlist"), work + QStringLiteral("/error/error1.errlist")));
+    ASSERT_TRUE(QFile::remove(work + QStringLiteral("/error/error2.errlist")));
+    TErrInfoList again(&data);
+    again.tracker().openErrorInfo();
+    TErrorListView_Form other(&again, nullptr);
+    ASSERT_TRUE(waitFor([&] { return other.gridModel().runIndex().complete(); }, 30000));
+    EXPECT_EQ(other.grid()->model()->rowCount(), 300);
+    const QString text = other.findChild<QLabel*>(QStringLiteral("Label_GridNotes"))->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("/error/error1.errlist\" is damaged (its errors are numbered from 1, after 300)")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("/error/error2.errlist\" cannot be read (") + QStringLiteral("File[\"error/error2.errlist\"] not found!)")))
+        << text.toStdString();
+}
+
+// Two tables' refused rows (one table's over two list files): the first
+// table's are run again as a whole with progress while the window answers,
+// then the second's as a selection; the grid shows the states at once and
+// they are kept.
+TEST_F(ErrorListView, ReexecutingATableAndASelectionSetsTheirStates)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    oracleExec({QStringLiteral("drop table if exists \"GRID_A\""), QStringLiteral("drop table if exists \"GRID_B\""),
+                QStringLiteral("create table \"GRID_A\" (\"ID\" numeric(9,0) not null primary key, \"V\" numeric(9,0))"),
+                QStringLiteral("create table \"GRID_B\" (\"ID\" numeric(9,0) not null primary key, \"V\" numeric(9,0))"),
+                QStringLiteral("insert into \"GRID_A\" select g, case when g <= 320 then -g else g end from generate_series(1, 400) g"),
+                QStringLiteral("insert into \"GRID_B\" select g, case when g <= 3 then -g else g end from generate_series(1, 10) g")});
+    mysqlExec({QStringLiteral("drop table if exists grid_a"), QStringLiteral("drop table if exists grid_b"),
+               QStringLiteral("create table grid_a (ID int primary key, V int, constraint grid_a_v check (V >= 0))"),
+               QStringLiteral("create table grid_b (ID int primary key, V int, constraint grid_b_v check (V >= 0))")});
+    TJobOptions options = oneWorker();
+    options.dropDestTable = false;
+    const QString folder = run(writeJob(jobText(QStringLiteral("[Config/Tables]\nGRID_A=grid_a\nGRID_B=grid_b\n"), options),
+                                        QStringLiteral("grid")));
+    ASSERT_FALSE(folder.isEmpty());
+    TPlainFolderData data(folder);
+    TErrInfoList list(&data);
+    list.tracker().openErrorInfo();
+    std::unique_ptr<IDBConvert> job = loadJobForErrors(list);
+    ASSERT_NE(job, nullptr);
+    mysqlExec({QStringLiteral("alter table grid_a drop constraint grid_a_v"),
+               QStringLiteral("alter table grid_b drop constraint grid_b_v")});
+
+    TScriptedSeam seam;
+    seam.answer = true;
+    TErrorListView_Form form(&list, job.get());
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return form.gridModel().runIndex().complete(); }, 30000));
+    EXPECT_FALSE(child<QPushButton>(&form, "Button_ReexecuteTable")->isEnabled()) << "no table chosen";
+    form.filterTable(QStringLiteral("GRID_A"));
+    ASSERT_EQ(form.grid()->model()->rowCount(), 320);
+    ASSERT_TRUE(child<QPushButton>(&form, "Button_ReexecuteTable")->isEnabled());
+    form.reexecuteTable();
+    EXPECT_EQ(seam.questions.value(0),
+              QStringLiteral("Reexecute the 320 waiting insert errors of table GRID_A against the job's destination?"));
+    EXPECT_TRUE(form.reexecuting());
+    EXPECT_TRUE(child<QProgressBar>(&form, "ProgressBar_Reexecute")->isVisible());
+    EXPECT_FALSE(child<QToolButton>(&form, "SpeedButton_reExecute")->isEnabled()) << "one user of the connection at a time";
+    ASSERT_TRUE(waitFor([&] { return !form.reexecuting(); }, 120000));
+    ASSERT_EQ(seam.messages.size(), 1) << seam.messages.join(u'\n').toStdString();
+    EXPECT_EQ(seam.messages.at(0), QStringLiteral("Reexecuted 320 errors: 320 arrived, 0 failed."));
+    EXPECT_EQ(gridColumn(form, TErrorGridModel::StateColumn), QStringList(320, QStringLiteral("Reexecuted")));
+    EXPECT_FALSE(child<QProgressBar>(&form, "ProgressBar_Reexecute")->isVisible());
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from grid_a")), QStringList{QStringLiteral("400")});
+
+    // The other table's errors, chosen in the grid: one of them run again already by hand is left.
+    form.filterTable(QStringLiteral("GRID_B"));
+    ASSERT_EQ(form.grid()->model()->rowCount(), 3);
+    list.tracker().setErrorState(322, 2);
+    form.gridModel().setState(322, 2);
+    form.grid()->selectAll();
+    form.reexecuteSelected();
+    ASSERT_TRUE(waitFor([&] { return !form.reexecuting(); }, 120000));
+    ASSERT_EQ(seam.messages.size(), 2);
+    EXPECT_TRUE(seam.messages.at(1).startsWith(QStringLiteral("Reexecuted 2 errors: 2 arrived, 0 failed.\r\n1 selected "
+                                                              "errors were left out")))
+        << seam.messages.at(1).toStdString();
+    EXPECT_EQ(gridColumn(form, TErrorGridModel::StateColumn),
+              (QStringList{QStringLiteral("Reexecuted"), QStringLiteral("SQL has been executed"), QStringLiteral("Reexecuted")}));
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from grid_b")), QStringList{QStringLiteral("9")});
+
+    // Kept for the next viewing and the command line.
+    TErrInfoList again(&data);
+    again.tracker().openErrorInfo();
+    again.tracker().lastErrorFile();
+    EXPECT_EQ(again.errorAt(again.errorCount() - 1)->state, 1);
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    EXPECT_EQ(runQuenlorErrors({QStringLiteral("quenlor-errors"), QStringLiteral("show"), folder}, o, e), 0);
+    EXPECT_EQ(out.count(QStringLiteral("  State: Reexecuted\n")), 322);
 }
 
 } // namespace
