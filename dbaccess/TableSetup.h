@@ -26,6 +26,13 @@ QString fullDestinationName(const QString& table, const TDBOption& naming);
 // "Table ... already held N rows before this run", in the current language.
 QString rowsHeldBeforeText(const QString& table, qint64 rows);
 
+// The destination columns a created table gets for the source's mapped
+// columns (in.fieldMap, destination=source lines): names, sizes, NOT NULL and
+// the type the kind's mapping table gives. None when a mapped source column
+// has no metadata; missingSource then names it.
+std::unique_ptr<TFieldMetadataList> destinationFields(const TImportTableSource& in, int destKind,
+                                                      QString* missingSource = nullptr);
+
 // One mapped destination column, resolved once per table.
 struct TDestColumn {
     int line = 0;             // field map line: the parameter is :p<line>
