@@ -2,6 +2,7 @@
 
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBConnection.h"
+#include "dbaccess/HeldRows.h"
 #include "dbaccess/MySqlColumnDefinition.h"
 #include "dbaccess/QualifiedTableName.h"
 #include "dbaccess/TableSetup.h"
@@ -289,7 +290,7 @@ private:
     void readDestination()
     {
         std::unique_ptr<DbQuery> q = m_dest->openSQL(
-            QStringLiteral("select @@collation_database, @@character_set_database, @@lower_case_table_names"));
+            QStringLiteral("select @@collation_database, @@character_set_database, @@lower_case_table_names, version()"));
         if (!q->eof()) {
             m_out.collation = q->field(0).asString();
             const QString charset = q->field(1).asString().toLower();
@@ -299,6 +300,10 @@ private:
                                                                                           : 4;
         }
         m_caseBlind = m_out.collation.endsWith(QLatin1String("_ci"));
+        if (!q->eof()) {
+            m_namesCaseBlind = q->field(2).asString().trimmed() != QLatin1String("0");
+            m_mariaDb = q->field(3).asString().contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
+        }
     }
 
     // Single-row inserts into a temporary table in transactions of 300, as a run writes rows.
@@ -455,8 +460,9 @@ private:
     void noteExisting(TAssessTable& table, const QString& fullName,
                       std::vector<std::pair<QString, TMySqlColumnDefinition>>& existing)
     {
-        const QString form = m_dest->generator().tableNameForm(fullName);
-        const qint64 held = m_dest->getSQLValue(QStringLiteral("select count(*) from %1").arg(form)).toLongLong();
+        // As the run asks it before any row moves.
+        const THeldRows heldRows = countHeldRows(*m_dest, fullName);
+        const qint64 held = heldRows.rows;
         m_out.queries << assessText(QStringLiteral("qDestCount"), {table.destination});
         if (m_job.dropDestTable) {
             table.findings.push_back({TAssessFinding::Change, QStringLiteral("drop"),
@@ -469,6 +475,12 @@ private:
         } else {
             table.findings.push_back({TAssessFinding::Change, QStringLiteral("append"),
                                       assessText(QStringLiteral("append"), {table.destination, rowsText(held)}), held, {}});
+            if (held > 0)
+                table.findings.push_back(
+                    {heldRows.keyed ? TAssessFinding::Refused : TAssessFinding::Note, QStringLiteral("heldKeys"),
+                     assessText(heldRows.keyed ? QStringLiteral("heldKeyed") : QStringLiteral("heldUnkeyed"),
+                                {rowsText(held)}),
+                     -1, {}});
         }
         existing = readMySqlColumnDefinitions(*m_dest, fullName);
     }
@@ -530,6 +542,11 @@ private:
             if (!blob.isEmpty())
                 addLimit(table, QStringLiteral("indexKey"),
                          assessText(QStringLiteral("indexLob"), {index->name, blob}), index->isPrimary);
+            else if (key > kMostKeyBytes && m_mariaDb && index->isUnique && !index->isPrimary)
+                table.findings.push_back({TAssessFinding::Note, QStringLiteral("indexKey"),
+                                          assessText(QStringLiteral("indexBytesHash"),
+                                                     {index->name, rowsText(key), kMostKeyBytes}),
+                                          -1, {}});
             else if (key > kMostKeyBytes)
                 addLimit(table, QStringLiteral("indexKey"),
                          assessText(index->isPrimary ? QStringLiteral("primaryKeyBytes") : QStringLiteral("indexBytes"),
@@ -804,11 +821,20 @@ private:
         QHash<QString, QStringList> byName;
         for (const TAssessTable& table : m_out.tables)
             byName[table.destination.toLower()] << table.destination + QStringLiteral(" (") + table.source + u')';
-        for (auto it = byName.begin(); it != byName.end(); ++it)
-            if (it->size() > 1)
-                m_out.jobFindings.push_back({TAssessFinding::Refused, QStringLiteral("nameCase"),
-                                             assessText(QStringLiteral("tableCase"), {it->join(QStringLiteral(", "))}),
-                                             -1, {}});
+        QHash<QString, QSet<QString>> exact;
+        for (const TAssessTable& table : m_out.tables)
+            exact[table.destination.toLower()].insert(table.destination);
+        for (auto it = byName.begin(); it != byName.end(); ++it) {
+            if (it->size() < 2)
+                continue;
+            // On a server that keeps letter case apart the names are two tables; one name twice is one table.
+            const bool oneTable = m_namesCaseBlind || exact.value(it.key()).size() < it->size();
+            m_out.jobFindings.push_back({oneTable ? TAssessFinding::Refused : TAssessFinding::Note,
+                                         QStringLiteral("nameCase"),
+                                         assessText(oneTable ? QStringLiteral("tableCase") : QStringLiteral("tableCaseApart"),
+                                                    {it->join(QStringLiteral(", "))}),
+                                         -1, {}});
+        }
     }
 
     void readObjects()
@@ -832,6 +858,8 @@ private:
     TCopyOptions m_options;
     int m_charBytes = 4;
     bool m_caseBlind = true;
+    bool m_namesCaseBlind = true; // lower_case_table_names is not 0
+    bool m_mariaDb = false;       // makes a too long unique key as a hash index
 };
 
 QString severityMark(TAssessFinding::Severity s)
