@@ -33,7 +33,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTextStream>
+
+#include <functional>
 
 #include <cstdio>
 
@@ -71,7 +74,7 @@ double screenClock() { return g_screenClock; }
 
 // The demo job's run in rows: two tables copied, the third under way (or,
 // finished, every table copied; stopped, cut short in the third).
-void feedDemoRun(bool finished, bool stopped)
+void feedDemoRun(bool finished, bool stopped, const std::function<void()>& onStep = {})
 {
     TRunProgress& run = runProgress();
     run.setClock(&screenClock);
@@ -99,6 +102,8 @@ void feedDemoRun(bool finished, bool stopped)
             g_screenClock += tables[i].seconds / steps;
             run.addRows(i, tables[i].rows / steps + (step == steps - 1 ? tables[i].rows % steps : 0));
             run.figures();
+            if (onStep)
+                onStep();
         }
         if (i == 2)
             run.addErrors(i, 2); // the page's "Found 2 errors"
@@ -161,6 +166,17 @@ void progressPicture(const QString& language, bool finished, bool stopped = fals
     save(&form, language,
          stopped ? QStringLiteral("main-progress-stopped")
                  : (finished ? QStringLiteral("main-progress-finished") : QStringLiteral("main-progress-running")));
+    if (finished && !stopped) {
+        // The same run again, the panel reading it at every step: its plot of rows per second.
+        TRunProgressPanel* panel = progressFrame->runPanel();
+        runProgress().clear();
+        panel->refresh();
+        feedDemoRun(true, false, [panel] { panel->refresh(); });
+        panel->refresh();
+        panel->tabs()->setCurrentIndex(1);
+        settle();
+        save(&form, language, QStringLiteral("main-progress-rate"));
+    }
     runProgress().clear();
     runProgress().setClock(nullptr);
 }

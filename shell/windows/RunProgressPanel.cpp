@@ -128,6 +128,14 @@ TRunProgressPanel::TRunProgressPanel(QProgressBar* bar, QPlainTextEdit* memo, QW
     m_rateAxis = new QValueAxis(m_chart);
     m_rateAxis->setLabelFormat(QStringLiteral("%.0f"));
     m_rateAxis->setRange(0, 1);
+    // The page is small: small labels, no axis titles (the tab names the plot), the legend beside it.
+    QFont small = m_chart->font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.75));
+    m_timeAxis->setLabelsFont(small);
+    m_rateAxis->setLabelsFont(small);
+    m_chart->legend()->setFont(small);
+    m_timeAxis->setTickCount(3);
+    m_rateAxis->setTickCount(3);
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_rateAxis, Qt::AlignLeft);
     m_overall = new QLineSeries(m_chart);
@@ -171,8 +179,6 @@ void TRunProgressPanel::retext()
     m_tabs->setTabText(0, resourceText(kModule, kPlotSection, QStringLiteral("Tab_Tables")));
     m_tabs->setTabText(1, resourceText(kModule, kPlotSection, QStringLiteral("Tab_Rate")));
     m_overall->setName(resourceText(kModule, kPlotSection, QStringLiteral("Series_All")));
-    m_timeAxis->setTitleText(resourceText(kModule, kPlotSection, QStringLiteral("Axis_Seconds")));
-    m_rateAxis->setTitleText(resourceText(kModule, kPlotSection, QStringLiteral("Axis_Rate")));
     // Localising blanked the figures and the messages: they are drawn again.
     m_tables->clear();
     m_scrolledTo = -1;
