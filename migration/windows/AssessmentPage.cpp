@@ -161,6 +161,8 @@ TAssessment_Frame* TAssessment_Module::assessmentFrame() const { return qobject_
 
 void TAssessment_Module::load(TFrameModuleUIFrame*)
 {
+    if (m_given)
+        return;
     const IUIContext* context = getContext();
     const QString file = context ? QFileInfo(context->getConfigFileName()).fileName() : QString();
     m_assessment = assessJob(m_job, file);
@@ -180,6 +182,7 @@ void TAssessment_Module::show(TFrameModuleUIFrame* page)
 void TAssessment_Module::setAssessment(TAssessment assessment)
 {
     m_assessment = std::move(assessment);
+    m_given = true;
     show(page);
 }
 

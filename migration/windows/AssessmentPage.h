@@ -56,6 +56,7 @@ public:
 private:
     TCopyConvert& m_job;
     TAssessment m_assessment;
+    bool m_given = false; // set by setAssessment: the servers are not asked
 };
 
 // The page around a job; the caller owns it.

@@ -131,6 +131,10 @@ protected:
     static void nextToRun(TMainForm& form)
     {
         QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        pastSummary(form);
+    }
+    static void pastSummary(TMainForm& form)
+    {
         auto* summary = form.findChild<TAssessment_Frame*>();
         if (summary && summary->isVisible())
             QTest::mouseClick(form.nextButton(), Qt::LeftButton);
@@ -306,6 +310,7 @@ TEST_F(WizardRun, YesToTheExitQuestionDuringARunStopsItWithCountedRowsInTheDesti
     });
     poll.start(5);
     form.next();
+    pastSummary(form);
     EXPECT_TRUE(askedDuringRun) << "the close came after the run";
     EXPECT_EQ(seam.questions, QStringList{QStringLiteral("Are you sure to exit the system?")});
     const QString memo = progressFrame(form)->memo()->toPlainText();
@@ -421,6 +426,7 @@ TEST_F(WizardRun, TheCopyGoesOnWhileTheCloseQuestionIsOpen)
     });
     poll.start(5);
     form.next();
+    pastSummary(form);
     EXPECT_EQ(seam.questions, QStringList{QStringLiteral("Are you sure to exit the system?")});
     ASSERT_GE(rowsAtQuestion, 0) << "the run copied no row";
     EXPECT_GE(rowsAtAnswer, rowsAtQuestion + 3000) << "the copy stood still while the question was open";
