@@ -52,8 +52,9 @@ constexpr int kMostDecimalDigits = 65;
 // The timed read: at most these rows or this time of each table.
 constexpr int kSampleRows = 2000;
 constexpr qint64 kSampleMilliseconds = 1500;
-// The timed write: single-row inserts into a temporary table, as the run sends them.
+// The timed write: batches of rows into a temporary table, as the run sends them.
 constexpr int kProbeRows = 300;
+constexpr int kProbeBatches = 5;
 constexpr int kExampleKeys = 3;
 const QString kCustomPrefix = QStringLiteral("SQL@");
 
@@ -244,7 +245,10 @@ public:
         }
         m_options = context.options();
         readDestination();
-        const TRunPlan plan = makeRunPlan(m_mapping, runChunkRows(m_job), !m_job.clearSourceTable && !m_job.timeSuffix);
+        // Split as the run splits: not with a row limit per table, emptying the source or a time suffix.
+        const bool split = !m_job.clearSourceTable && !m_job.timeSuffix
+            && getOptionInt(QStringLiteral("ExportTableRecordCount")) < 0;
+        const TRunPlan plan = makeRunPlan(m_mapping, runChunkRows(m_job), split);
         m_out.parallel = runParallel(m_job);
         m_out.queries << assessText(QStringLiteral("qPlan"));
         measureDestination();
@@ -318,16 +322,21 @@ private:
                 } catch (const std::exception&) {
                 }
             });
+            // Batches of 300 rows in one statement each, as the run's array execution sends them.
+            QStringList values;
+            for (int i = 0; i < kProbeRows; ++i)
+                values << QStringLiteral("(%1, 'probe row %1', %1.25)").arg(i);
             QElapsedTimer clock;
             clock.start();
             m_dest->execSQL(QStringLiteral("start transaction"));
-            for (int i = 0; i < kProbeRows; ++i)
-                m_dest->execSQL(QStringLiteral("insert into quenlor_assess_probe values (%1, 'probe row %1', %1.25)")
-                                    .arg(i));
+            for (int batch = 0; batch < kProbeBatches; ++batch) {
+                m_dest->execSQL(QStringLiteral("delete from quenlor_assess_probe"));
+                m_dest->execSQL(QStringLiteral("insert into quenlor_assess_probe values ") + values.join(u','));
+            }
             m_dest->execSQL(QStringLiteral("commit"));
             const double seconds = std::max(1e-6, double(clock.nsecsElapsed()) / 1e9);
-            m_out.destRowsPerSecond = kProbeRows / seconds;
-            m_out.queries << assessText(QStringLiteral("qDestProbe"), {kProbeRows});
+            m_out.destRowsPerSecond = kProbeRows * kProbeBatches / seconds;
+            m_out.queries << assessText(QStringLiteral("qDestProbe"), {kProbeRows * kProbeBatches});
         } catch (const std::exception&) {
             m_out.destRowsPerSecond = 0;
         }
@@ -433,9 +442,10 @@ private:
             probeCreate(table);
         if (table.rows < 0)
             table.rows = 0;
+        // A worker reads ahead while it writes: the slower side sets the pace.
         double perRow = table.sampleRowsPerSecond > 0 ? 1.0 / table.sampleRowsPerSecond : 0;
         if (m_out.destRowsPerSecond > 0)
-            perRow += 1.0 / m_out.destRowsPerSecond;
+            perRow = std::max(perRow, 1.0 / m_out.destRowsPerSecond);
         table.seconds = double(table.rows) * perRow;
         for (const TAssessFinding& f : table.findings)
             if (f.severity == TAssessFinding::Refused && f.count > 0 && f.kind != QLatin1String("indexCollation"))
@@ -483,6 +493,19 @@ private:
                      -1, {}});
         }
         existing = readMySqlColumnDefinitions(*m_dest, fullName);
+        // Rows a CHECK constraint refuses are not counted here: the constraints are named instead.
+        try {
+            const std::unique_ptr<TStringList> checks = m_dest->getSQLList(
+                QStringLiteral("select CONSTRAINT_NAME from information_schema.TABLE_CONSTRAINTS where "
+                               "CONSTRAINT_SCHEMA = database() and CONSTRAINT_TYPE = 'CHECK' and TABLE_NAME = '%1' "
+                               "order by CONSTRAINT_NAME")
+                    .arg(QString(fullName).replace(u'\'', QStringLiteral("''")).replace(u'\\', QStringLiteral("\\\\"))));
+            if (checks && checks->count() > 0)
+                table.findings.push_back({TAssessFinding::Note, QStringLiteral("checks"),
+                                          assessText(QStringLiteral("destChecks"), {checks->lines().join(QStringLiteral(", "))}),
+                                          -1, {}});
+        } catch (const std::exception&) {
+        }
     }
 
     void addLimit(TAssessTable& table, const QString& kind, const QString& text, bool refusesTable)
@@ -740,7 +763,7 @@ private:
                 table.findings.push_back(std::move(f));
             }
         }
-        checkKeyCollisions(table, fieldMap, defs, indexes, tableForm, willCreate);
+        checkKeyCollisions(table, defs, indexes, tableForm, willCreate);
         if (!lobs.isEmpty()) {
             std::unique_ptr<DbQuery> q =
                 m_source->openSQL(QStringLiteral("select %1 from %2").arg(lobs.join(QStringLiteral(", ")), tableForm));
@@ -757,8 +780,8 @@ private:
     }
 
     // Keys Oracle keeps apart that the destination's case-blind, trailing-blank-blind collation joins.
-    void checkKeyCollisions(TAssessTable& table, const TStringList& fieldMap, const TDatasetFieldDefList& defs,
-                            const TIndexMetadataList* indexes, const QString& tableForm, bool willCreate)
+    void checkKeyCollisions(TAssessTable& table, const TDatasetFieldDefList& defs, const TIndexMetadataList* indexes,
+                            const QString& tableForm, bool willCreate)
     {
         if (!m_caseBlind || !indexes)
             return;
@@ -812,7 +835,6 @@ private:
             for (; !e->eof(); e->next())
                 f.examples << e->field(0).asString() + QStringLiteral(" / ") + e->field(1).asString();
             table.findings.push_back(std::move(f));
-            (void)fieldMap;
         }
     }
 
