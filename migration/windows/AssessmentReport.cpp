@@ -48,6 +48,8 @@ QChart* barChart(const QString& title, const QString& setName, const QStringList
     auto* axis = new QValueAxis;
     const qreal top = values.isEmpty() ? 1 : *std::max_element(values.begin(), values.end());
     axis->setRange(0, top > 0 ? top * 1.15 : 1);
+    // Ticks at round values, so that the labels read true.
+    axis->applyNiceNumbers();
     axis->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(axis, Qt::AlignBottom);
     series->attachAxis(axis);
