@@ -16,6 +16,7 @@
 # the top of it printed); its figures are then slower than without.
 # The jobs copy with one worker and no split (BENCH_PARALLEL and BENCH_CHUNK_ROWS change that;
 # bench/parallel_bench.sh measures the workers).
+# Beside the rows' runs it times `quenlor-run JOB --assess` of the same job.
 # Usage (as root): bench/run_bench.sh [ROWS]   (build in $QUENLOR_BUILD_DIR, default build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -134,6 +135,16 @@ bulk() {
   my -e "drop table \`$db\`.$table"
 }
 
+# assess NAME: times quenlor-run --assess of the job (it reads, copies nothing); sets secs
+assess() {
+  local start status=0
+  start=$(now)
+  XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config "$run" "$work/$1.Tvcfg" --assess --lang EN \
+    >"$work/assess.out" 2>&1 || status=$?
+  secs=$(awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }')
+  ((status <= 1)) || { cat "$work/assess.out"; exit 1; }
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 rate() { awk -v r="$1" -v s="$2" 'BEGIN { printf "%d", r / s }'; }
 
@@ -151,6 +162,8 @@ for flush in $flush_modes; do
     quenlor "$program" "$name" bench_run_rows "$rows" "$variant"
     figure[$variant]="$secs $peak_mb"
   done
+  assess rows
+  assess_s=$secs
   bulk bench_run_load bench_run_rows \
     'select "ID", "QTY", "PRICE", "CODE", "CREATED", "SPARSE" from "BENCH_RUN_ROWS"' ""
   load_s=$secs
@@ -163,6 +176,9 @@ for flush in $flush_modes; do
     printf '%-34s %7.1f s  %8d rows/s  ratio %s  (peak RSS %d MiB)\n' "$label" "$s" "$(rate "$rows" "$s")" \
       "$(ratio "$load_s" "$s")" "$mb"
   done
+  read -r s mb <<<"${figure[rows]}"
+  printf '%-34s %7.1f s  (%s of the run; reads, copies nothing)\n' 'quenlor-run --assess' "$assess_s" \
+    "$(ratio "$assess_s" "$s")"
   if (( lob_rows > 0 )); then
     expected=$lob_rows
     mb_total=$(awk -v n="$lob_rows" 'BEGIN { print n * (204800 + 1048576) / 1048576 }')

@@ -36,6 +36,20 @@ namespace {
 constexpr int kIntervalTextLength = 100;
 
 bool isDateOrTimeKind(TReadDataFieldType type) { return type == rftDateTime || type == rftTime; }
+void applyTypeRule(const TColumnTypeRule& rule, TFieldMetadata& field, const TAbsCreateTable& generator)
+{
+    if (!rule.typeName.isEmpty()) {
+        field.setTypeName(rule.typeName);
+        field.setPrecision(rule.precision);
+        field.setScale(rule.scale);
+    }
+    QString text = field.getTypeName() + (rule.bare ? QString() : generator.sizePart(field));
+    if (!rule.charset.isEmpty())
+        text += QStringLiteral(" CHARACTER SET ") + rule.charset;
+    if (!rule.collation.isEmpty())
+        text += QStringLiteral(" COLLATE ") + rule.collation;
+    field.setTypeText(text);
+}
 } // namespace
 
 QString rowsHeldBeforeText(const QString& table, qint64 rows)
@@ -133,25 +147,22 @@ void TTableSetup::countRowsHeldBefore(const QString& full)
         appLog().logWarning(rowsHeldBeforeText(full, m_rowsHeldBefore));
 }
 
-bool TTableSetup::createTable(const TImportTableSource& in, TErrInfoList& errors)
+std::unique_ptr<TFieldMetadataList> destinationFields(const TImportTableSource& in, int destKind,
+                                                      const TAbsCreateTable& generator, const QString& table,
+                                                      const TCopyOptions* objects, QStringList* reports,
+                                                      QString* missingSource)
 {
-    TTableMetadata table(m_table);
-    TFieldMetadataList fields;
-    TAbsCreateTable& generator = m_connection.generator();
-    const TCopyOptions& options = m_connection.context().options();
-    QStringList reports; // what the table does not take over
-    for (qsizetype i = 0; m_fieldMap && i < m_fieldMap->count(); ++i) {
-        if (!TStringList::hasName(m_fieldMap->at(i)))
+    auto fields = std::make_unique<TFieldMetadataList>();
+    for (qsizetype i = 0; in.fieldMap && i < in.fieldMap->count(); ++i) {
+        if (!TStringList::hasName(in.fieldMap->at(i)))
             continue;
-        const QString destName = m_fieldMap->name(i);
-        const QString sourceName = m_fieldMap->valueFromIndex(i);
+        const QString destName = in.fieldMap->name(i);
+        const QString sourceName = in.fieldMap->valueFromIndex(i);
         const TFieldMetadata* source = in.sourceFields ? in.sourceFields->findByName(sourceName) : nullptr;
         if (!source) {
-            // A column without metadata would be created with a guessed type; refuse instead.
-            errors.tracker().addError(
-                QStringLiteral("Source field \"%1\" of table \"%2\" not found").arg(sourceName, m_table), QString(),
-                -1, destKind(), nullptr, TErrorType::CreateTable);
-            return false;
+            if (missingSource)
+                *missingSource = sourceName;
+            return nullptr;
         }
         auto field = std::make_unique<TFieldMetadata>();
         field->setName(destName);
@@ -159,23 +170,44 @@ bool TTableSetup::createTable(const TImportTableSource& in, TErrInfoList& errors
         field->setPrecision(source->getPrecision());
         field->setScale(source->getScale());
         field->setNotNull(source->getNotNull());
-        if (destKind() == in.sourceKind) {
+        if (destKind == in.sourceKind) {
             field->setTypeName(source->getTypeName());
         } else {
             const TDatasetFieldDef* def = in.sourceFieldDefs ? in.sourceFieldDefs->findDef(sourceName) : nullptr;
             const TFieldType type = TFieldType(def ? def->dataType : ftUnknown);
-            field->setTypeName(fieldTypeNameOf(destKind(), type));
+            field->setTypeName(fieldTypeNameOf(destKind, type));
             // An interval travels as its text, which is longer than the catalogue's
             // byte length of the value; size the text column for the longest form.
             if (type == ftOraInterval)
                 field->setLength(std::max(source->getLength(), kIntervalTextLength));
             if (in.typeRules)
                 if (const auto rule = in.typeRules->find(sourceName.toUpper()); rule != in.typeRules->end())
-                    applyTypeRule(rule->second, *field);
+                    applyTypeRule(rule->second, *field, generator);
         }
-        takeOverColumnObjects(m_table, *source, *field, generator, options, reports);
-        fields.add(std::move(field));
+        if (objects && reports)
+            takeOverColumnObjects(table, *source, *field, generator, *objects, *reports);
+        fields->add(std::move(field));
     }
+    return fields;
+}
+
+bool TTableSetup::createTable(const TImportTableSource& in, TErrInfoList& errors)
+{
+    TTableMetadata table(m_table);
+    TAbsCreateTable& generator = m_connection.generator();
+    const TCopyOptions& options = m_connection.context().options();
+    QStringList reports; // what the table does not take over
+    QString missing;
+    const std::unique_ptr<TFieldMetadataList> created =
+        destinationFields(in, destKind(), generator, m_table, &options, &reports, &missing);
+    if (!created) {
+        // A column without metadata would be created with a guessed type; refuse instead.
+        errors.tracker().addError(
+            QStringLiteral("Source field \"%1\" of table \"%2\" not found").arg(missing, m_table), QString(),
+            -1, destKind(), nullptr, TErrorType::CreateTable);
+        return false;
+    }
+    TFieldMetadataList& fields = *created;
     if (in.sourceFields && m_fieldMap)
         takeOverTableObjects(m_table, *in.sourceFields, *m_fieldMap, fields, in.indexes, table, generator, options,
                              reports);
@@ -228,21 +260,6 @@ void TTableSetup::setNextIdentity()
                                            "not be set: %3")
                                 .arg(m_table, m_identityColumn, exceptionMessage(e)));
     }
-}
-
-void TTableSetup::applyTypeRule(const TColumnTypeRule& rule, TFieldMetadata& field) const
-{
-    if (!rule.typeName.isEmpty()) {
-        field.setTypeName(rule.typeName);
-        field.setPrecision(rule.precision);
-        field.setScale(rule.scale);
-    }
-    QString text = field.getTypeName() + (rule.bare ? QString() : m_connection.generator().sizePart(field));
-    if (!rule.charset.isEmpty())
-        text += QStringLiteral(" CHARACTER SET ") + rule.charset;
-    if (!rule.collation.isEmpty())
-        text += QStringLiteral(" COLLATE ") + rule.collation;
-    field.setTypeText(text);
 }
 
 // The mapped columns with their definitions, as the destination table has them now.

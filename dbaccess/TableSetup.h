@@ -8,11 +8,15 @@
 #include "shell/IImportTable.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
 
 class IReadDataRecord;
+
+class TAbsCreateTable;
+struct TCopyOptions;
 class TDatasetFieldDefList;
 class TDBConnection;
 class TErrInfoList;
@@ -25,6 +29,17 @@ class TDBOption;
 QString fullDestinationName(const QString& table, const TDBOption& naming);
 // "Table ... already held N rows before this run", in the current language.
 QString rowsHeldBeforeText(const QString& table, qint64 rows);
+
+// The destination columns a created table gets for the source's mapped
+// columns (in.fieldMap, destination=source lines): names, sizes, NOT NULL and
+// the type the kind's mapping table gives, the run's type rules, and with
+// objects the defaults and comments the options take over (reports: what is
+// not). None when a mapped source column has no metadata; missingSource then
+// names it.
+std::unique_ptr<TFieldMetadataList> destinationFields(const TImportTableSource& in, int destKind,
+                                                      const TAbsCreateTable& generator, const QString& table,
+                                                      const TCopyOptions* objects, QStringList* reports,
+                                                      QString* missingSource = nullptr);
 
 // One mapped destination column, resolved once per table.
 struct TDestColumn {
@@ -74,7 +89,6 @@ private:
     void takeFreeTimeSuffix();
     void countRowsHeldBefore(const QString& fullName);
     bool createTable(const TImportTableSource& in, TErrInfoList& errors);
-    void applyTypeRule(const TColumnTypeRule& rule, TFieldMetadata& field) const;
     void readColumns();
     void refreshColumns();
     void rememberIdentity(const TFieldMetadataList& fields);

@@ -13,6 +13,7 @@
 #include "migration/DumpImport.h"
 #include "migration/ExecuteConvert.h"
 #include "records/ErrTrack.h"
+#include "shell/RunParam.h"
 #include "shell/DBOption.h"
 #include "shell/GlobalOptions.h"
 #include "shell/UIFrameList.h"
@@ -498,14 +499,26 @@ void TCopyConvert::executeExport(TAbsDBDumpData* folder, IUIContext* context)
 
 namespace {
 TRunPageMaker g_runPageMaker = nullptr;
+TSummaryPageMaker g_summaryPageMaker = nullptr;
 } // namespace
 
 void setRunPageMaker(TRunPageMaker maker) { g_runPageMaker = maker; }
+void setSummaryPageMaker(TSummaryPageMaker maker) { g_summaryPageMaker = maker; }
 
 void TCopyConvert::addRunPage(ITitled* owner, int operation, const QString& dumpFileName, TUIFrameList* pages)
 {
     if (!pages)
         return;
+    // A migration shows what it will do first; an unattended "/run" asks nothing.
+    const bool summary = operation == opMove && g_summaryPageMaker && !(hasRunParam() && runParam().runFlag);
+    if (m_summaryPage)
+        pages->remove(m_summaryPage.get());
+    if (summary) {
+        if (!m_summaryPage)
+            m_summaryPage = g_summaryPageMaker(*this, owner);
+        if (m_summaryPage)
+            pages->add(m_summaryPage.get());
+    }
     if (m_runPage) {
         pages->remove(m_runPage.get());
         pages->add(m_runPage.get());

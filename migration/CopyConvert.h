@@ -95,7 +95,8 @@ public:
     void executeImport(TAbsDBDumpData* folder, IUIContext* context) override;
     void executeExport(TAbsDBDumpData* folder, IUIContext* context) override;
     // Appends the progress page (made once by the run-page maker, then moved
-    // to the end again); without a maker nothing is appended.
+    // to the end again), after the summary page for a migration; without a
+    // maker nothing is appended.
     void addRunPage(ITitled* owner, int operation, const QString& dumpFileName, TUIFrameList* pages) override;
     // Copies QuoteFieldName, UppercaseFieldName and TimeSuffix into dbOption().
     void applyRunOptions() override;
@@ -142,6 +143,7 @@ public:
 private:
     void readOptions(const TStringList* init);
 
+    std::unique_ptr<IUIFrame> m_summaryPage; // before the run page of a migration; destroyed with it
     std::unique_ptr<IUIFrame> m_runPage; // destroyed before everything the base holds
     QStringList m_unreadOptions;
 };
@@ -151,6 +153,10 @@ private:
 using TRunPageMaker = std::unique_ptr<IUIFrame> (*)(TCopyConvert& job, ITitled* owner, int operation,
                                                     const QString& dumpFileName);
 void setRunPageMaker(TRunPageMaker maker);
+// The maker of the summary page that a migration's run page follows (the
+// windows install it); without one, or for an unattended "/run", none is added.
+using TSummaryPageMaker = std::unique_ptr<IUIFrame> (*)(TCopyConvert& job, ITitled* owner);
+void setSummaryPageMaker(TSummaryPageMaker maker);
 
 // The desktop program's maker of the mapping's pages (the windows sit above
 // this layer): appends the pages, owned by the mapping, to its list.

@@ -18,6 +18,10 @@
 class TCacheCurrentShowProcess;
 class TCopyMapping;
 
+// Gives each index column its destination name from the field map
+// (destination=source lines); an index over a column not copied is skipped.
+void mapIndexColumns(const TStringList& fieldMap, TIndexMetadataList* indexes);
+
 class TDoExport_CopyConvert {
 public:
     explicit TDoExport_CopyConvert(TCopyMapping* mapping); // not owned
@@ -84,7 +88,6 @@ public:
 
 private:
     int destKind() const;
-    void mapIndexColumns(TIndexMetadataList* indexes) const;
     void showErrorCount(int count) const;
     // Recorded in the list without a record, the error count shown.
     void recordTableFailure(const std::exception& e, TErrInfoList* errors, TErrorType type) const;

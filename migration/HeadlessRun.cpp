@@ -3,6 +3,7 @@
 #include "foundation/PasswordMask.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
+#include "migration/Assessment.h"
 #include "migration/ConsoleShowProcess.h"
 #include "migration/CopyConvert.h"
 #include "migration/DumpImport.h"
@@ -176,6 +177,36 @@ int reportRun(const TRunResult& result, bool failed, const QString& configFile)
         : kExitDone;
 }
 
+TAssessmentReportWriter g_reportWriter = nullptr;
+
+// Prints the assessment, writes its report when asked; the exit status.
+int assessJobHeadless(IDBConvert& job, const THeadlessRun& options, TConsoleShowProcess& display)
+{
+    auto* copyJob = dynamic_cast<TCopyConvert*>(&job);
+    if (!copyJob)
+        return kExitNotRun;
+    if (options.parallel > 0)
+        copyJob->parallel = options.parallel;
+    const TAssessment assessment = assessJob(*copyJob, QFileInfo(options.configFile).fileName());
+    display.finishProgress();
+    if (!assessment.connected) {
+        printLine(stderr, assessment.connectFailure);
+        return kExitNotRun;
+    }
+    std::fputs(maskPasswords(assessmentText(assessment)).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    if (!options.reportFile.isEmpty()) {
+        const QString failure = g_reportWriter ? g_reportWriter(assessment, options.reportFile)
+                                               : QStringLiteral("this program writes no report");
+        if (!failure.isEmpty()) {
+            printLine(stderr, assessText(QStringLiteral("reportFailed"), {options.reportFile, failure}));
+            return std::max(assessmentExitStatus(assessment), kExitErrors);
+        }
+        printLine(stdout, assessText(QStringLiteral("reportWritten"), {options.reportFile}));
+    }
+    return assessmentExitStatus(assessment);
+}
+
 // Verifies the job against a run's folder (empty: its latest run); the exit status.
 int verifyJob(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun& options, const QString& runFolder,
               TConsoleShowProcess& display)
@@ -225,6 +256,8 @@ bool runOperation(const THeadlessRun& options, IDBConvert& job, THeadlessUIConte
 
 } // namespace
 
+void setAssessmentReportWriter(TAssessmentReportWriter writer) { g_reportWriter = writer; }
+
 int runJobHeadless(const THeadlessRun& options)
 {
     TConsoleShowProcess display(stdout, TConsoleShowProcess::isTerminal(stdout));
@@ -232,7 +265,9 @@ int runJobHeadless(const THeadlessRun& options)
     THeadlessUIContext context;
     int status = kExitNotRun;
     if (std::unique_ptr<IDBConvert> job = loadJob(options, context)) {
-        if (options.verify) {
+        if (options.assess) {
+            status = assessJobHeadless(*job, options, display);
+        } else if (options.verify) {
             status = verifyJob(*job, context, options, options.runFolder, display);
         } else {
             bool failed = false;

@@ -24,7 +24,14 @@ struct THeadlessRun {
     QString runFolder;     // --verify against this run instead of the latest
     QString reportFile;
     int parallel = 0;      // --parallel: the workers of a copy, over the job's own value; 0 keeps it
+    bool assess = false;   // --assess: report what a run would meet; nothing is copied
 };
+
+struct TAssessment;
+// Writes the assessment's report file (the windows layer draws its plots and
+// installs the writer); returns an empty text or why it failed.
+using TAssessmentReportWriter = QString (*)(const TAssessment& assessment, const QString& file);
+void setAssessmentReportWriter(TAssessmentReportWriter writer);
 
 // Runs it; returns the exit status (a verification's own statuses included).
 int runJobHeadless(const THeadlessRun& run);

@@ -3,12 +3,16 @@
 
 #include "migration/EditionRegistration.h"
 #include "migration/HeadlessRun.h"
+#include "migration/windows/AssessmentReport.h"
 #include "shell/Startup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -19,6 +23,7 @@ const char kUsage[] =
     "Usage: quenlor-run CONFIG.Tvcfg [--struct] [--parallel N] [--lang EN|CN]\n"
     "       quenlor-run CONFIG.Tvcfg --resume [--parallel N] [--then-verify] [--lang EN|CN]\n"
     "       quenlor-run CONFIG.Tvcfg --verify|--then-verify [--run FOLDER] [--report FILE] [--lang EN|CN]\n"
+    "       quenlor-run CONFIG.Tvcfg --assess [--report FILE.html] [--parallel N] [--lang EN|CN]\n"
     "       quenlor-run CONFIG.Tvcfg --export PACKAGE.Tvdump [--lang EN|CN]\n"
     "       quenlor-run [CONFIG.Tvcfg] --import PACKAGE.Tvdump [--struct] [--lang EN|CN]\n"
     "       quenlor-run --help\n"
@@ -38,7 +43,12 @@ const char kUsage[] =
     "              with the destination tables of the job's latest run\n"
     "  --then-verify  run the job, then verify it\n"
     "  --run FOLDER   verify against the run of this work folder\n"
-    "  --report FILE  write the differences found (first 20 per table) to FILE\n"
+    "  --report FILE  write the differences found (first 20 per table) to FILE;\n"
+    "              with --assess, the assessment as one HTML file with two plots\n"
+    "  --assess    copy nothing: report what a run of the job will meet (types, the\n"
+    "              create statements, MySQL limits crossed, values and keys the\n"
+    "              destination will refuse, tables dropped, emptied or appended to,\n"
+    "              large objects, objects not migrated, an estimated time)\n"
     "  --export P  read the source tables into the dump package P (a new file)\n"
     "              instead of copying them; only the source is connected\n"
     "  --import P  load the dump package P into the destination; the job is the\n"
@@ -56,7 +66,8 @@ const char kUsage[] =
     "ended with an error; 2 the job could not be loaded, a database could not be\n"
     "opened, or --resume found nothing to resume. A verification: 0 every row equal or refused and recorded; 1 anything\n"
     "else (a column too narrow for its source values included); 2 it could not run.\n"
-    "--then-verify exits with the worse of both.\n";
+    "--then-verify exits with the worse of both. An assessment: 0 nothing will be\n"
+    "refused, 1 something will, 2 a connection failed.\n";
 
 struct TRunOptions : THeadlessRun {
     QString language;
@@ -75,6 +86,8 @@ TRunOptions parseArguments(const QStringList& arguments)
             options.structureOnly = true;
         } else if (argument == QLatin1String("--resume")) {
             options.resume = true;
+        } else if (argument == QLatin1String("--assess")) {
+            options.assess = true;
         } else if (argument == QLatin1String("--verify")) {
             options.verify = true;
         } else if (argument == QLatin1String("--then-verify")) {
@@ -121,7 +134,11 @@ TRunOptions parseArguments(const QStringList& arguments)
         options.error = QStringLiteral("no configuration file given");
     if (options.error.isEmpty() && options.verify + options.thenVerify + options.structureOnly > 1)
         options.error = QStringLiteral("--verify, --then-verify and --struct exclude each other");
-    if (options.error.isEmpty() && !options.verify && !options.thenVerify
+    if (options.error.isEmpty() && options.assess
+        && (options.verify || options.thenVerify || options.structureOnly || options.resume
+            || !options.exportPackage.isEmpty() || !options.importPackage.isEmpty() || !options.runFolder.isEmpty()))
+        options.error = QStringLiteral("--assess goes alone, with --report, --parallel or --lang");
+    if (options.error.isEmpty() && !options.verify && !options.thenVerify && !options.assess
         && (!options.runFolder.isEmpty() || !options.reportFile.isEmpty()))
         options.error = QStringLiteral("--run and --report go with --verify or --then-verify");
     if (options.error.isEmpty() && (options.verify || options.thenVerify)
@@ -141,7 +158,15 @@ TRunOptions parseArguments(const QStringList& arguments)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The report's plots are drawn by widgets' graphics: an assessment with a
+    // report gets a (windowless) graphical application.
+    bool drawsPlots = false;
+    for (int i = 1; i < argc; ++i)
+        drawsPlots = drawsPlots || std::strcmp(argv[i], "--assess") == 0;
+    if (drawsPlots && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = drawsPlots ? std::make_unique<QApplication>(argc, argv)
+                                                       : std::make_unique<QCoreApplication>(argc, argv);
     const TRunOptions options = parseArguments(QCoreApplication::arguments().mid(1));
     if (options.help) {
         std::fputs(kUsage, stdout);
@@ -155,6 +180,7 @@ int main(int argc, char* argv[])
     int status = kExitNotRun;
     try {
         setEditionRegistration(&registerEdition);
+        setAssessmentReportWriter(&writeAssessmentReport);
         startUp();
         selectLanguage(options.language.isEmpty() ? localeLanguage() : options.language);
         status = runJobHeadless(options);

@@ -7,6 +7,7 @@
 #include "foundation/TextFormat.h"
 #include "migration/ExecuteConvert.h"
 #include "migration/JobForErrors.h"
+#include "migration/windows/AssessmentPage.h"
 #include "migration/windows/DoExportConvert.h"
 #include "migration/windows/ErrorListViewForm.h"
 #include "migration/windows/MappingPages.h"
@@ -67,6 +68,7 @@ void registerDesktop(const QString& language)
     registerResourceDataModule(resourceDataModule(QStringLiteral("EN")));
     stringResourceManager().setLanguage(language);
     registerRunPageMaker();
+    registerAssessmentPage();
     registerMappingPages();
     setErrorViewerHook(&showErrorList);
     registerConnectionWindows();

@@ -8,7 +8,9 @@
 #include "migration/ExecProcess.h"
 #include "migration/RunResume.h"
 #include "migration/windows/AppendQuestionDialog.h"
+#include "migration/windows/AssessmentPage.h"
 #include "migration/windows/ConnectionScreens.h"
+#include "migration/CopyConvert.h"
 #include "migration/windows/DesktopOperations.h"
 #include "migration/windows/ErrorViewerScreens.h"
 #include "migration/windows/LastRunQuestionDialog.h"
@@ -33,7 +35,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTextStream>
+
+#include <functional>
 
 #include <cstdio>
 
@@ -71,7 +76,7 @@ double screenClock() { return g_screenClock; }
 
 // The demo job's run in rows: two tables copied, the third under way (or,
 // finished, every table copied; stopped, cut short in the third).
-void feedDemoRun(bool finished, bool stopped)
+void feedDemoRun(bool finished, bool stopped, const std::function<void()>& onStep = {})
 {
     TRunProgress& run = runProgress();
     run.setClock(&screenClock);
@@ -99,6 +104,8 @@ void feedDemoRun(bool finished, bool stopped)
             g_screenClock += tables[i].seconds / steps;
             run.addRows(i, tables[i].rows / steps + (step == steps - 1 ? tables[i].rows % steps : 0));
             run.figures();
+            if (onStep)
+                onStep();
         }
         if (i == 2)
             run.addErrors(i, 2); // the page's "Found 2 errors"
@@ -111,6 +118,63 @@ void feedDemoRun(bool finished, bool stopped)
         run.endTable(i, false);
     }
     run.endRun(stopped);
+}
+
+// The demo job's assessment, as its destination stands before the demo's run.
+TAssessment demoAssessment()
+{
+    TAssessment a;
+    a.job = QStringLiteral("demo.Tvcfg");
+    a.connected = true;
+    a.collation = QStringLiteral("utf8mb4_unicode_ci");
+    a.parallel = 2;
+    a.secondsByWorkers = {{1, 46}, {2, 30}, {4, 30}, {8, 30}};
+    const struct {
+        const char* source;
+        const char* dest;
+        qint64 rows;
+    } tables[] = {{"DEMO_DEPARTMENTS", "demo_departments", 12}, {"DEMO_EMPLOYEES", "demo_employees", 5000},
+                  {"DEMO_ORDERS", "demo_orders", 20000},        {"DEMO_CUSTOMERS", "demo_customers", 2000},
+                  {"DEMO_PAYMENTS", "demo_payments", 3000}};
+    for (const auto& t : tables) {
+        TAssessTable table;
+        table.source = QLatin1String(t.source);
+        table.destination = QLatin1String(t.dest);
+        table.rows = t.rows;
+        a.tables.push_back(table);
+    }
+    a.tables[3].findings = {
+        {TAssessFinding::Change, QStringLiteral("append"),
+         assessText(QStringLiteral("append"), {QStringLiteral("demo_customers"), QStringLiteral("0")}), 0, {}},
+        {TAssessFinding::Change, QStringLiteral("widen"), assessText(QStringLiteral("widen"), {QStringLiteral("NAME"), 20}),
+         20, {QStringLiteral("97"), QStringLiteral("194"), QStringLiteral("291")}},
+        {TAssessFinding::Change, QStringLiteral("relaxNotNull"),
+         assessText(QStringLiteral("relaxNotNull"), {QStringLiteral("PHONE")}), 8,
+         {QStringLiteral("250"), QStringLiteral("500"), QStringLiteral("750")}}};
+    a.tables[4].findings = {
+        {TAssessFinding::Change, QStringLiteral("append"),
+         assessText(QStringLiteral("append"), {QStringLiteral("demo_payments"), QStringLiteral("0")}), 0, {}}};
+    return a;
+}
+
+// The summary page before a migration's run.
+void summaryPicture(const QString& language)
+{
+    arguments({});
+    TCopyConvert job;
+    TMainForm form;
+    form.show();
+    // The wizard's list owns pages without an owner.
+    auto* page = static_cast<TFrameModuleUIFrame*>(makeAssessmentPage(job, nullptr).release());
+    auto* module = static_cast<TAssessment_Module*>(page->module());
+    TUIFrameList* pages = form.context()->getPageList();
+    pages->stepForNew = 4;
+    pages->add(page);
+    form.leftPanel()->showRunOnly();
+    module->setAssessment(demoAssessment());
+    form.goTo(1);
+    settle();
+    save(&form, language, QStringLiteral("main-summary"));
 }
 
 // A progress page showing a run in the middle of its third table.
@@ -161,6 +225,17 @@ void progressPicture(const QString& language, bool finished, bool stopped = fals
     save(&form, language,
          stopped ? QStringLiteral("main-progress-stopped")
                  : (finished ? QStringLiteral("main-progress-finished") : QStringLiteral("main-progress-running")));
+    if (finished && !stopped) {
+        // The same run again, the panel reading it at every step: its plot of rows per second.
+        TRunProgressPanel* panel = progressFrame->runPanel();
+        runProgress().clear();
+        panel->refresh();
+        feedDemoRun(true, false, [panel] { panel->refresh(); });
+        panel->refresh();
+        panel->tabs()->setCurrentIndex(1);
+        settle();
+        save(&form, language, QStringLiteral("main-progress-rate"));
+    }
     runProgress().clear();
     runProgress().setClock(nullptr);
 }
@@ -192,6 +267,7 @@ void pictures(const QString& language)
         save(&form, language, QStringLiteral("main-step-panel-config-steps"));
     }
     mappingPictures(language, inLanguage);
+    summaryPicture(language);
     progressPicture(language, false);
     progressPicture(language, true);
     progressPicture(language, false, true);

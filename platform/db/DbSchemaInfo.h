@@ -33,6 +33,13 @@ struct DbCommentInfo {
     QString text;
 };
 
+// A schema object that is no table: a view, trigger, procedure, function,
+// package, sequence or synonym, as the catalogue names its kind.
+struct DbObjectInfo {
+    QString type;
+    QString name;
+};
+
 struct DbSchemaInfo {
     std::vector<DbForeignKeyInfo> foreignKeys;
     std::vector<DbCheckInfo> checks; // without the ones the catalogue makes for NOT NULL

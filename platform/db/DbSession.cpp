@@ -51,3 +51,8 @@ DbSchemaInfo DbSession::schemaInfo(const DbRestrictions&)
 {
     throw DbError(QStringLiteral("This provider gives no foreign keys, checks, identity columns or comments"));
 }
+
+std::vector<DbObjectInfo> DbSession::objectInfo(const DbRestrictions&)
+{
+    throw DbError(QStringLiteral("This provider lists no views, triggers, procedures or sequences"));
+}

@@ -71,6 +71,10 @@ public:
     // (restrictions TABLE_SCHEMA, TABLE_NAME); raises DbError where the
     // catalogue does not give them.
     virtual DbSchemaInfo schemaInfo(const DbRestrictions& restrictions);
+    // The schema's objects that are no tables or indexes (restriction
+    // TABLE_SCHEMA), ordered by kind and name; raises DbError where the
+    // catalogue does not list them.
+    virtual std::vector<DbObjectInfo> objectInfo(const DbRestrictions& restrictions);
     std::vector<DbIndexColumnInfo> indexColumnInfo(const DbRestrictions& restrictions);
 
 protected:

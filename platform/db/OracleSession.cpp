@@ -298,3 +298,20 @@ DbSchemaInfo OracleSession::schemaInfo(const DbRestrictions& restrictions)
         info.comments.push_back({r[0].toString(), r[1].toString()});
     return info;
 }
+
+std::vector<DbObjectInfo> OracleSession::objectInfo(const DbRestrictions& restrictions)
+{
+    DbRestrictions owner;
+    if (const auto it = restrictions.find(QStringLiteral("TABLE_SCHEMA")); it != restrictions.end())
+        owner.emplace(it->first, it->second);
+    std::vector<DbObjectInfo> out;
+    // Index kinds and tables are migrated; LOB segments and the like are parts of tables.
+    for (const auto& r : dictionaryRows(owner,
+                                        QStringLiteral("select OBJECT_TYPE, OBJECT_NAME from ALL_OBJECTS where OWNER = ? "
+                                                       "and OBJECT_TYPE in ('VIEW', 'TRIGGER', 'PROCEDURE', "
+                                                       "'FUNCTION', 'PACKAGE', 'SEQUENCE', 'SYNONYM', "
+                                                       "'MATERIALIZED VIEW', 'TYPE')"),
+                                        QStringLiteral("OBJECT_NAME"), QStringLiteral(" order by OBJECT_TYPE, OBJECT_NAME")))
+        out.push_back({r[0].toString(), r[1].toString()});
+    return out;
+}

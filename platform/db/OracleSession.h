@@ -16,6 +16,7 @@ public:
     std::vector<DbTableInfo> tableInfo(const DbRestrictions& restrictions) override;
     std::vector<DbColumnInfo> columnInfo(const DbRestrictions& restrictions) override;
     DbSchemaInfo schemaInfo(const DbRestrictions& restrictions) override;
+    std::vector<DbObjectInfo> objectInfo(const DbRestrictions& restrictions) override;
     void describeColumns(SQLHSTMT stmt, const DbQueryOptions& options, std::vector<DbFieldDef>& defs) override;
 
 protected:

@@ -51,6 +51,7 @@ drop schema if exists "QUENLOR_HR" cascade;
 drop schema if exists "QUENLOR_MIG" cascade;
 select format('drop schema if exists %I cascade', :'user') \gexec
 drop schema if exists sys cascade;
+drop schema if exists dbms_lob cascade;
 
 select format('create role %I login password %L', :'user', :'password')
  where not exists (select 1 from pg_roles where rolname = :'user') \gexec
@@ -77,6 +78,14 @@ create domain sys.raw16 as bytea check (octet_length(value) <= 16);
 create domain sys.raw2000 as bytea check (octet_length(value) <= 2000);
 -- Oracle's FLOAT is a decimal NUMBER whose precision counts binary digits.
 create domain sys.float126 as numeric;
+
+-- DBMS_LOB.GETLENGTH: the characters of a CLOB, the bytes of a BLOB.
+create schema dbms_lob;
+grant usage on schema dbms_lob to public;
+create function dbms_lob.getlength(text) returns bigint language sql immutable
+  as 'select length($1)::bigint';
+create function dbms_lob.getlength(bytea) returns bigint language sql immutable
+  as 'select octet_length($1)::bigint';
 
 select format('create schema %I authorization %I', :'user', :'user') \gexec
 create schema "QUENLOR_OTHER" authorization "QUENLOR_OTHER";

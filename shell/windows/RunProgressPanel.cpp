@@ -17,12 +17,21 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QTabWidget>
+#include <QValueAxis>
 
 namespace {
 
 const QString kModule = QStringLiteral("MainDataResource");
 const QString kSection = QStringLiteral("RunProgress");
 constexpr int kRefreshMs = 250;
+const QString kPlotSection = QStringLiteral("RunProgressPlot");
+// One point a second; a long run keeps its last hour, so memory stays bounded.
+constexpr double kPlotEverySeconds = 1.0;
+constexpr int kMostPlotPoints = 3600;
 
 enum TColumn { ColTable, ColState, ColRows, ColRate, ColErrors, ColCount };
 const char* const kColumnKeys[ColCount] = {"Column_Table", "Column_State", "Column_Rows", "Column_Rate",
@@ -109,10 +118,43 @@ TRunProgressPanel::TRunProgressPanel(QProgressBar* bar, QPlainTextEdit* memo, QW
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_message->hide();
 
+    m_chart = new QChart;
+    m_chart->setAnimationOptions(QChart::NoAnimation);
+    m_chart->legend()->setAlignment(Qt::AlignRight);
+    m_chart->setMargins(QMargins(2, 2, 2, 2));
+    m_timeAxis = new QValueAxis(m_chart);
+    m_timeAxis->setLabelFormat(QStringLiteral("%.0f"));
+    m_timeAxis->setRange(0, 10);
+    m_rateAxis = new QValueAxis(m_chart);
+    m_rateAxis->setLabelFormat(QStringLiteral("%.0f"));
+    m_rateAxis->setRange(0, 1);
+    // The page is small: small labels, no axis titles (the tab names the plot), the legend beside it.
+    QFont small = m_chart->font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.75));
+    m_timeAxis->setLabelsFont(small);
+    m_rateAxis->setLabelsFont(small);
+    m_chart->legend()->setFont(small);
+    m_timeAxis->setTickCount(3);
+    m_rateAxis->setTickCount(3);
+    m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_rateAxis, Qt::AlignLeft);
+    m_overall = new QLineSeries(m_chart);
+    m_chart->addSeries(m_overall);
+    m_overall->attachAxis(m_timeAxis);
+    m_overall->attachAxis(m_rateAxis);
+    auto* chartView = new QChartView(m_chart);
+    chartView->setObjectName(QStringLiteral("ChartView_Rate"));
+    chartView->setRenderHint(QPainter::Antialiasing);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("TabWidget_Progress"));
+    m_tabs->addTab(m_tables, QString());
+    m_tabs->addTab(chartView, QString());
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(top);
-    layout->addWidget(m_tables, 1);
+    layout->addWidget(m_tabs, 1);
     layout->addWidget(m_message);
 
     m_timer = new QTimer(this);
@@ -134,6 +176,9 @@ void TRunProgressPanel::retext()
     for (const char* key : kColumnKeys)
         headers << text(key);
     m_tables->setHeaderLabels(headers);
+    m_tabs->setTabText(0, resourceText(kModule, kPlotSection, QStringLiteral("Tab_Tables")));
+    m_tabs->setTabText(1, resourceText(kModule, kPlotSection, QStringLiteral("Tab_Rate")));
+    m_overall->setName(resourceText(kModule, kPlotSection, QStringLiteral("Series_All")));
     // Localising blanked the figures and the messages: they are drawn again.
     m_tables->clear();
     m_scrolledTo = -1;
@@ -210,6 +255,8 @@ void TRunProgressPanel::refresh()
         m_scrolledTo = copying;
     }
 
+    plot(f);
+
     if (f.running)
         m_memoTold = false;
     if (f.running && stopRequested()) {
@@ -231,4 +278,53 @@ void TRunProgressPanel::refresh()
     } else {
         m_message->hide();
     }
+}
+
+void TRunProgressPanel::plot(const TRunProgress::TFigures& f)
+{
+    if (!f.started) {
+        // A new run starts its plot anew.
+        if (m_lastPlotted >= 0) {
+            m_overall->clear();
+            for (QLineSeries* series : m_tableSeries)
+                m_chart->removeSeries(series), delete series;
+            m_tableSeries.clear();
+            m_lastPlotted = -1;
+            m_topRate = 0;
+        }
+        return;
+    }
+    if (f.elapsedSeconds < m_lastPlotted)
+        m_lastPlotted = -1;
+    if (m_lastPlotted >= 0 && f.elapsedSeconds - m_lastPlotted < kPlotEverySeconds && f.running)
+        return;
+    if (!f.running && m_lastPlotted >= 0 && f.elapsedSeconds - m_lastPlotted < kPlotEverySeconds / 2)
+        return;
+    m_lastPlotted = f.elapsedSeconds;
+    while (m_tableSeries.size() < f.tables.size()) {
+        auto* series = new QLineSeries(m_chart);
+        series->setName(f.tables[m_tableSeries.size()].name);
+        m_chart->addSeries(series);
+        series->attachAxis(m_timeAxis);
+        series->attachAxis(m_rateAxis);
+        m_tableSeries.push_back(series);
+    }
+    const auto add = [&](QLineSeries* series, double rate) {
+        if (series->count() >= kMostPlotPoints)
+            series->removePoints(0, series->count() - kMostPlotPoints + 1);
+        series->append(f.elapsedSeconds, rate);
+        m_topRate = std::max(m_topRate, rate);
+    };
+    add(m_overall, f.running ? f.rowsPerSecond : 0);
+    for (size_t i = 0; i < f.tables.size(); ++i) {
+        const TRunProgress::TTableFigures& table = f.tables[i];
+        // A table shows while it copies, and drops to 0 when it ends.
+        if (table.state == TRunProgress::TState::Copying)
+            add(m_tableSeries[i], table.rowsPerSecond);
+        else if (m_tableSeries[i]->count() > 0 && m_tableSeries[i]->at(m_tableSeries[i]->count() - 1).y() > 0)
+            add(m_tableSeries[i], 0);
+    }
+    const double first = m_overall->count() > 0 ? m_overall->at(0).x() : 0;
+    m_timeAxis->setRange(first, std::max(first + 10, f.elapsedSeconds));
+    m_rateAxis->setRange(0, m_topRate > 0 ? m_topRate * 1.1 : 1);
 }

@@ -5,7 +5,11 @@
 // of the UI thread reads the run's progress; the engine only feeds it.
 // Localises itself (section "RunProgress").
 
+#include "shell/RunProgress.h"
+
 #include <QWidget>
+
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
@@ -13,6 +17,10 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
+class QChart;
+class QLineSeries;
+class QTabWidget;
+class QValueAxis;
 
 class TRunProgressPanel : public QWidget {
     Q_OBJECT
@@ -33,6 +41,9 @@ public:
     QLabel* elapsedLabel() const { return m_elapsed; }
     QLabel* leftLabel() const { return m_left; }
     QTreeWidget* tableList() const { return m_tables; }
+    // Rows per second over the run's time, overall and per table.
+    QChart* rateChart() const { return m_chart; }
+    QTabWidget* tabs() const { return m_tabs; }
     QPushButton* stopButton() const { return m_stop; }
     QLabel* stopMessage() const { return m_message; }
 
@@ -50,6 +61,15 @@ private:
     QPushButton* m_stop;
     QLabel* m_message;
     QTimer* m_timer;
+    QTabWidget* m_tabs;
+    QChart* m_chart;          // owned by its view
+    QValueAxis* m_timeAxis;
+    QValueAxis* m_rateAxis;
+    QLineSeries* m_overall;
+    std::vector<QLineSeries*> m_tableSeries; // owned by the chart
+    double m_lastPlotted = -1;
+    double m_topRate = 0;
+    void plot(const TRunProgress::TFigures& f);
     bool m_drivesBar = false;
     bool m_memoTold = false; // the memo has the line of the last stop
     int m_scrolledTo = -1; // the table the list last brought into view

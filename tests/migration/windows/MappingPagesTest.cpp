@@ -26,6 +26,10 @@
 #include "shell/windows/MainForm.h"
 #include "shell/windows/MyUIContext.h"
 #include "shell/windows/TestExportFrame.h"
+#include "migration/windows/AssessmentPage.h"
+
+#include <QLabel>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +255,25 @@ TEST_F(MappingPages, AJobChosenOnThePagesIsSavedRunsAndMatchesAHandWrittenOne)
     EXPECT_TRUE(seam.messages.last().contains(QStringLiteral("file name = ") + copy)) << seam.messages.last().toStdString();
     EXPECT_EQ(tool({QStringLiteral("show"), copy}).toStdString(), savedText.toStdString());
     EXPECT_EQ(form.context()->getConfigFileName(), copy);
+    // The summary page comes between the options and the run: the findings, changes to
+    // the destination first (DropDestTable drops the table an earlier test left), and its report.
+    mysqlExec({QStringLiteral("create table if not exists map_staff (EMP_ID int)")});
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    auto* summary = form.findChild<TAssessment_Frame*>();
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(summary->isVisible());
+    EXPECT_TRUE(summary->verdict()->text().contains(QStringLiteral("3 tables"))) << summary->verdict()->text().toStdString();
+    ASSERT_GT(summary->grid()->rowCount(), 0);
+    EXPECT_EQ(summary->grid()->item(0, 0)->text(), QStringLiteral("map_staff"));
+    EXPECT_TRUE(summary->grid()->item(0, 1)->text().contains(QStringLiteral("DROPPED")))
+        << summary->grid()->item(0, 1)->text().toStdString();
+    EXPECT_TRUE(form.nextButton()->isEnabled());
+    const QString report = tmp.filePath(QStringLiteral("summary.html"));
+    seam.saveFiles << report;
+    QTest::mouseClick(summary->saveButton(), Qt::LeftButton);
+    QFile written(report);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << seam.messages.join(u'\n').toStdString();
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).count(QStringLiteral("<svg")), 2);
     QTest::mouseClick(form.nextButton(), Qt::LeftButton);
     auto* progress = form.findChild<TTestExport_Frame*>(QStringLiteral("TestExport_Frame"));
     ASSERT_NE(progress, nullptr);

@@ -11,6 +11,7 @@
 #include "foundation/StringResource.h"
 #include "migration/RunResume.h"
 #include "migration/windows/AppendQuestionDialog.h"
+#include "migration/windows/AssessmentPage.h"
 #include "migration/windows/DesktopOperations.h"
 #include "migration/windows/ErrorListViewForm.h"
 #include "migration/windows/LastRunQuestionDialog.h"
@@ -126,6 +127,19 @@ protected:
 
     static qint64 shownRows(const QString& text) { return QString(text).remove(u',').section(u' ', 0, 0).toLongLong(); }
 
+    // Next from the welcome page: a migration shows its summary page first, whose Next runs it.
+    static void nextToRun(TMainForm& form)
+    {
+        QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        pastSummary(form);
+    }
+    static void pastSummary(TMainForm& form)
+    {
+        auto* summary = form.findChild<TAssessment_Frame*>();
+        if (summary && summary->isVisible())
+            QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    }
+
 };
 
 TEST_F(WizardRun, ASavedJobRunsFromTheWelcomePageOnTheProgressPage)
@@ -137,7 +151,7 @@ TEST_F(WizardRun, ASavedJobRunsFromTheWelcomePageOnTheProgressPage)
     TScriptedSeam seam;
     TMainForm form;
     form.show();
-    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    nextToRun(form);
     TTestExport_Frame* frame = progressFrame(form);
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
@@ -296,6 +310,7 @@ TEST_F(WizardRun, YesToTheExitQuestionDuringARunStopsItWithCountedRowsInTheDesti
     });
     poll.start(5);
     form.next();
+    pastSummary(form);
     EXPECT_TRUE(askedDuringRun) << "the close came after the run";
     EXPECT_EQ(seam.questions, QStringList{QStringLiteral("Are you sure to exit the system?")});
     const QString memo = progressFrame(form)->memo()->toPlainText();
@@ -341,7 +356,7 @@ TEST_F(WizardRun, TheTableListFillsWhileRowsMoveAndStopSaysWhatIsKept)
         QTest::mouseClick(frame->runPanel()->stopButton(), Qt::LeftButton);
     });
     poll.start(5);
-    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    nextToRun(form);
     TTestExport_Frame* frame = progressFrame(form);
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(duringRun.size(), 2) << "the list never showed the copy";
@@ -411,6 +426,7 @@ TEST_F(WizardRun, TheCopyGoesOnWhileTheCloseQuestionIsOpen)
     });
     poll.start(5);
     form.next();
+    pastSummary(form);
     EXPECT_EQ(seam.questions, QStringList{QStringLiteral("Are you sure to exit the system?")});
     ASSERT_GE(rowsAtQuestion, 0) << "the run copied no row";
     EXPECT_GE(rowsAtAnswer, rowsAtQuestion + 3000) << "the copy stood still while the question was open";
@@ -462,7 +478,7 @@ TEST_F(WizardRun, RunIntoATableThatHoldsRowsAsksFirstToAppendEmptyOrCancel)
         };
         TMainForm form;
         form.show();
-        QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        nextToRun(form);
         EXPECT_EQ(asked, QStringList{QStringLiteral("win_again: 30 rows, no primary key or unique index "
                                                     "(rows copied again will be stored twice)")});
         EXPECT_TRUE(seam.questions.isEmpty());
@@ -537,7 +553,7 @@ TEST_F(WizardRun, TheJobsLastRunIsOfferedForResumingOrItsRerunWarnedAbout)
         };
         TMainForm form;
         form.show();
-        QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+        nextToRun(form);
         EXPECT_EQ(asked, QList<int>{int(c.asked)});
         EXPECT_TRUE(said.contains(c.asked == TLastRunQuestion_Form::Resume ? QStringLiteral("did not finish")
                                                                              : QStringLiteral("completed; this run copies")))
