@@ -5,6 +5,8 @@
 #include "foundation/ModalSeam.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
+#include "foundation/windows/FocusRingStyle.h"
+#include "foundation/windows/WidgetLocalization.h"
 #include "migration/ExecuteConvert.h"
 #include "migration/JobForErrors.h"
 #include "migration/windows/DoExportConvert.h"
@@ -66,6 +68,8 @@ void registerDesktop(const QString& language)
     registerResourceDataModule(resourceDataModule(QStringLiteral("CN")));
     registerResourceDataModule(resourceDataModule(QStringLiteral("EN")));
     stringResourceManager().setLanguage(language);
+    followLanguageInQtTexts();
+    installFocusRingStyle();
     registerRunPageMaker();
     registerMappingPages();
     setErrorViewerHook(&showErrorList);

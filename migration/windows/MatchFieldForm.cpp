@@ -137,7 +137,10 @@ TMatchField_Form::TMatchField_Form(TCopyMapping& mapping, QWidget* parent) : QDi
         switchToTable(item->text());
     });
     connect(m_select, &QToolButton::clicked, this, &TMatchField_Form::selectFields);
-    connect(m_sourceFields, &QListWidget::itemDoubleClicked, this, &TMatchField_Form::selectFields);
+    connect(m_sourceFields, &QListWidget::itemActivated, this, &TMatchField_Form::selectFields);
+    // Return in a list acts on it (a table switches, source fields move), never on Apply.
+    for (QListWidget* list : {m_tables, m_sourceFields, m_selectedFields})
+        actOnReturnInList(list);
     connect(m_remove, &QToolButton::clicked, this, &TMatchField_Form::removeFields);
     connect(m_add, &QToolButton::clicked, this, &TMatchField_Form::addTypedField);
     connect(m_fieldEdit, &QLineEdit::returnPressed, this, &TMatchField_Form::addTypedField);

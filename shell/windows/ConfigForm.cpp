@@ -8,10 +8,12 @@
 #include "foundation/TextUtils.h"
 #include "foundation/windows/WidgetLocalization.h"
 #include "shell/GlobalOptions.h"
+#include "shell/Startup.h"
 #include "shell/windows/Artwork.h"
 #include "shell/windows/OptionFrames.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,6 +52,9 @@ QSpinBox* spinRow(const char* name, const char* label, int low, int high, int st
     layout->addWidget(spin, row, 1);
     return spin;
 }
+
+// The choices of the language box: the system's, then the string tables' languages.
+const QStringList kLanguageCodes = {QString(), QStringLiteral("CN"), QStringLiteral("EN")};
 
 void configLanguageChanged(QObject* object)
 {
@@ -91,6 +96,15 @@ TForm_Config::TForm_Config(QWidget* parent) : QDialog(parent)
     pathLayout->addWidget(m_path, 0, 0);
     pathLayout->addWidget(m_pathButton, 0, 1);
     pathLayout->addWidget(web, 1, 0, 1, 2);
+    auto* languageRow = new QHBoxLayout;
+    auto* languageLabel = new QLabel(pathBox);
+    languageLabel->setObjectName(QStringLiteral("Label_Language"));
+    m_language = new QComboBox(pathBox);
+    m_language->setObjectName(QStringLiteral("ComboBox_Language"));
+    languageLabel->setBuddy(m_language);
+    languageRow->addWidget(languageLabel);
+    languageRow->addWidget(m_language, 1);
+    pathLayout->addLayout(languageRow, 2, 0, 1, 2);
 
     auto* matchBox = new QGroupBox(this);
     matchBox->setObjectName(QStringLiteral("GroupBox_Match"));
@@ -161,6 +175,8 @@ TForm_Config::TForm_Config(QWidget* parent) : QDialog(parent)
     const QString base = globalOptions().value(QStringLiteral("BaseInitPath"));
     m_path->setText(base.trimmed().isEmpty() ? dataFolder() : base);
     m_path->setToolTip(m_path->text());
+    const int language = kLanguageCodes.indexOf(getOptionText(QStringLiteral("Language")).trimmed().toUpper());
+    m_language->setCurrentIndex(std::max(0, int(language)));
 }
 
 TForm_Config::~TForm_Config()
@@ -188,6 +204,13 @@ void TForm_Config::localize()
     findChild<QSpinBox*>(QStringLiteral("SpinBox_Parallel"))
         ->setSpecialValueText(resourceText(QStringLiteral("MainDataResource"), QStringLiteral("Form_Config"),
                                            QStringLiteral("Parallel_Automatic")));
+    // The languages are named in their own script, so that each finds its own.
+    const int language = std::max(0, m_language->currentIndex());
+    m_language->clear();
+    m_language->addItems({resourceText(QStringLiteral("MainDataResource"), QStringLiteral("Form_Config"),
+                                       QStringLiteral("Language_System")),
+                          QStringLiteral("中文"), QStringLiteral("English")});
+    m_language->setCurrentIndex(language);
     m_sourceBox->setTitle(formatText(m_sourceBox->title(), {QStringLiteral("Oracle")}));
     m_destBox->setTitle(formatText(m_destBox->title(), {QStringLiteral("MySQL")}));
     placeFrame(m_sourceFrame, m_sourceBox, QStringLiteral("Oracle"), true);
@@ -219,12 +242,15 @@ void TForm_Config::save()
     for (const auto& spin : kSpins)
         options.setValue(QString::fromLatin1(spin[1]),
                          QString::number(findChild<QSpinBox*>(QString::fromLatin1(spin[0]))->value()));
+    options.setValue(QStringLiteral("Language"), kLanguageCodes.value(m_language->currentIndex())); // none: the system's
     if (m_sourceFrame)
         m_sourceFrame->saveTo(options);
     if (m_destFrame)
         m_destFrame->saveTo(options);
     m_saved = true;
     accept();
+    // Every open window follows at once.
+    stringResourceManager().setLanguage(preferredLanguage());
 }
 
 void applySavedConfig(const TForm_Config& dialog)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QToolButton;
@@ -23,6 +24,8 @@ public:
     void save();
     bool saved() const { return m_saved; }
     QLineEdit* pathEdit() const { return m_path; }
+    // "As the system", Chinese, English: the global option "Language".
+    QComboBox* languageBox() const { return m_language; }
     QCheckBox* checkBox(const QString& name) const;
     TAbsOptionFrame* sourceFrame() const { return m_sourceFrame.get(); }
     TAbsOptionFrame* destFrame() const { return m_destFrame.get(); }
@@ -34,6 +37,7 @@ private:
     bool m_saved = false;
     QLineEdit* m_path;
     QToolButton* m_pathButton;
+    QComboBox* m_language;
     QGroupBox* m_sourceBox;
     QGroupBox* m_destBox;
     std::unique_ptr<TAbsOptionFrame> m_sourceFrame;

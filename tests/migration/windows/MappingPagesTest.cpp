@@ -485,18 +485,19 @@ TEST_F(MappingPages, SourceButtonsAndFieldMatchChecks)
     EXPECT_EQ(frame.matchList()->count(), 0);
     frame.tableNameEdit()->setText(QStringLiteral(" b "));
     click(&frame, "SpeedButton_add");
+    // A name the source does not have is refused (without a source connection nothing else is asked).
     frame.tableNameEdit()->setText(QStringLiteral("NOT_LISTED"));
     click(&frame, "SpeedButton_add");
-    EXPECT_EQ(texts(frame.matchList()), (QStringList{QStringLiteral("b"), QStringLiteral("NOT_LISTED")}));
+    EXPECT_EQ(seam.messages.takeLast(), QStringLiteral("The source has no table \"NOT_LISTED\""));
+    EXPECT_EQ(texts(frame.matchList()), (QStringList{QStringLiteral("b")}));
     EXPECT_EQ(texts(frame.sourceList()), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
     frame.tableNameEdit()->setText(QStringLiteral("B"));
     click(&frame, "SpeedButton_add");
     EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Table \"B\" is duplication")});
-    // Back to the sorted source list, a typed name too.
+    // Back to the sorted source list, as typed.
     selectAll(frame.matchList(), {});
     click(&frame, "SpeedButton_remove");
-    EXPECT_EQ(texts(frame.sourceList()),
-              (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("C"), QStringLiteral("NOT_LISTED")}));
+    EXPECT_EQ(texts(frame.sourceList()), (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("C")}));
 
     seam.messages.clear();
     mapping.tableLines().setLines(
