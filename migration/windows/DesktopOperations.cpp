@@ -8,6 +8,7 @@
 #include "foundation/windows/FocusRingStyle.h"
 #include "foundation/windows/WidgetLocalization.h"
 #include "migration/ExecuteConvert.h"
+#include "migration/JobDescription.h"
 #include "migration/JobForErrors.h"
 #include "migration/windows/DoExportConvert.h"
 #include "migration/windows/ErrorListViewForm.h"
@@ -21,9 +22,12 @@
 #include "shell/windows/CmdCreatorForm.h"
 #include "shell/windows/ConfigForm.h"
 #include "shell/windows/MainForm.h"
+#include "shell/windows/WelcomeFrame.h"
 
 #include <QApplication>
 #include <QFileInfo>
+
+#include <thread>
 
 namespace {
 
@@ -61,6 +65,19 @@ int showErrorFile(const QString& errorFile)
     return 0;
 }
 
+// The job's lines at once; its last run from the destination's ledger on a
+// thread of its own, so that a slow server never holds the page.
+QString describeJobForWelcome(const QString& configFile, std::function<void(const QString&)> later)
+{
+    const TJobSummary summary = summarizeJob(configFile);
+    std::thread([summary, later = std::move(later)] {
+        const QString line = lastRunText(summary);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [later, line] { later(line); }, Qt::QueuedConnection);
+    }).detach();
+    return summary.text;
+}
+
 } // namespace
 
 void registerDesktop(const QString& language)
@@ -74,6 +91,7 @@ void registerDesktop(const QString& language)
     registerMappingPages();
     setErrorViewerHook(&showErrorList);
     registerConnectionWindows();
+    TWelcome_Frame::setJobDescriber(&describeJobForWelcome);
 }
 
 int desktopExitStatus(const TMainForm& form)
