@@ -128,22 +128,20 @@ void TTableSetup::countRowsHeldBefore(const QString& full)
         appLog().logWarning(rowsHeldBeforeText(full, m_rowsHeldBefore));
 }
 
-bool TTableSetup::createTable(const TImportTableSource& in, TErrInfoList& errors)
+std::unique_ptr<TFieldMetadataList> plannedTableFields(const QString& table, const TImportTableSource& in,
+                                                      int destKind, QString& why)
 {
-    TTableMetadata table(m_table);
-    TFieldMetadataList fields;
-    for (qsizetype i = 0; m_fieldMap && i < m_fieldMap->count(); ++i) {
-        if (!TStringList::hasName(m_fieldMap->at(i)))
+    auto fields = std::make_unique<TFieldMetadataList>();
+    for (qsizetype i = 0; in.fieldMap && i < in.fieldMap->count(); ++i) {
+        if (!TStringList::hasName(in.fieldMap->at(i)))
             continue;
-        const QString destName = m_fieldMap->name(i);
-        const QString sourceName = m_fieldMap->valueFromIndex(i);
+        const QString destName = in.fieldMap->name(i);
+        const QString sourceName = in.fieldMap->valueFromIndex(i);
         const TFieldMetadata* source = in.sourceFields ? in.sourceFields->findByName(sourceName) : nullptr;
         if (!source) {
             // A column without metadata would be created with a guessed type; refuse instead.
-            errors.tracker().addError(
-                QStringLiteral("Source field \"%1\" of table \"%2\" not found").arg(sourceName, m_table), QString(),
-                -1, destKind(), nullptr, TErrorType::CreateTable);
-            return false;
+            why = QStringLiteral("Source field \"%1\" of table \"%2\" not found").arg(sourceName, table);
+            return nullptr;
         }
         auto field = std::make_unique<TFieldMetadata>();
         field->setName(destName);
@@ -151,20 +149,47 @@ bool TTableSetup::createTable(const TImportTableSource& in, TErrInfoList& errors
         field->setPrecision(source->getPrecision());
         field->setScale(source->getScale());
         field->setNotNull(source->getNotNull());
-        if (destKind() == in.sourceKind) {
+        if (destKind == in.sourceKind) {
             field->setTypeName(source->getTypeName());
         } else {
             const TDatasetFieldDef* def = in.sourceFieldDefs ? in.sourceFieldDefs->findDef(sourceName) : nullptr;
             const TFieldType type = TFieldType(def ? def->dataType : ftUnknown);
-            field->setTypeName(fieldTypeNameOf(destKind(), type));
+            field->setTypeName(fieldTypeNameOf(destKind, type));
             // An interval travels as its text, which is longer than the catalogue's
             // byte length of the value; size the text column for the longest form.
             if (type == ftOraInterval)
                 field->setLength(std::max(source->getLength(), kIntervalTextLength));
         }
-        fields.add(std::move(field));
+        fields->add(std::move(field));
     }
-    return m_connection.createTableWithKey(table, fields, &errors, in.indexes, m_connection.generator());
+    return fields;
+}
+
+QString plannedCreateStatements(TDBConnection& destination, const QString& table, const TImportTableSource& in,
+                                QString& why)
+{
+    const std::unique_ptr<TFieldMetadataList> fields = plannedTableFields(table, in, destination.getDBType(), why);
+    if (!fields)
+        return QString();
+    TTableMetadata meta(table);
+    TAbsCreateTable& generator = destination.generator();
+    QString statements = generator.getCreateTableSQL(meta, *fields, in.indexes);
+    if (!generator.inlinePrimaryKey() && hasUsablePrimaryKey(in.indexes))
+        statements += QStringLiteral(";\n")
+            + generator.getAddPrimaryKeySQL(primaryKeyConstraintName(destination.getDBType(), table, TStringList()));
+    return statements;
+}
+
+bool TTableSetup::createTable(const TImportTableSource& in, TErrInfoList& errors)
+{
+    TTableMetadata table(m_table);
+    QString why;
+    const std::unique_ptr<TFieldMetadataList> fields = plannedTableFields(m_table, in, destKind(), why);
+    if (!fields) {
+        errors.tracker().addError(why, QString(), -1, destKind(), nullptr, TErrorType::CreateTable);
+        return false;
+    }
+    return m_connection.createTableWithKey(table, *fields, &errors, in.indexes, m_connection.generator());
 }
 
 // The mapped columns with their definitions, as the destination table has them now.

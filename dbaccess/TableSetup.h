@@ -23,6 +23,16 @@ class TDBOption;
 
 // The table name followed by the run's time suffix when TimeSuffix is set.
 QString fullDestinationName(const QString& table, const TDBOption& naming);
+// The columns of the table a run creates for the source: destination names,
+// each with the source column's sizes and the destination kind's type; none
+// (with why) when a mapped source field is missing.
+std::unique_ptr<TFieldMetadataList> plannedTableFields(const QString& table, const TImportTableSource& in,
+                                                      int destKind, QString& why);
+// The statements that create it as a run sends them: the create statement,
+// then the primary key's where the kind adds it apart. Empty with why.
+QString plannedCreateStatements(TDBConnection& destination, const QString& table, const TImportTableSource& in,
+                                QString& why);
+
 // "Table ... already held N rows before this run", in the current language.
 QString rowsHeldBeforeText(const QString& table, qint64 rows);
 

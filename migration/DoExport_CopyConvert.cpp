@@ -80,7 +80,7 @@ void TDoExport_CopyConvert::showErrorCount(int count) const
     progress().setBottomText(execConvertText(QStringLiteral("error count"), {count}));
 }
 
-void TDoExport_CopyConvert::mapIndexColumns(TIndexMetadataList* indexes) const
+void mapIndexColumns(TIndexMetadataList* indexes, const TStringList& fieldMap)
 {
     if (!indexes)
         return;
@@ -89,9 +89,9 @@ void TDoExport_CopyConvert::mapIndexColumns(TIndexMetadataList* indexes) const
         for (int c = 0; c < index->fieldCount(); ++c) {
             IIndexField* column = index->fieldAt(c);
             column->destName.clear();
-            for (qsizetype m = 0; m < m_fieldMap.count(); ++m) {
-                if (m_fieldMap.valueFromIndex(m).compare(column->sourceName, Qt::CaseInsensitive) == 0) {
-                    column->destName = m_fieldMap.name(m);
+            for (qsizetype m = 0; m < fieldMap.count(); ++m) {
+                if (fieldMap.valueFromIndex(m).compare(column->sourceName, Qt::CaseInsensitive) == 0) {
+                    column->destName = fieldMap.name(m);
                     break;
                 }
             }
@@ -119,7 +119,7 @@ bool TDoExport_CopyConvert::onBeginTable(int sourceKind, TDatasetFieldDefList& f
         runProgress().setEstimate(m_progressEntry, limit >= 0 ? qMin(counted, limit) : counted);
     }
     try {
-        mapIndexColumns(indexes);
+        mapIndexColumns(indexes, m_fieldMap);
     } catch (const std::exception& e) {
         if (errors) {
             errors->tracker().addExceptionNoRecord(e, QString(), kUnknownKind, TErrorType::PrimaryKeyNames);

@@ -17,6 +17,11 @@
 class TCacheCurrentShowProcess;
 class TCopyMapping;
 
+// Gives each index column its destination name from the field map
+// (destination=source lines); an index over a column that is not copied is
+// skipped, as it cannot be built.
+void mapIndexColumns(TIndexMetadataList* indexes, const TStringList& fieldMap);
+
 class TDoExport_CopyConvert {
 public:
     explicit TDoExport_CopyConvert(TCopyMapping* mapping); // not owned
@@ -80,7 +85,6 @@ public:
 
 private:
     int destKind() const;
-    void mapIndexColumns(TIndexMetadataList* indexes) const;
     void showErrorCount(int count) const;
     // Recorded in the list without a record, the error count shown.
     void recordTableFailure(const std::exception& e, TErrInfoList* errors, TErrorType type) const;

@@ -10,17 +10,20 @@
 #include "foundation/windows/WidgetLocalization.h"
 #include "migration/CopyConvert.h"
 #include "migration/MappingProposal.h"
+#include "migration/PlannedTable.h"
 #include "records/ErrTrack.h"
 #include "records/FieldMetadata.h"
 #include "shell/IDBConnection.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStringListModel>
@@ -94,7 +97,7 @@ TMatchField_Form::TMatchField_Form(TCopyMapping& mapping, QWidget* parent) : QDi
     m_grid = new QGridLayout(m_rowsWidget);
     m_grid->setAlignment(Qt::AlignTop);
     m_grid->setColumnStretch(0, 1);
-    m_grid->setColumnStretch(2, 1);
+    m_grid->setColumnStretch(3, 1);
     scroll->setWidget(m_rowsWidget);
     m_destModel = new QStringListModel(this);
 
@@ -125,6 +128,9 @@ TMatchField_Form::TMatchField_Form(TCopyMapping& mapping, QWidget* parent) : QDi
     apply->setObjectName(QStringLiteral("Button_Apply"));
     auto* cancel = box->addButton(QString(), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("Button_Cancel"));
+    auto* statement = box->addButton(QString(), QDialogButtonBox::ActionRole);
+    statement->setObjectName(QStringLiteral("Button_Statement"));
+    statement->setAutoDefault(false);
     layout->addWidget(box, 3, 0, 1, 5);
     localizeComponent(this, kModule, kSection);
 
@@ -146,6 +152,7 @@ TMatchField_Form::TMatchField_Form(TCopyMapping& mapping, QWidget* parent) : QDi
     connect(m_fieldEdit, &QLineEdit::returnPressed, this, &TMatchField_Form::addTypedField);
     connect(apply, &QPushButton::clicked, this, &TMatchField_Form::applyMatches);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(statement, &QPushButton::clicked, this, &TMatchField_Form::showStatement);
 
     const TStringList& tables = m_mapping.tableLines();
     for (qsizetype i = 0; i < tables.count(); ++i)
@@ -197,11 +204,72 @@ void TMatchField_Form::appendRows(const QStringList& names)
         if (value.trimmed().isEmpty() && m_destFields.isEmpty())
             value = name;
         info.destination->setEditText(value);
+        info.sourceType = new QLabel(m_rowsWidget);
+        info.sourceType->setObjectName(QStringLiteral("Label_SourceType%1").arg(row));
+        info.destType = new QLabel(m_rowsWidget);
+        info.destType->setObjectName(QStringLiteral("Label_DestType%1").arg(row));
+        for (QLabel* type : {info.sourceType, info.destType})
+            type->setForegroundRole(QPalette::PlaceholderText);
         m_grid->addWidget(info.source, row, 0);
-        m_grid->addWidget(new QLabel(QStringLiteral("->"), m_rowsWidget), row, 1);
-        m_grid->addWidget(info.destination, row, 2);
+        m_grid->addWidget(info.sourceType, row, 1);
+        m_grid->addWidget(new QLabel(QStringLiteral("->"), m_rowsWidget), row, 2);
+        m_grid->addWidget(info.destination, row, 3);
+        m_grid->addWidget(info.destType, row, 4);
         m_rows.push_back(info);
     }
+    showTypes();
+}
+
+// The types of the rows as the run will have them: the source's, and the
+// destination column's (or the one the run creates when the table is missing).
+void TMatchField_Form::showTypes()
+{
+    if (m_rows.empty() || m_current.isEmpty() || m_current.startsWith(kCustomEntryPrefix, Qt::CaseSensitive))
+        return;
+    TStringList lines;
+    for (const TMatchFieldInfo& row : m_rows)
+        lines.add(row.source->text() + u'=' + row.destination->currentText().trimmed());
+    const TPlannedTable plan = planTable(m_mapping, m_current, lines);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        m_rows[i].sourceType->setText(plan.sourceTypes.value(qsizetype(i)));
+        m_rows[i].destType->setText(plan.destTypes.value(qsizetype(i)));
+    }
+}
+
+QString TMatchField_Form::statementText()
+{
+    saveRows();
+    const TStringList* section = m_working.findSectionLines(kFieldMatchPrefix + m_current);
+    if (m_current.isEmpty() || !section || m_current.startsWith(kCustomEntryPrefix, Qt::CaseSensitive))
+        return formText(QStringLiteral("StatementNone"));
+    const TPlannedTable plan = planTable(m_mapping, m_current, *section);
+    if (!plan.why.isEmpty() || plan.statement.isEmpty())
+        return formatText(formText(QStringLiteral("StatementNotMade")), {plan.why});
+    QString text = plan.statement;
+    if (plan.tableExists)
+        text = formatText(formText(QStringLiteral("StatementTableExists")),
+                          {m_mapping.tableLines().value(m_current).trimmed()})
+            + QStringLiteral("\n\n") + text;
+    return text;
+}
+
+void TMatchField_Form::showStatement()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("Form_CreateStatement"));
+    dialog.setWindowTitle(formatText(formText(QStringLiteral("StatementCaption")), {m_current}));
+    dialog.resize(620, 360);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* memo = new QPlainTextEdit(&dialog);
+    memo->setObjectName(QStringLiteral("Memo_Statement"));
+    memo->setReadOnly(true);
+    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    memo->setPlainText(statementText());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(memo, 1);
+    layout->addWidget(buttons);
+    modalSeam().execDialog(&dialog);
 }
 
 void TMatchField_Form::switchToTable(const QString& table)
