@@ -204,10 +204,9 @@ void TMatchField_Form::appendRows(const QStringList& names)
         if (value.trimmed().isEmpty() && m_destFields.isEmpty())
             value = name;
         info.destination->setEditText(value);
+        // Unnamed: the captions of a change of language would blank them.
         info.sourceType = new QLabel(m_rowsWidget);
-        info.sourceType->setObjectName(QStringLiteral("Label_SourceType%1").arg(row));
         info.destType = new QLabel(m_rowsWidget);
-        info.destType->setObjectName(QStringLiteral("Label_DestType%1").arg(row));
         for (QLabel* type : {info.sourceType, info.destType})
             type->setForegroundRole(QPalette::PlaceholderText);
         m_grid->addWidget(info.source, row, 0);

@@ -164,8 +164,8 @@ TSelectSourceTables_Frame::TSelectSourceTables_Frame(QWidget* parent) : QWidget(
     none->setObjectName(QStringLiteral("Button_None"));
     for (QPushButton* button : {all, none})
         button->setAutoDefault(false);
+    // Unnamed: the page's captions would blank it; the frame writes it.
     m_filterCount = new QLabel(this);
-    m_filterCount->setObjectName(QStringLiteral("Label_FilterCount"));
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(m_filter, 1);
     filterRow->addWidget(all);
@@ -405,6 +405,7 @@ void TSelectSourceTables_Frame::addTypedName()
         return;
     }
     m_match->addItem(name);
+    showFilterCount();
 }
 
 void TSelectSourceTables_Frame::selectTables()
@@ -413,6 +414,7 @@ void TSelectSourceTables_Frame::selectTables()
         if (inMatchList(item->text()))
             item->setSelected(false);
     m_match->addItems(takeSelectedListItems(m_source));
+    showFilterCount();
 }
 
 void TSelectSourceTables_Frame::removeTables()
