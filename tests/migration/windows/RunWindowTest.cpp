@@ -578,6 +578,8 @@ TEST_F(WizardRun, TheOptionsDialogWritesTheOptionsFileAndTheDataFolder)
         form->checkBox(QStringLiteral("CheckBox_BlankStrIsNull"))->setChecked(false);
         form->sourceFrame()->getFrame()->findChild<QComboBox*>(QStringLiteral("ComboBox_ConnectMode"))->setCurrentIndex(2);
         form->destFrame()->getFrame()->findChild<QCheckBox*>(QStringLiteral("CheckBox_Embedded"))->setChecked(true);
+        EXPECT_EQ(form->languageBox()->currentIndex(), 0); // as the system, until chosen
+        form->languageBox()->setCurrentIndex(1);            // Chinese
         form->findChild<QPushButton*>(QStringLiteral("Button_Save"))->click();
         return int(form->result());
     };
@@ -586,8 +588,11 @@ TEST_F(WizardRun, TheOptionsDialogWritesTheOptionsFileAndTheDataFolder)
     const QStringList lines = fileLines(folder + QStringLiteral("/quenlor.goption"));
     for (const char* line : {"BlankStrIsNull=False", "SelectFields=False", "ExtendField=True",
                              "SourceCon.@ConnectMode=cmSysDBA", "SourceCon.@UseUnicode=True",
-                             "DestCon.@Embedded=True"})
+                             "DestCon.@Embedded=True", "Language=CN"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line << "\n" << lines.join(u'\n').toStdString();
+    // The language chosen holds at once.
+    EXPECT_EQ(stringResourceManager().currentLanguage(), QStringLiteral("CN"));
+    stringResourceManager().setLanguage(QStringLiteral("EN"));
     // A stored mode outside the list shows the first item.
     globalOptions().setValue(QStringLiteral("SourceCon.@ConnectMode"), QStringLiteral("other"));
     TForm_Config again;
