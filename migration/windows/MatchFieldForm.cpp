@@ -252,23 +252,29 @@ QString TMatchField_Form::statementText()
     return text;
 }
 
-void TMatchField_Form::showStatement()
+std::unique_ptr<QDialog> TMatchField_Form::makeStatementDialog()
 {
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("Form_CreateStatement"));
-    dialog.setWindowTitle(formatText(formText(QStringLiteral("StatementCaption")), {m_current}));
-    dialog.resize(620, 360);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* memo = new QPlainTextEdit(&dialog);
+    auto dialog = std::make_unique<QDialog>(this);
+    dialog->setObjectName(QStringLiteral("Form_CreateStatement"));
+    dialog->setWindowTitle(formatText(formText(QStringLiteral("StatementCaption")), {m_current}));
+    dialog->resize(620, 360);
+    auto* layout = new QVBoxLayout(dialog.get());
+    auto* memo = new QPlainTextEdit(dialog.get());
     memo->setObjectName(QStringLiteral("Memo_Statement"));
     memo->setReadOnly(true);
     memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     memo->setPlainText(statementText());
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog.get());
+    connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
     layout->addWidget(memo, 1);
     layout->addWidget(buttons);
-    modalSeam().execDialog(&dialog);
+    return dialog;
+}
+
+void TMatchField_Form::showStatement()
+{
+    const std::unique_ptr<QDialog> dialog = makeStatementDialog();
+    modalSeam().execDialog(dialog.get());
 }
 
 void TMatchField_Form::switchToTable(const QString& table)

@@ -48,6 +48,7 @@ public:
     void showStatement();
     // The statement dialog's text for the current table, as showStatement shows it.
     QString statementText();
+    std::unique_ptr<QDialog> makeStatementDialog();
 
     QListWidget* tableList() const { return m_tables; }
     QListWidget* sourceList() const { return m_sourceFields; }

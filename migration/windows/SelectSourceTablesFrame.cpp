@@ -168,9 +168,10 @@ TSelectSourceTables_Frame::TSelectSourceTables_Frame(QWidget* parent) : QWidget(
     m_filterCount = new QLabel(this);
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(m_filter, 1);
-    filterRow->addWidget(all);
-    filterRow->addWidget(none);
-    filterRow->addWidget(m_filterCount);
+    auto* choiceRow = new QHBoxLayout;
+    choiceRow->addWidget(all);
+    choiceRow->addWidget(none);
+    choiceRow->addWidget(m_filterCount, 1);
 
     auto* lists = new QGridLayout;
     auto* sourceLabel = new QLabel(this);
@@ -201,8 +202,9 @@ TSelectSourceTables_Frame::TSelectSourceTables_Frame(QWidget* parent) : QWidget(
     // The filter belongs to the source tables: it stands above their list only.
     lists->addLayout(filterRow, 1, 0);
     lists->addWidget(m_source, 2, 0);
-    lists->addLayout(buttons, 1, 1, 2, 1);
-    lists->addWidget(m_match, 1, 2, 2, 1);
+    lists->addLayout(choiceRow, 3, 0);
+    lists->addLayout(buttons, 1, 1, 3, 1);
+    lists->addWidget(m_match, 1, 2, 3, 1);
     lists->setColumnStretch(0, 1);
     lists->setColumnStretch(2, 1);
     layout->addLayout(lists, 1);
@@ -231,9 +233,9 @@ TSelectSourceTables_Frame::TSelectSourceTables_Frame(QWidget* parent) : QWidget(
     connect(m_filter, &QLineEdit::textChanged, this, &TSelectSourceTables_Frame::applyFilter);
     connect(all, &QPushButton::clicked, this, &TSelectSourceTables_Frame::selectAllShown);
     connect(none, &QPushButton::clicked, this, &TSelectSourceTables_Frame::selectNone);
-    // Tab follows the layout: the typed name, the filter, the source tables,
-    // the move buttons, then the chosen list.
-    QWidget* order[] = {m_tableName, add, sql, m_filter, all, none, m_source, select, remove, m_match,
+    // Tab follows the layout: the typed name, the filter, the source tables
+    // and their choice, the move buttons, then the chosen list.
+    QWidget* order[] = {m_tableName, add, sql, m_filter, m_source, all, none, select, remove, m_match,
                         m_matchTableNames};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);

@@ -151,6 +151,7 @@ TWelcome_Frame::TWelcome_Frame(QWidget* parent) : QWidget(parent)
     m_recentBox->layout()->setSpacing(0);
     auto* below = new QVBoxLayout;
     below->setContentsMargins(145, 6, 24, 12);
+    below->setSpacing(8);
     below->addWidget(m_operation);
     below->addWidget(m_description);
     below->addWidget(m_recentBox);

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -651,6 +652,17 @@ TEST_F(MappingPages, FilterAllAndReturnOnASourceOfFiveHundredTables)
     EXPECT_TRUE(source->isVisible());
     EXPECT_EQ(source->matchList()->count(), 21);
     EXPECT_EQ(source->matchList()->item(20)->text(), QStringLiteral("T_0499"));
+
+    // Tab follows the layout: from the source tables' choice to ">" and "<", then the chosen list.
+    QApplication::setActiveWindow(&form);
+    source->findChild<QPushButton*>(QStringLiteral("Button_None"))->setFocus();
+    QStringList tabbed;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabbed << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(tabbed, (QStringList{QStringLiteral("SpeedButton_select"), QStringLiteral("SpeedButton_remove"),
+                                   QStringLiteral("ListBox_match")}));
 
     // A typed name the source does not have is refused; one it has is taken, in any letter case.
     source->tableNameEdit()->setText(QStringLiteral("T_9999"));
