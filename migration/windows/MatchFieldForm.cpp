@@ -69,7 +69,7 @@ QToolButton* toolButton(const char* name, QWidget* parent)
 TMatchField_Form::TMatchField_Form(TCopyMapping& mapping, QWidget* parent) : QDialog(parent), m_mapping(mapping)
 {
     setObjectName(QStringLiteral("MatchField_Form"));
-    resize(900, 480);
+    resize(1100, 520); // room for the types beside the names
     auto* layout = new QGridLayout(this);
     auto label = [this](const char* name) {
         auto* l = new QLabel(this);
@@ -121,7 +121,7 @@ TMatchField_Form::TMatchField_Form(TCopyMapping& mapping, QWidget* parent) : QDi
     layout->setColumnStretch(0, 2);
     layout->setColumnStretch(1, 2);
     layout->setColumnStretch(3, 2);
-    layout->setColumnStretch(4, 5);
+    layout->setColumnStretch(4, 8);
     layout->setRowStretch(2, 1);
     auto* box = new QDialogButtonBox(this);
     auto* apply = box->addButton(QString(), QDialogButtonBox::AcceptRole);

@@ -139,6 +139,7 @@ TWelcome_Frame::TWelcome_Frame(QWidget* parent) : QWidget(parent)
 
     m_operation = new TRadioGroup(this);
     m_operation->setObjectName(QStringLiteral("RadioGroup_Operation"));
+    m_operation->setMinimumHeight(91);
     m_description = new QLabel(this);
     m_description->setObjectName(QStringLiteral("Label_JobDescription"));
     m_description->setWordWrap(true);
@@ -268,6 +269,7 @@ void TWelcome_Frame::updateVisibility()
         edit->setToolTip(visible ? edit->text() : QString());
     }
     m_operation->setVisible(!m_configEdit->isHidden() || !m_dumpEdit->isHidden());
+    m_recentBox->setVisible(m_operation->isHidden() && !m_recentBox->layout()->isEmpty());
     describeChoice();
 }
 
@@ -343,7 +345,8 @@ void TWelcome_Frame::fillRecentJobs()
         });
         layout->addWidget(button);
     }
-    m_recentBox->setVisible(shown > 0);
+    // They help choose a job: once one is chosen, its description takes their place.
+    m_recentBox->setVisible(shown > 0 && m_operation->isHidden());
 }
 
 void TWelcome_Frame::reportOnce(const QString& text)
