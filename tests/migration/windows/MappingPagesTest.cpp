@@ -518,6 +518,16 @@ TEST_F(MappingPages, SourceButtonsAndFieldMatchChecks)
     click(&frame, "SpeedButton_remove");
     EXPECT_EQ(texts(frame.sourceList()), (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("C")}));
 
+    // Return in a dialog's list acts on the list, not on the dialog's default button.
+    {
+        TSelectFields_Form fields({QStringLiteral("A"), QStringLiteral("B")});
+        fields.show();
+        fields.fieldList()->setCurrentRow(1);
+        QTest::keyClick(fields.fieldList(), Qt::Key_Return);
+        EXPECT_EQ(fields.chosen(), QStringList{QStringLiteral("B")});
+        EXPECT_FALSE(fields.isHidden());
+    }
+
     seam.messages.clear();
     mapping.tableLines().setLines(
         {QStringLiteral("T1=t1"), QStringLiteral("T2=t2"), QStringLiteral("SQL@S=s")});
