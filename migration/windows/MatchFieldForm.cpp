@@ -209,6 +209,9 @@ void TMatchField_Form::appendRows(const QStringList& names)
         info.destType = new QLabel(m_rowsWidget);
         for (QLabel* type : {info.sourceType, info.destType})
             type->setForegroundRole(QPalette::PlaceholderText);
+        // Another destination column may have another type: shown once the name is chosen.
+        connect(info.destination, &QComboBox::activated, this, &TMatchField_Form::showTypes);
+        connect(info.destination->lineEdit(), &QLineEdit::editingFinished, this, &TMatchField_Form::showTypes);
         m_grid->addWidget(info.source, row, 0);
         m_grid->addWidget(info.sourceType, row, 1);
         m_grid->addWidget(new QLabel(QStringLiteral("->"), m_rowsWidget), row, 2);
