@@ -3,11 +3,17 @@
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/QualifiedTableName.h"
+#include "platform/db/DbDialect.h"
+#include "platform/db/DbField.h"
+#include "platform/db/DbLinkLost.h"
+#include "platform/db/DbQuery.h"
 #include "records/FieldMetadata.h"
 #include "records/IndexMetadata.h"
 
 #include <QStringList>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -100,4 +106,36 @@ bool keyBounds(TDBConnection& source, const QString& table, const QString& colum
     } catch (const std::exception&) {
         return false;
     }
+}
+
+QHash<QString, TTableSize> dictionaryTableSizes(TDBConnection& source)
+{
+    QHash<QString, TTableSize> sizes;
+    if (!source.isConnected() || !source.dialect().ownerSchemas)
+        return sizes;
+    try {
+        const QString owner = source.resolveTable(QStringLiteral("T")).owner;
+        const QString sql = owner.isEmpty()
+            ? QStringLiteral("select TABLE_NAME, NUM_ROWS, AVG_ROW_LEN from USER_TABLES")
+            : QStringLiteral("select TABLE_NAME, NUM_ROWS, AVG_ROW_LEN from ALL_TABLES where OWNER = %1").arg(quoted(owner));
+        const std::unique_ptr<DbQuery> query = source.openSQL(sql);
+        for (; !query->eof(); query->next()) {
+            TTableSize size;
+            qint64 rows = -1;
+            qint64 rowLength = -1;
+            // Statistics never gathered are NULL; negative ones are no estimate either.
+            if (wholeNumber(query->field(1).asString(), rows) && rows >= 0)
+                size.rows = rows;
+            if (size.rows >= 0 && wholeNumber(query->field(2).asString(), rowLength) && rowLength >= 0
+                && rowLength < (std::numeric_limits<qint64>::max() / std::max<qint64>(size.rows, 1)))
+                size.bytes = size.rows * rowLength;
+            sizes.insert(query->field(0).asString(), size);
+        }
+    } catch (const DbLinkLost&) {
+        throw;
+    } catch (const std::exception&) {
+        // No statistics: the page shows none.
+        sizes.clear();
+    }
+    return sizes;
 }

@@ -262,6 +262,30 @@ void TTableSetup::setNextIdentity()
     }
 }
 
+QString plannedCreateStatements(TDBConnection& destination, const QString& table, const TImportTableSource& in,
+                                QString& why)
+{
+    TAbsCreateTable& generator = destination.generator();
+    const TCopyOptions& options = destination.context().options();
+    QStringList reports;
+    QString missing;
+    const std::unique_ptr<TFieldMetadataList> fields =
+        destinationFields(in, destination.getDBType(), generator, table, &options, &reports, &missing);
+    if (!fields) {
+        why = QStringLiteral("Source field \"%1\" of table \"%2\" not found").arg(missing, table);
+        return QString();
+    }
+    TTableMetadata meta(table);
+    if (in.sourceFields && in.fieldMap)
+        takeOverTableObjects(table, *in.sourceFields, *in.fieldMap, *fields, in.indexes, meta, generator, options,
+                             reports);
+    QString statements = generator.getCreateTableSQL(meta, *fields, in.indexes);
+    if (!generator.inlinePrimaryKey() && hasUsablePrimaryKey(in.indexes))
+        statements += QStringLiteral(";\n")
+            + generator.getAddPrimaryKeySQL(primaryKeyConstraintName(destination.getDBType(), table, TStringList()));
+    return statements;
+}
+
 // The mapped columns with their definitions, as the destination table has them now.
 void TTableSetup::readColumns()
 {

@@ -27,6 +27,11 @@ class TDBOption;
 
 // The table name followed by the run's time suffix when TimeSuffix is set.
 QString fullDestinationName(const QString& table, const TDBOption& naming);
+// The statements that create it as a run sends them: the create statement,
+// then the primary key's where the kind adds it apart. Empty with why.
+QString plannedCreateStatements(TDBConnection& destination, const QString& table, const TImportTableSource& in,
+                                QString& why);
+
 // "Table ... already held N rows before this run", in the current language.
 QString rowsHeldBeforeText(const QString& table, qint64 rows);
 

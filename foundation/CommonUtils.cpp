@@ -217,6 +217,42 @@ void saveDataFolderSetting()
     settings.sync(); // a failure to write is deliberately ignored
 }
 
+namespace {
+const QString kRecentJobsKey = QStringLiteral("RecentJobs");
+constexpr int kRecentJobs = 5;
+} // namespace
+
+QStringList recentJobFiles()
+{
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return {};
+    settings.beginGroup(settingsGroup());
+    QStringList files;
+    // A hand-edited store may hold anything: text entries only, the first five.
+    for (const QString& file : settings.value(kRecentJobsKey).toStringList()) {
+        if (!file.trimmed().isEmpty() && !files.contains(file) && files.size() < kRecentJobs)
+            files << file;
+    }
+    return files;
+}
+
+void rememberRecentJob(const QString& file)
+{
+    if (file.trimmed().isEmpty())
+        return;
+    QStringList files = recentJobFiles();
+    files.removeAll(file);
+    files.prepend(file);
+    while (files.size() > kRecentJobs)
+        files.removeLast();
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    settings.beginGroup(settingsGroup());
+    settings.setValue(kRecentJobsKey, files);
+    settings.endGroup();
+    settings.sync(); // a failure to write is deliberately ignored, as for the data folder
+}
+
 // ---- Database kinds ----
 
 int dbKindCode(const QString& name)

@@ -40,6 +40,10 @@ QString settingsValueName(); // CRC-32 of the upper-cased mainProgramFilePath, 8
 QString settingsValueNameFor(const QString& programPath);
 QString settingsFilePath();  // $XDG_CONFIG_HOME/Varnoke/Quenlor.conf
 QString settingsGroup();     // SOFTWARE/Varnoke/Quenlor
+// The job files last opened on the welcome page, newest first, at most five
+// (per-user settings store); remembering one moves it to the front.
+QStringList recentJobFiles();
+void rememberRecentJob(const QString& file);
 
 // Database kinds
 int dbKindCode(const QString& name);

@@ -68,9 +68,7 @@ QStringList chooseTables(const QStringList& patterns, QStringList sourceTables, 
     sourceTables.sort(Qt::CaseInsensitive);
     QStringList chosen;
     for (const QString& pattern : patterns) {
-        const QRegularExpression expression(
-            QRegularExpression::wildcardToRegularExpression(pattern),
-            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression expression = tableNamePattern(pattern);
         bool matched = false;
         for (const QString& table : sourceTables) {
             if (!expression.match(table).hasMatch())

@@ -32,12 +32,6 @@ constexpr int kExitErrors = kHeadlessErrors;
 constexpr int kExitNotRun = kHeadlessNotRun;
 } // namespace
 
-QString localeLanguage()
-{
-    return QLocale::system().name().startsWith(QLatin1String("zh"), Qt::CaseInsensitive) ? QStringLiteral("CN")
-                                                                                        : QStringLiteral("EN");
-}
-
 namespace {
 extern "C" void onStopSignal(int) { requestStop(); }
 } // namespace

@@ -3,6 +3,8 @@
 // and a quenlor started without a desktop do it: console progress, the
 // summary, the log and error folders, and the exit status.
 
+#include "shell/Startup.h" // localeLanguage
+
 #include <QString>
 
 #include <cstdio>
@@ -35,8 +37,6 @@ void setAssessmentReportWriter(TAssessmentReportWriter writer);
 
 // Runs it; returns the exit status (a verification's own statuses included).
 int runJobHeadless(const THeadlessRun& run);
-// CN for a Chinese locale, else EN.
-QString localeLanguage();
 // SIGINT and SIGTERM stop the run after the current row; a second one ends the program.
 void installStopSignals();
 // One line, passwords masked, flushed.

@@ -43,6 +43,12 @@ QStringList connectionTableNames(IDBConnection* connection)
     return names;
 }
 
+QRegularExpression tableNamePattern(const QString& pattern)
+{
+    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
 int nameLengthLimit(int destKind)
 {
     switch (destKind) {

@@ -4,6 +4,7 @@
 // proposed and checked destination names, default field matches. No widgets:
 // the pages and the command-line tool share every step.
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,10 @@ inline const QString kCustomEntryPrefix = QStringLiteral("SQL@");
 // Names of the tables a connection lists; empty when it is missing, not
 // connected or cannot list them. A lost link raises (DbLinkLost).
 QStringList connectionTableNames(IDBConnection* connection);
+
+// A shell-style pattern over table names (*, ?, [...]) in any letter case,
+// as `quenlor-config fill --table` and the source page's filter take it.
+QRegularExpression tableNamePattern(const QString& pattern);
 
 // The longest table or field name a destination kind takes (MySQL 64,
 // Oracle 30), 0 for no limit known.

@@ -79,7 +79,7 @@ int main(int argc, char* argv[])
     try {
         setEditionRegistration(&registerEdition);
         startUp();
-        registerDesktop(localeLanguage());
+        registerDesktop(preferredLanguage());
         TRunParam& params = createRunParam();
         params.parseCommandLine();
         status = runDesktop(params);

@@ -12,6 +12,8 @@
 #include "shell/GlobalOptions.h"
 #include "shell/MainDataModule.h"
 
+#include <QLocale>
+
 #include <memory>
 
 namespace {
@@ -84,6 +86,18 @@ QObject* resourceDataModule(const QString& language)
     if (language.compare(QStringLiteral("EN"), Qt::CaseInsensitive) == 0)
         return g_resourceEN.get();
     return nullptr;
+}
+
+QString localeLanguage()
+{
+    return QLocale::system().name().startsWith(QLatin1String("zh"), Qt::CaseInsensitive) ? QStringLiteral("CN")
+                                                                                        : QStringLiteral("EN");
+}
+
+QString preferredLanguage()
+{
+    const QString chosen = getOptionText(QStringLiteral("Language")).trimmed().toUpper();
+    return chosen == QLatin1String("CN") || chosen == QLatin1String("EN") ? chosen : localeLanguage();
 }
 
 void selectLanguage(const QString& language)

@@ -23,5 +23,11 @@ bool isStartedUp();
 // "EN"), or none before start-up or for another language.
 QObject* resourceDataModule(const QString& language);
 
+// CN for a Chinese locale, else EN.
+QString localeLanguage();
+// The language the global option "Language" names (CN or EN), else the
+// locale's.
+QString preferredLanguage();
+
 // Makes the language current and registers its string tables.
 void selectLanguage(const QString& language);

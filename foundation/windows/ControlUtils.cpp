@@ -4,6 +4,8 @@
 #include "foundation/windows/ImageLabel.h"
 #include "foundation/windows/OwnedWidgets.h"
 
+#include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -24,7 +26,42 @@ bool isValueControl(const QWidget* w)
         || qobject_cast<const QPlainTextEdit*>(w);
 }
 
+bool isPlainReturn(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+class TListReturnFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override { return listTookReturn(watched, event); }
+};
+
 } // namespace
+
+void actOnReturnInList(QAbstractItemView* view) { view->installEventFilter(new TListReturnFilter(view)); }
+
+bool listTookReturn(QObject* watched, QEvent* event)
+{
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if (!override && event->type() != QEvent::KeyPress)
+        return false;
+    auto* view = qobject_cast<QAbstractItemView*>(watched);
+    if (!view || !isPlainReturn(static_cast<QKeyEvent*>(event)))
+        return false;
+    if (override) {
+        // Accepted, the key comes to the list instead of a shortcut.
+        event->accept();
+        return true;
+    }
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid())
+        QMetaObject::invokeMethod(view, "activated", Qt::DirectConnection, Q_ARG(QModelIndex, current));
+    return true;
+}
 
 void collectControlValues(const QWidget* formOrFrame, const TStringList* map, TStringList* target,
                           bool stripLineBreaks)

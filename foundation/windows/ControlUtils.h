@@ -9,7 +9,10 @@
 #include <initializer_list>
 #include <memory>
 
+class QAbstractItemView;
 class QBoxLayout;
+class QEvent;
+class QObject;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -35,6 +38,14 @@ QStringList listItemTexts(const QListWidget* listBox);
 int listRowOf(const QListWidget* listBox, const QString& name);
 // Removes the selected items; their texts in row order.
 QStringList takeSelectedListItems(QListWidget* listBox);
+
+// Return and Enter in a list act on the list: its current item is activated,
+// as a double click activates it, and neither a window's Return shortcut nor a
+// dialog's default button gets the key. The view owns the filter it installs.
+void actOnReturnInList(QAbstractItemView* view);
+// The same as an event filter's step: true when the event (to watched) was
+// Return in a list and has been dealt with.
+bool listTookReturn(QObject* watched, QEvent* event);
 
 // Repaints the panel, then processes pending UI events 101 times, so that a
 // progress text shows during a long step on the UI thread.

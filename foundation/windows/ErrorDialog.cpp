@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -63,6 +66,11 @@ TForm_ErrorDialog::TForm_ErrorDialog(QWidget* parent) : QDialog(parent)
         accept();
     });
     connect(m_no, &QPushButton::clicked, this, &QDialog::reject);
+    // Y and N answer wherever the focus is (the detail text takes no typing).
+    for (auto [key, button] : {std::pair{Qt::Key_Y, m_yes}, std::pair{Qt::Key_N, m_no}}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    }
     stringResourceManager().addLanguageHandler(&errorDialogLanguageChanged, this);
     localize();
 }

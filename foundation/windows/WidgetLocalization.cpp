@@ -10,6 +10,9 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -107,4 +110,45 @@ void applyLanguageFont(QWidget* widget)
     QFont font = widget->font();
     applyLanguageFont(font);
     widget->setFont(font);
+}
+
+namespace {
+
+// The Qt catalogue of a language, or nothing for English (Qt's own texts).
+QString qtCatalogueOf(const QString& language)
+{
+    return language.compare(QStringLiteral("CN"), Qt::CaseInsensitive) == 0 ? QStringLiteral("qtbase_zh_CN")
+                                                                             : QString();
+}
+
+class TQtTextsTranslator : public QObject {
+public:
+    void follow()
+    {
+        const QString catalogue = qtCatalogueOf(stringResourceManager().currentLanguage());
+        if (catalogue == m_catalogue)
+            return;
+        QCoreApplication::removeTranslator(&m_translator);
+        m_catalogue = catalogue;
+        if (!catalogue.isEmpty()
+            && m_translator.load(catalogue, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&m_translator);
+    }
+
+private:
+    QTranslator m_translator;
+    QString m_catalogue;
+};
+
+void qtTextsLanguageChanged(QObject* object) { static_cast<TQtTextsTranslator*>(object)->follow(); }
+
+} // namespace
+
+void followLanguageInQtTexts()
+{
+    // One for the process; registered again with each string resource manager.
+    static TQtTextsTranslator translator;
+    stringResourceManager().removeLanguageHandler(&qtTextsLanguageChanged, &translator);
+    stringResourceManager().addLanguageHandler(&qtTextsLanguageChanged, &translator);
+    translator.follow();
 }

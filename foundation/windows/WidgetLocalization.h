@@ -23,3 +23,8 @@ void localizeComponent(QWidget* formOrFrame, const QString& module, const QStrin
 // 9 / 8 points; points keep the size right on other screens.
 void applyLanguageFont(QFont& font);
 void applyLanguageFont(QWidget* widget);
+
+// From now on Qt's own texts (the standard buttons, the file dialog) follow
+// the current language: Qt's translations for it are loaded at every change
+// of language (Chinese from the installed qtbase_zh_CN; English needs none).
+void followLanguageInQtTexts();

@@ -5,7 +5,10 @@
 #include "foundation/ModalSeam.h"
 #include "foundation/StringResource.h"
 #include "foundation/TextFormat.h"
+#include "foundation/windows/FocusRingStyle.h"
+#include "foundation/windows/WidgetLocalization.h"
 #include "migration/ExecuteConvert.h"
+#include "migration/JobDescription.h"
 #include "migration/JobForErrors.h"
 #include "migration/windows/AssessmentPage.h"
 #include "migration/windows/DoExportConvert.h"
@@ -20,9 +23,12 @@
 #include "shell/windows/CmdCreatorForm.h"
 #include "shell/windows/ConfigForm.h"
 #include "shell/windows/MainForm.h"
+#include "shell/windows/WelcomeFrame.h"
 
 #include <QApplication>
 #include <QFileInfo>
+
+#include <thread>
 
 namespace {
 
@@ -60,6 +66,19 @@ int showErrorFile(const QString& errorFile)
     return 0;
 }
 
+// The job's lines at once; its last run from the destination's ledger on a
+// thread of its own, so that a slow server never holds the page.
+QString describeJobForWelcome(const QString& configFile, std::function<void(const QString&)> later)
+{
+    const TJobSummary summary = summarizeJob(configFile);
+    std::thread([summary, later = std::move(later)] {
+        const QString line = lastRunText(summary);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [later, line] { later(line); }, Qt::QueuedConnection);
+    }).detach();
+    return summary.text;
+}
+
 } // namespace
 
 void registerDesktop(const QString& language)
@@ -67,11 +86,14 @@ void registerDesktop(const QString& language)
     registerResourceDataModule(resourceDataModule(QStringLiteral("CN")));
     registerResourceDataModule(resourceDataModule(QStringLiteral("EN")));
     stringResourceManager().setLanguage(language);
+    followLanguageInQtTexts();
+    installFocusRingStyle();
     registerRunPageMaker();
     registerAssessmentPage();
     registerMappingPages();
     setErrorViewerHook(&showErrorList);
     registerConnectionWindows();
+    TWelcome_Frame::setJobDescriber(&describeJobForWelcome);
 }
 
 int desktopExitStatus(const TMainForm& form)

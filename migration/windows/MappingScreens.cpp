@@ -20,8 +20,15 @@
 #include "shell/UIFrameList.h"
 #include "shell/windows/MainForm.h"
 #include "shell/windows/MyUIContext.h"
+#include "shell/windows/WelcomeFrame.h"
+#include "foundation/CommonUtils.h"
+#include "foundation/StringResource.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLabel>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -99,11 +106,29 @@ void pagesFromServers(const QString& language, const TSaveScreen& save)
         QStringLiteral("[Config/Tables]\nDEMO_DEPARTMENTS=\nDEMO_EMPLOYEES=\nDEMO_ORDERS=\nSQL@DEPT_STAFF=\n"
                        "[Config/SQL/SQL@DEPT_STAFF]\n")
         + kStatement + u'\n';
-    openModify(writeJob(tables));
+    const QString jobFile = writeJob(tables);
+    openModify(jobFile);
     setOptionBool(QStringLiteral("MatchTableNames"), true);
+    // Jobs opened before, as the welcome page lists them.
+    for (const char* earlier : {"weekly archive.Tvcfg", "orders to reporting.Tvcfg"}) {
+        const QString file = QFileInfo(jobFile).dir().filePath(QString::fromLatin1(earlier));
+        QFile::copy(jobFile, file);
+        rememberRecentJob(file);
+    }
+    rememberRecentJob(jobFile);
     TMainForm form;
     form.resize(760, 520);
     form.show();
+    // The chosen job described, its last run read from the destination.
+    if (TWelcome_Frame* welcome = form.welcomeFrame()) {
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()
+               && welcome->descriptionLabel()->text().endsWith(
+                   resourceText(QStringLiteral("MainDataResource"), QStringLiteral("Welecome"),
+                                QStringLiteral("JobLastRunChecking"))))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        save(&form, QStringLiteral("main-welcome-job-described"));
+    }
     toSourcePage(form);
     auto* source = form.findChild<TSelectSourceTables_Frame*>();
     if (!source)
@@ -111,6 +136,13 @@ void pagesFromServers(const QString& language, const TSaveScreen& save)
     selectNames(source->sourceList(), {});
     source->sourceList()->scrollToTop();
     save(&form, QStringLiteral("main-source-tables"));
+    // The filter with its tables chosen by "All", the focus ring on the filter box.
+    source->filterEdit()->setText(QStringLiteral("demo_* *TYPES"));
+    QMetaObject::invokeMethod(source->findChild<QWidget*>(QStringLiteral("Button_All")), "click");
+    QApplication::setActiveWindow(&form);
+    source->filterEdit()->setFocus();
+    save(&form, QStringLiteral("main-source-tables-filter"));
+    source->filterEdit()->clear();
     auto* job = dynamic_cast<TCopyConvert*>(form.currentJob());
     IDBConnection* connection = job ? job->copyMapping()->sourceConnection() : nullptr;
     QStringList names;
@@ -153,6 +185,9 @@ void pagesFromServers(const QString& language, const TSaveScreen& save)
                 dialog.rows().at(2).destination->setEditText(QStringLiteral("SURNAME"));
             dialog.show();
             save(&dialog, QStringLiteral("dialog-match-fields"));
+            const std::unique_ptr<QDialog> statement = dialog.makeStatementDialog();
+            statement->show();
+            save(statement.get(), QStringLiteral("dialog-create-statement"));
         }
     }
     form.next();

@@ -10,17 +10,20 @@
 #include "foundation/windows/WidgetLocalization.h"
 #include "migration/CopyConvert.h"
 #include "migration/MappingProposal.h"
+#include "migration/PlannedTable.h"
 #include "records/ErrTrack.h"
 #include "records/FieldMetadata.h"
 #include "shell/IDBConnection.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStringListModel>
@@ -66,7 +69,7 @@ QToolButton* toolButton(const char* name, QWidget* parent)
 TMatchField_Form::TMatchField_Form(TCopyMapping& mapping, QWidget* parent) : QDialog(parent), m_mapping(mapping)
 {
     setObjectName(QStringLiteral("MatchField_Form"));
-    resize(900, 480);
+    resize(1100, 520); // room for the types beside the names
     auto* layout = new QGridLayout(this);
     auto label = [this](const char* name) {
         auto* l = new QLabel(this);
@@ -94,7 +97,7 @@ TMatchField_Form::TMatchField_Form(TCopyMapping& mapping, QWidget* parent) : QDi
     m_grid = new QGridLayout(m_rowsWidget);
     m_grid->setAlignment(Qt::AlignTop);
     m_grid->setColumnStretch(0, 1);
-    m_grid->setColumnStretch(2, 1);
+    m_grid->setColumnStretch(3, 1);
     scroll->setWidget(m_rowsWidget);
     m_destModel = new QStringListModel(this);
 
@@ -118,13 +121,16 @@ TMatchField_Form::TMatchField_Form(TCopyMapping& mapping, QWidget* parent) : QDi
     layout->setColumnStretch(0, 2);
     layout->setColumnStretch(1, 2);
     layout->setColumnStretch(3, 2);
-    layout->setColumnStretch(4, 5);
+    layout->setColumnStretch(4, 8);
     layout->setRowStretch(2, 1);
     auto* box = new QDialogButtonBox(this);
     auto* apply = box->addButton(QString(), QDialogButtonBox::AcceptRole);
     apply->setObjectName(QStringLiteral("Button_Apply"));
     auto* cancel = box->addButton(QString(), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("Button_Cancel"));
+    auto* statement = box->addButton(QString(), QDialogButtonBox::ActionRole);
+    statement->setObjectName(QStringLiteral("Button_Statement"));
+    statement->setAutoDefault(false);
     layout->addWidget(box, 3, 0, 1, 5);
     localizeComponent(this, kModule, kSection);
 
@@ -137,12 +143,16 @@ TMatchField_Form::TMatchField_Form(TCopyMapping& mapping, QWidget* parent) : QDi
         switchToTable(item->text());
     });
     connect(m_select, &QToolButton::clicked, this, &TMatchField_Form::selectFields);
-    connect(m_sourceFields, &QListWidget::itemDoubleClicked, this, &TMatchField_Form::selectFields);
+    connect(m_sourceFields, &QListWidget::itemActivated, this, &TMatchField_Form::selectFields);
+    // Return in a list acts on it (a table switches, source fields move), never on Apply.
+    for (QListWidget* list : {m_tables, m_sourceFields, m_selectedFields})
+        actOnReturnInList(list);
     connect(m_remove, &QToolButton::clicked, this, &TMatchField_Form::removeFields);
     connect(m_add, &QToolButton::clicked, this, &TMatchField_Form::addTypedField);
     connect(m_fieldEdit, &QLineEdit::returnPressed, this, &TMatchField_Form::addTypedField);
     connect(apply, &QPushButton::clicked, this, &TMatchField_Form::applyMatches);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(statement, &QPushButton::clicked, this, &TMatchField_Form::showStatement);
 
     const TStringList& tables = m_mapping.tableLines();
     for (qsizetype i = 0; i < tables.count(); ++i)
@@ -194,11 +204,80 @@ void TMatchField_Form::appendRows(const QStringList& names)
         if (value.trimmed().isEmpty() && m_destFields.isEmpty())
             value = name;
         info.destination->setEditText(value);
+        // Unnamed: the captions of a change of language would blank them.
+        info.sourceType = new QLabel(m_rowsWidget);
+        info.destType = new QLabel(m_rowsWidget);
+        for (QLabel* type : {info.sourceType, info.destType})
+            type->setForegroundRole(QPalette::PlaceholderText);
+        // Another destination column may have another type: shown once the name is chosen.
+        connect(info.destination, &QComboBox::activated, this, &TMatchField_Form::showTypes);
+        connect(info.destination->lineEdit(), &QLineEdit::editingFinished, this, &TMatchField_Form::showTypes);
         m_grid->addWidget(info.source, row, 0);
-        m_grid->addWidget(new QLabel(QStringLiteral("->"), m_rowsWidget), row, 1);
-        m_grid->addWidget(info.destination, row, 2);
+        m_grid->addWidget(info.sourceType, row, 1);
+        m_grid->addWidget(new QLabel(QStringLiteral("->"), m_rowsWidget), row, 2);
+        m_grid->addWidget(info.destination, row, 3);
+        m_grid->addWidget(info.destType, row, 4);
         m_rows.push_back(info);
     }
+    showTypes();
+}
+
+// The types of the rows as the run will have them: the source's, and the
+// destination column's (or the one the run creates when the table is missing).
+void TMatchField_Form::showTypes()
+{
+    if (m_rows.empty() || m_current.isEmpty() || m_current.startsWith(kCustomEntryPrefix, Qt::CaseSensitive))
+        return;
+    TStringList lines;
+    for (const TMatchFieldInfo& row : m_rows)
+        lines.add(row.source->text() + u'=' + row.destination->currentText().trimmed());
+    const TPlannedTable plan = planTable(m_mapping, m_current, lines);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        m_rows[i].sourceType->setText(plan.sourceTypes.value(qsizetype(i)));
+        m_rows[i].destType->setText(plan.destTypes.value(qsizetype(i)));
+    }
+}
+
+QString TMatchField_Form::statementText()
+{
+    saveRows();
+    const TStringList* section = m_working.findSectionLines(kFieldMatchPrefix + m_current);
+    if (m_current.isEmpty() || !section || m_current.startsWith(kCustomEntryPrefix, Qt::CaseSensitive))
+        return formText(QStringLiteral("StatementNone"));
+    const TPlannedTable plan = planTable(m_mapping, m_current, *section);
+    if (!plan.why.isEmpty() || plan.statement.isEmpty())
+        return formatText(formText(QStringLiteral("StatementNotMade")), {plan.why});
+    QString text = plan.statement;
+    if (plan.tableExists)
+        text = formatText(formText(QStringLiteral("StatementTableExists")),
+                          {m_mapping.tableLines().value(m_current).trimmed()})
+            + QStringLiteral("\n\n") + text;
+    return text;
+}
+
+std::unique_ptr<QDialog> TMatchField_Form::makeStatementDialog()
+{
+    auto dialog = std::make_unique<QDialog>(this);
+    dialog->setObjectName(QStringLiteral("Form_CreateStatement"));
+    dialog->setWindowTitle(formatText(formText(QStringLiteral("StatementCaption")), {m_current}));
+    dialog->resize(620, 360);
+    auto* layout = new QVBoxLayout(dialog.get());
+    auto* memo = new QPlainTextEdit(dialog.get());
+    memo->setObjectName(QStringLiteral("Memo_Statement"));
+    memo->setReadOnly(true);
+    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    memo->setPlainText(statementText());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog.get());
+    connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    layout->addWidget(memo, 1);
+    layout->addWidget(buttons);
+    return dialog;
+}
+
+void TMatchField_Form::showStatement()
+{
+    const std::unique_ptr<QDialog> dialog = makeStatementDialog();
+    modalSeam().execDialog(dialog.get());
 }
 
 void TMatchField_Form::switchToTable(const QString& table)

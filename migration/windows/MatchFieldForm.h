@@ -14,6 +14,7 @@
 class IDBConnection;
 class QComboBox;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QStringListModel;
@@ -21,10 +22,13 @@ class QToolButton;
 class TCopyMapping;
 class TFieldMetadataList;
 
-// One row: the source field, an arrow, the destination field.
+// One row: the source field and its type, an arrow, the destination field
+// and the type it has or will get.
 struct TMatchFieldInfo {
     QLineEdit* source = nullptr;
     QComboBox* destination = nullptr;
+    QLabel* sourceType = nullptr;
+    QLabel* destType = nullptr;
 };
 
 class TMatchField_Form : public QDialog {
@@ -39,6 +43,12 @@ public:
     void removeFields();
     void addTypedField();
     void applyMatches();
+    // Shows the statement that creates the current table's destination, as
+    // the run will send it (built by the run's own code).
+    void showStatement();
+    // The statement dialog's text for the current table, as showStatement shows it.
+    QString statementText();
+    std::unique_ptr<QDialog> makeStatementDialog();
 
     QListWidget* tableList() const { return m_tables; }
     QListWidget* sourceList() const { return m_sourceFields; }
@@ -50,6 +60,7 @@ public:
 private:
     void appendRows(const QStringList& names);
     void clearRows();
+    void showTypes();
     // The first problem of a table's working section, or the empty text.
     QString tableProblem(const QString& table) const;
     int destKind() const;

@@ -62,8 +62,11 @@ TSelectFields_Form::TSelectFields_Form(const QStringList& fields, QWidget* paren
 
     connect(add, &QToolButton::clicked, this, [this] { moveSelected(m_fields, m_chosen); });
     connect(remove, &QToolButton::clicked, this, [this] { moveSelected(m_chosen, m_fields); });
-    connect(m_fields, &QListWidget::itemDoubleClicked, this, [this] { moveSelected(m_fields, m_chosen); });
-    connect(m_chosen, &QListWidget::itemDoubleClicked, this, [this] { moveSelected(m_chosen, m_fields); });
+    // A double click or Return in a list moves its selection.
+    for (QListWidget* list : {m_fields, m_chosen})
+        actOnReturnInList(list);
+    connect(m_fields, &QListWidget::itemActivated, this, [this] { moveSelected(m_fields, m_chosen); });
+    connect(m_chosen, &QListWidget::itemActivated, this, [this] { moveSelected(m_chosen, m_fields); });
     connect(ok, &QPushButton::clicked, this, &TSelectFields_Form::applyChoice);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

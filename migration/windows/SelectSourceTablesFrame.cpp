@@ -10,19 +10,30 @@
 #include "migration/CopyConvert.h"
 #include "migration/MappingProposal.h"
 #include "migration/windows/SelectSQLForm.h"
+#include "dbaccess/DBConnection.h"
 #include "platform/db/DbLinkLost.h"
+#include "records/FieldMetadata.h"
 #include "shell/GlobalOptions.h"
+#include "shell/IDBConnection.h"
+#include "shell/RunProgress.h"
 #include "shell/UIContext.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QToolButton>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,7 +62,72 @@ public:
     }
 };
 
-void addSourceName(QListWidget* list, const QString& name) { new TNameItem(name, list); }
+// "12,345 rows · 1.2 MB" from a table's item; empty when nothing is known.
+QString estimateText(const QModelIndex& index)
+{
+    const qint64 rows = index.data(TSelectSourceTables_Frame::kRowsRole).toLongLong();
+    const qint64 bytes = index.data(TSelectSourceTables_Frame::kBytesRole).toLongLong();
+    if (!index.data(TSelectSourceTables_Frame::kRowsRole).isValid() || rows < 0)
+        return QString();
+    if (bytes < 0)
+        return formatText(pageText(QStringLiteral("estimateRows")), {rowsText(rows)});
+    return formatText(pageText(QStringLiteral("estimateRowsSize")),
+                      {rowsText(rows), QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat)});
+}
+
+// A source table's name on the left, its estimated rows and size on the right.
+class TEstimateDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString text = estimateText(index);
+        if (text.isEmpty())
+            return;
+        painter->save();
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+        painter->drawText(option.rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QString text = estimateText(index);
+        if (!text.isEmpty())
+            size.rwidth() += option.fontMetrics.horizontalAdvance(text) + 16;
+        return size;
+    }
+};
+
+// The filter's patterns: a word without a wildcard matches anywhere in the name.
+QList<QRegularExpression> filterPatterns(const QString& text)
+{
+    QList<QRegularExpression> patterns;
+    for (QString word : text.split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts)) {
+        if (!word.contains(u'*') && !word.contains(u'?') && !word.contains(u'['))
+            word = u'*' + word + u'*';
+        patterns << tableNamePattern(word);
+    }
+    return patterns;
+}
+
+bool matchesAny(const QList<QRegularExpression>& patterns, const QString& name)
+{
+    if (patterns.isEmpty())
+        return true;
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const QRegularExpression& p) { return p.match(name).hasMatch(); });
+}
+
+void sourceFrameLanguageChanged(QObject* object)
+{
+    if (auto* frame = qobject_cast<TSelectSourceTables_Frame*>(object))
+        frame->retranslate();
+}
 
 } // namespace
 
@@ -62,14 +138,40 @@ TSelectSourceTables_Frame::TSelectSourceTables_Frame(QWidget* parent) : QWidget(
     auto* layout = new QVBoxLayout(this);
 
     auto* typed = new QHBoxLayout;
+    auto* nameLabel = new QLabel(this);
+    nameLabel->setObjectName(QStringLiteral("Label_TableName"));
     m_tableName = new QLineEdit(this);
     m_tableName->setObjectName(QStringLiteral("Edit_TableName"));
+    nameLabel->setBuddy(m_tableName);
     QToolButton* add = toolButton("SpeedButton_add", this);
     QToolButton* sql = toolButton("SpeedButton1", this);
+    typed->addWidget(nameLabel);
     typed->addWidget(m_tableName, 1);
     typed->addWidget(add);
     typed->addWidget(sql);
     layout->addLayout(typed);
+
+    auto* filterRow = new QHBoxLayout;
+    auto* filterLabel = new QLabel(this);
+    filterLabel->setObjectName(QStringLiteral("Label_Filter"));
+    m_filter = new QLineEdit(this);
+    m_filter->setObjectName(QStringLiteral("Edit_Filter"));
+    m_filter->setClearButtonEnabled(true);
+    filterLabel->setBuddy(m_filter);
+    auto* all = new QPushButton(this);
+    all->setObjectName(QStringLiteral("Button_All"));
+    auto* none = new QPushButton(this);
+    none->setObjectName(QStringLiteral("Button_None"));
+    for (QPushButton* button : {all, none})
+        button->setAutoDefault(false);
+    // Unnamed: the page's captions would blank it; the frame writes it.
+    m_filterCount = new QLabel(this);
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(m_filter, 1);
+    auto* choiceRow = new QHBoxLayout;
+    choiceRow->addWidget(all);
+    choiceRow->addWidget(none);
+    choiceRow->addWidget(m_filterCount, 1);
 
     auto* lists = new QGridLayout;
     auto* sourceLabel = new QLabel(this);
@@ -79,6 +181,7 @@ TSelectSourceTables_Frame::TSelectSourceTables_Frame(QWidget* parent) : QWidget(
     m_source = new QListWidget(this);
     m_source->setObjectName(QStringLiteral("ListBox_Source"));
     m_source->setSortingEnabled(true);
+    m_source->setItemDelegate(new TEstimateDelegate(m_source));
     m_match = new QListWidget(this);
     m_match->setObjectName(QStringLiteral("ListBox_match"));
     for (QListWidget* list : {m_source, m_match}) {
@@ -96,9 +199,12 @@ TSelectSourceTables_Frame::TSelectSourceTables_Frame(QWidget* parent) : QWidget(
     buttons->addStretch(1);
     lists->addWidget(sourceLabel, 0, 0);
     lists->addWidget(matchLabel, 0, 2);
-    lists->addWidget(m_source, 1, 0);
-    lists->addLayout(buttons, 1, 1);
-    lists->addWidget(m_match, 1, 2);
+    // The filter belongs to the source tables: it stands above their list only.
+    lists->addLayout(filterRow, 1, 0);
+    lists->addWidget(m_source, 2, 0);
+    lists->addLayout(choiceRow, 3, 0);
+    lists->addLayout(buttons, 1, 1, 3, 1);
+    lists->addWidget(m_match, 1, 2, 3, 1);
     lists->setColumnStretch(0, 1);
     lists->setColumnStretch(2, 1);
     layout->addLayout(lists, 1);
@@ -122,19 +228,55 @@ TSelectSourceTables_Frame::TSelectSourceTables_Frame(QWidget* parent) : QWidget(
     connect(sql, &QToolButton::clicked, this, &TSelectSourceTables_Frame::addStatement);
     connect(select, &QToolButton::clicked, this, &TSelectSourceTables_Frame::selectTables);
     connect(remove, &QToolButton::clicked, this, &TSelectSourceTables_Frame::removeTables);
-    connect(m_source, &QListWidget::itemDoubleClicked, this, &TSelectSourceTables_Frame::selectTables);
+    // A double click or Return moves the selected tables; Return in the chosen list edits a statement.
+    connect(m_source, &QListWidget::itemActivated, this, &TSelectSourceTables_Frame::selectTables);
+    connect(m_filter, &QLineEdit::textChanged, this, &TSelectSourceTables_Frame::applyFilter);
+    connect(all, &QPushButton::clicked, this, &TSelectSourceTables_Frame::selectAllShown);
+    connect(none, &QPushButton::clicked, this, &TSelectSourceTables_Frame::selectNone);
+    // Tab follows the layout: the typed name, the filter, the source tables
+    // and their choice, the move buttons, then the chosen list.
+    QWidget* order[] = {m_tableName, add, sql, m_filter, m_source, all, none, select, remove, m_match,
+                        m_matchTableNames};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    stringResourceManager().addLanguageHandler(&sourceFrameLanguageChanged, this);
+    retranslate();
     connect(m_match, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { editStatement(item->text()); });
     connect(m_matchTableNames, &QCheckBox::toggled, this,
             [](bool checked) { setOptionBool(QStringLiteral("MatchTableNames"), checked); });
 }
 
-TSelectSourceTables_Frame::~TSelectSourceTables_Frame() = default;
+TSelectSourceTables_Frame::~TSelectSourceTables_Frame()
+{
+    stringResourceManager().removeLanguageHandler(&sourceFrameLanguageChanged, this);
+}
 
-void TSelectSourceTables_Frame::fill(TCopyMapping& mapping, const QStringList& sourceTables)
+void TSelectSourceTables_Frame::retranslate()
+{
+    // Captions come from the page's localisation; the counts and estimates are the frame's own.
+    m_filter->setPlaceholderText(pageText(QStringLiteral("Edit_Filter.Placeholder")));
+    showFilterCount();
+    m_source->viewport()->update();
+}
+
+void TSelectSourceTables_Frame::addSourceName(const QString& name)
+{
+    auto* item = new TNameItem(name, m_source);
+    const auto size = m_sizes.constFind(name);
+    if (size != m_sizes.cend()) {
+        item->setData(kRowsRole, size->rows);
+        item->setData(kBytesRole, size->bytes);
+    }
+}
+
+void TSelectSourceTables_Frame::fill(TCopyMapping& mapping, const QStringList& sourceTables,
+                                     const QHash<QString, TTableSize>& sizes)
 {
     m_mapping = &mapping;
     m_sourceTables = sourceTables;
+    m_sizes = sizes;
+    m_loaded = true;
     m_failure->hide();
     m_statements.clearSections();
     const TKwStringsComponent& table = *mapping.getMappingTable();
@@ -143,8 +285,10 @@ void TSelectSourceTables_Frame::fill(TCopyMapping& mapping, const QStringList& s
             m_statements.addSection(table.sectionName(i).mid(kSqlSectionPrefix.size()), table.sectionAt(i)->text());
 
     m_source->clear();
+    m_source->setUpdatesEnabled(false);
     for (const QString& name : sourceTables)
-        addSourceName(m_source, name);
+        addSourceName(name);
+    m_source->setUpdatesEnabled(true);
     // Other source settings make the chosen tables meaningless; other
     // destination settings only the names proposed for it.
     if (mapping.sourceSettingsChanged())
@@ -166,11 +310,14 @@ void TSelectSourceTables_Frame::fill(TCopyMapping& mapping, const QStringList& s
     }
     const QSignalBlocker blocker(m_matchTableNames);
     m_matchTableNames->setChecked(getOptionBool(QStringLiteral("MatchTableNames")));
+    applyFilter();
 }
 
 void TSelectSourceTables_Frame::showLoadFailure(const QString& text)
 {
+    m_loaded = false;
     m_source->clear();
+    showFilterCount();
     const QSignalBlocker blocker(m_matchTableNames);
     m_matchTableNames->setChecked(getOptionBool(QStringLiteral("MatchTableNames")));
     m_failure->setText(formatText(pageText(QStringLiteral("loadFailed")), {text}));
@@ -180,6 +327,60 @@ void TSelectSourceTables_Frame::showLoadFailure(const QString& text)
 QStringList TSelectSourceTables_Frame::chosenEntries() const { return listItemTexts(m_match); }
 
 bool TSelectSourceTables_Frame::inMatchList(const QString& name) const { return listRowOf(m_match, name) >= 0; }
+
+void TSelectSourceTables_Frame::applyFilter()
+{
+    const QList<QRegularExpression> patterns = filterPatterns(m_filter->text());
+    m_source->setUpdatesEnabled(false);
+    for (int row = 0; row < m_source->count(); ++row) {
+        QListWidgetItem* item = m_source->item(row);
+        const bool shown = matchesAny(patterns, item->text());
+        item->setHidden(!shown);
+        // What is not shown is not moved by ">".
+        if (!shown && item->isSelected())
+            item->setSelected(false);
+    }
+    m_source->setUpdatesEnabled(true);
+    showFilterCount();
+}
+
+void TSelectSourceTables_Frame::showFilterCount()
+{
+    int shown = 0;
+    for (int row = 0; row < m_source->count(); ++row)
+        shown += m_source->item(row)->isHidden() ? 0 : 1;
+    m_filterCount->setText(formatText(pageText(QStringLiteral("filterCount")), {shown, int(m_source->count())}));
+}
+
+void TSelectSourceTables_Frame::selectAllShown()
+{
+    QItemSelection selection;
+    for (int row = 0; row < m_source->count(); ++row)
+        if (!m_source->item(row)->isHidden()) {
+            const QModelIndex index = m_source->model()->index(row, 0);
+            selection.select(index, index);
+        }
+    m_source->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_source->setFocus();
+}
+
+void TSelectSourceTables_Frame::selectNone() { m_source->clearSelection(); }
+
+bool TSelectSourceTables_Frame::sourceHasTable(const QString& name) const
+{
+    if (m_sourceTables.contains(name, Qt::CaseInsensitive))
+        return true;
+    // Another owner's table ("OWNER.TABLE") is not listed: the dictionary is asked.
+    IDBConnection* source = m_mapping ? m_mapping->sourceConnection() : nullptr;
+    if (!m_loaded || !source || !source->isConnected())
+        return false;
+    try {
+        const std::unique_ptr<TFieldMetadataList> fields = source->getFieldList(name);
+        return fields && fields->getCount() > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 void TSelectSourceTables_Frame::addTypedName()
 {
@@ -193,6 +394,11 @@ void TSelectSourceTables_Frame::addTypedName()
         return;
     }
     name = name.trimmed();
+    if (!inMatchList(name) && !sourceHasTable(name)) {
+        modalSeam().showMessage(formatText(pageText(QStringLiteral("notInSource")), {name}), QStringLiteral("Varnoke"));
+        m_tableName->setFocus();
+        return;
+    }
     const int row = listRowOf(m_source, name);
     if (row >= 0)
         delete m_source->takeItem(row);
@@ -201,6 +407,7 @@ void TSelectSourceTables_Frame::addTypedName()
         return;
     }
     m_match->addItem(name);
+    showFilterCount();
 }
 
 void TSelectSourceTables_Frame::selectTables()
@@ -209,6 +416,7 @@ void TSelectSourceTables_Frame::selectTables()
         if (inMatchList(item->text()))
             item->setSelected(false);
     m_match->addItems(takeSelectedListItems(m_source));
+    showFilterCount();
 }
 
 void TSelectSourceTables_Frame::removeTables()
@@ -216,8 +424,9 @@ void TSelectSourceTables_Frame::removeTables()
     const std::unique_ptr<TStringList> selected = selectedListItems(m_match);
     for (const QString& name : selected->lines())
         if (!name.startsWith(kCustomEntryPrefix, Qt::CaseSensitive) && listRowOf(m_source, name) < 0)
-            addSourceName(m_source, name);
+            addSourceName(name);
     takeSelectedListItems(m_match);
+    applyFilter();
 }
 
 bool TSelectSourceTables_Frame::runStatementDialog(QString& name, QString& text)
@@ -301,14 +510,17 @@ void TMatchTable_Module::load(TFrameModuleUIFrame*)
     };
     if (!m_mapping->connectBoth(text, kind, code, false))
         fail(text);
+    m_sizes.clear();
     try {
         m_tables = connectionTableNames(m_mapping->sourceConnection());
+        if (auto* source = dynamic_cast<TDBConnection*>(m_mapping->sourceConnection()); source && !m_tables.isEmpty())
+            m_sizes = dictionaryTableSizes(*source);
     } catch (const DbLinkLost& lost) {
         fail(lost.message());
     }
 }
 
-void TMatchTable_Module::show(TFrameModuleUIFrame*) { tablesFrame()->fill(*m_mapping, m_tables); }
+void TMatchTable_Module::show(TFrameModuleUIFrame*) { tablesFrame()->fill(*m_mapping, m_tables, m_sizes); }
 
 bool TMatchTable_Module::validate()
 {

@@ -49,6 +49,7 @@ create extension if not exists orafce;
 drop schema if exists "QUENLOR_OTHER" cascade;
 drop schema if exists "QUENLOR_HR" cascade;
 drop schema if exists "QUENLOR_MIG" cascade;
+drop schema if exists "QUENLOR_MANY" cascade;
 select format('drop schema if exists %I cascade', :'user') \gexec
 drop schema if exists sys cascade;
 drop schema if exists dbms_lob cascade;
@@ -58,6 +59,8 @@ select format('create role %I login password %L', :'user', :'password')
 select format('alter role %I password %L', :'user', :'password') \gexec
 select 'create role "QUENLOR_OTHER" nologin'
  where not exists (select 1 from pg_roles where rolname = 'QUENLOR_OTHER') \gexec
+select 'create role "QUENLOR_MANY" nologin'
+ where not exists (select 1 from pg_roles where rolname = 'QUENLOR_MANY') \gexec
 -- Further Oracle users with the login's password: an owner of tables and a login owning nothing.
 select format('create role %I login password %L', u, :'password')
   from unnest(array['QUENLOR_HR', 'QUENLOR_MIG']) u
@@ -92,6 +95,9 @@ create schema "QUENLOR_OTHER" authorization "QUENLOR_OTHER";
 select format('grant usage on schema "QUENLOR_OTHER" to %I', :'user') \gexec
 create schema "QUENLOR_HR" authorization "QUENLOR_HR";
 create schema "QUENLOR_MIG" authorization "QUENLOR_MIG";
+-- An owner whose (many) tables the tests make as the login: a source of hundreds of tables.
+create schema "QUENLOR_MANY" authorization "QUENLOR_MANY";
+select format('grant usage, create on schema "QUENLOR_MANY" to %I', :'user') \gexec
 -- Oracle has no schema privilege: what a grant on a table allows, the schema does not stop.
 select format('grant usage on schema "QUENLOR_HR" to %I, "QUENLOR_MIG"', :'user') \gexec
 

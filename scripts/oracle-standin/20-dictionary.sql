@@ -186,11 +186,13 @@ create view sys.all_tables as
   select t.owner, t.table_name,
          'USERS'::text as tablespace_name, 'VALID'::text as status,
          c.reltuples::numeric as num_rows, 'N'::text as temporary, 'NO'::text as nested,
-         case when t.table_name like 'BIN$%' then 'YES' else 'NO' end as dropped
+         case when t.table_name like 'BIN$%' then 'YES' else 'NO' end as dropped,
+         -- As Oracle's statistics: the average bytes of a row (the pages' bytes over the rows).
+         case when c.reltuples > 0 then round(c.relpages::numeric * 8192 / c.reltuples) end as avg_row_len
     from sys.ora_tables t join pg_class c on c.oid = t.oid;
 
 create view sys.user_tables as
-  select table_name, tablespace_name, status, num_rows, temporary, nested, dropped
+  select table_name, tablespace_name, status, num_rows, temporary, nested, dropped, avg_row_len
     from sys.all_tables where owner = current_user;
 
 -- Identity columns: a PostgreSQL identity column, or (as Oracle builds identity) a column whose

@@ -8,6 +8,7 @@
 #include "foundation/TextUtils.h"
 #include "foundation/windows/WidgetLocalization.h"
 #include "shell/GlobalOptions.h"
+#include "shell/Startup.h"
 #include "shell/windows/Artwork.h"
 #include "shell/windows/OptionFrames.h"
 
@@ -61,6 +62,9 @@ QSpinBox* spinRow(const char* name, const char* label, int low, int high, int st
     return spin;
 }
 
+// The choices of the language box: the system's, then the string tables' languages.
+const QStringList kLanguageCodes = {QString(), QStringLiteral("CN"), QStringLiteral("EN")};
+
 void configLanguageChanged(QObject* object)
 {
     if (auto* form = qobject_cast<TForm_Config*>(object))
@@ -101,6 +105,15 @@ TForm_Config::TForm_Config(QWidget* parent) : QDialog(parent)
     pathLayout->addWidget(m_path, 0, 0);
     pathLayout->addWidget(m_pathButton, 0, 1);
     pathLayout->addWidget(web, 1, 0, 1, 2);
+    auto* languageRow = new QHBoxLayout;
+    auto* languageLabel = new QLabel(pathBox);
+    languageLabel->setObjectName(QStringLiteral("Label_Language"));
+    m_language = new QComboBox(pathBox);
+    m_language->setObjectName(QStringLiteral("ComboBox_Language"));
+    languageLabel->setBuddy(m_language);
+    languageRow->addWidget(languageLabel);
+    languageRow->addWidget(m_language, 1);
+    pathLayout->addLayout(languageRow, 2, 0, 1, 2);
 
     auto* matchBox = new QGroupBox(this);
     matchBox->setObjectName(QStringLiteral("GroupBox_Match"));
@@ -199,6 +212,8 @@ TForm_Config::TForm_Config(QWidget* parent) : QDialog(parent)
     const QString base = globalOptions().value(QStringLiteral("BaseInitPath"));
     m_path->setText(base.trimmed().isEmpty() ? dataFolder() : base);
     m_path->setToolTip(m_path->text());
+    const int language = kLanguageCodes.indexOf(getOptionText(QStringLiteral("Language")).trimmed().toUpper());
+    m_language->setCurrentIndex(std::max(0, int(language)));
 }
 
 TForm_Config::~TForm_Config()
@@ -232,6 +247,13 @@ void TForm_Config::localize()
             resourceSection(QStringLiteral("MainDataResource"), QStringLiteral("Form_Config_ProfileNumbers")))
         m_profileNumbers->addItems(choices->lines());
     m_profileNumbers->setCurrentIndex(profile < 0 ? 1 : profile);
+    // The languages are named in their own script, so that each finds its own.
+    const int language = std::max(0, m_language->currentIndex());
+    m_language->clear();
+    m_language->addItems({resourceText(QStringLiteral("MainDataResource"), QStringLiteral("Form_Config"),
+                                       QStringLiteral("Language_System")),
+                          QStringLiteral("中文"), QStringLiteral("English")});
+    m_language->setCurrentIndex(language);
     m_sourceBox->setTitle(formatText(m_sourceBox->title(), {QStringLiteral("Oracle")}));
     m_destBox->setTitle(formatText(m_destBox->title(), {QStringLiteral("MySQL")}));
     placeFrame(m_sourceFrame, m_sourceBox, QStringLiteral("Oracle"), true);
@@ -266,12 +288,15 @@ void TForm_Config::save()
     options.setValue(kForeignKeys, m_foreignKeys->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
     options.setValue(kProfileNumbers, kProfileChoices.value(m_profileNumbers->currentIndex(), QStringLiteral("Keys")));
     options.setValue(kKeyCollation, m_keyCollation->text().trimmed());
+    options.setValue(QStringLiteral("Language"), kLanguageCodes.value(m_language->currentIndex())); // none: the system's
     if (m_sourceFrame)
         m_sourceFrame->saveTo(options);
     if (m_destFrame)
         m_destFrame->saveTo(options);
     m_saved = true;
     accept();
+    // Every open window follows at once.
+    stringResourceManager().setLanguage(preferredLanguage());
 }
 
 void applySavedConfig(const TForm_Config& dialog)

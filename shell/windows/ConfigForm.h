@@ -27,6 +27,8 @@ public:
     QCheckBox* foreignKeys() const { return m_foreignKeys; }
     QComboBox* profileNumbers() const { return m_profileNumbers; }
     QLineEdit* keyCollation() const { return m_keyCollation; }
+    // "As the system", Chinese, English: the global option "Language".
+    QComboBox* languageBox() const { return m_language; }
     QCheckBox* checkBox(const QString& name) const;
     TAbsOptionFrame* sourceFrame() const { return m_sourceFrame.get(); }
     TAbsOptionFrame* destFrame() const { return m_destFrame.get(); }
@@ -41,6 +43,7 @@ private:
     QCheckBox* m_foreignKeys;
     QComboBox* m_profileNumbers; // None, Keys, All in this order
     QLineEdit* m_keyCollation;
+    QComboBox* m_language;
     QGroupBox* m_sourceBox;
     QGroupBox* m_destBox;
     std::unique_ptr<TAbsOptionFrame> m_sourceFrame;

@@ -20,6 +20,7 @@
 #include "shell/windows/WelcomeFrame.h"
 #include "shell/windows/WizardPages.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -162,7 +163,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
             cancel();
     });
     connect(m_language, &QComboBox::activated, this, &TMainForm::onLanguageChosen);
-    // Enter is Next and Esc is Cancel, wherever the focus is on the page.
+    // Enter is Next (except in a list, see eventFilter) and Esc is Cancel, wherever the focus is on the page.
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, this, [this] {
@@ -223,6 +224,10 @@ QWidget* TMainForm::cornerImage() const { return m_corner; }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // Return in a list of a page acts on the list, not on Next.
+    if (auto* view = qobject_cast<QAbstractItemView*>(watched); view && view->window() == this
+        && listTookReturn(watched, event))
+        return true;
     // The override goes to the focus widget and its parents up to their window.
     if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         if (auto* widget = qobject_cast<QWidget*>(watched))

@@ -19,6 +19,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -41,6 +43,12 @@ void welcomeLanguageChanged(QObject* object)
 }
 
 bool isExistingFile(const QString& name) { return !name.trimmed().isEmpty() && QFileInfo(name).isFile(); }
+
+TJobDescriber& jobDescriber()
+{
+    static TJobDescriber describer;
+    return describer;
+}
 
 bool takesDumpFile(int operation) { return operation == opExport || operation == opImport; }
 
@@ -85,6 +93,10 @@ TWelcome_Frame::TWelcome_Frame(QWidget* parent) : QWidget(parent)
     texts->addWidget(m_label1);
     texts->addWidget(m_label2);
     texts->addWidget(m_label3);
+    m_nextAction = new QLabel(top);
+    m_nextAction->setObjectName(QStringLiteral("Label_NextAction"));
+    m_nextAction->setWordWrap(true);
+    texts->addWidget(m_nextAction);
     texts->addStretch(1);
     topLayout->addLayout(texts, 1);
     m_corner = new QLabel(top);
@@ -127,9 +139,23 @@ TWelcome_Frame::TWelcome_Frame(QWidget* parent) : QWidget(parent)
 
     m_operation = new TRadioGroup(this);
     m_operation->setObjectName(QStringLiteral("RadioGroup_Operation"));
-    auto* below = new QHBoxLayout;
+    m_operation->setMinimumHeight(91);
+    m_description = new QLabel(this);
+    m_description->setObjectName(QStringLiteral("Label_JobDescription"));
+    m_description->setWordWrap(true);
+    m_description->setTextFormat(Qt::PlainText);
+    m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_recentBox = new QGroupBox(this);
+    m_recentBox->setObjectName(QStringLiteral("GroupBox_RecentJobs"));
+    new QVBoxLayout(m_recentBox);
+    m_recentBox->layout()->setContentsMargins(6, 2, 6, 2);
+    m_recentBox->layout()->setSpacing(0);
+    auto* below = new QVBoxLayout;
     below->setContentsMargins(145, 6, 24, 12);
-    below->addWidget(m_operation, 1);
+    below->setSpacing(8);
+    below->addWidget(m_operation);
+    below->addWidget(m_description);
+    below->addWidget(m_recentBox);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -141,14 +167,18 @@ TWelcome_Frame::TWelcome_Frame(QWidget* parent) : QWidget(parent)
 
     connect(m_configButton, &QPushButton::clicked, this, &TWelcome_Frame::chooseConfigFile);
     connect(m_dumpButton, &QPushButton::clicked, this, &TWelcome_Frame::chooseDumpFile);
-    connect(m_operation, &TRadioGroup::itemIndexChanged, this,
-            [this](int index) { m_dumpEdit->setEnabled(takesDumpFile(operationOfChoice(index))); });
+    connect(m_operation, &TRadioGroup::itemIndexChanged, this, [this](int index) {
+        m_dumpEdit->setEnabled(takesDumpFile(operationOfChoice(index)));
+        describeChoice();
+    });
 }
 
 TWelcome_Frame::~TWelcome_Frame()
 {
     stringResourceManager().removeLanguageHandler(&welcomeLanguageChanged, this);
 }
+
+void TWelcome_Frame::setJobDescriber(TJobDescriber describer) { jobDescriber() = std::move(describer); }
 
 void TWelcome_Frame::setOwnerObject(void* form) { setOwnerForm(static_cast<QObject*>(form)); }
 
@@ -209,7 +239,9 @@ void TWelcome_Frame::refresh()
     const int index = std::clamp(choiceOfOperation(m_params.operation), 0, std::max(0, int(m_operation->itemCount()) - 1));
     m_operation->setItemIndex(index);
     m_dumpEdit->setEnabled(takesDumpFile(operationOfChoice(index)));
+    m_describedFile.clear(); // the description again, in the current language
     updateVisibility();
+    fillRecentJobs();
     if (m_firstEntry) {
         m_firstEntry = false;
         if (hasRunParam() && runParam().runFlag) {
@@ -237,6 +269,84 @@ void TWelcome_Frame::updateVisibility()
         edit->setToolTip(visible ? edit->text() : QString());
     }
     m_operation->setVisible(!m_configEdit->isHidden() || !m_dumpEdit->isHidden());
+    m_recentBox->setVisible(m_operation->isHidden() && !m_recentBox->layout()->isEmpty());
+    describeChoice();
+}
+
+void TWelcome_Frame::describeChoice()
+{
+    const bool chosen = !m_operation->isHidden();
+    if (!chosen) {
+        m_nextAction->setText(welcomeText(QStringLiteral("NextNewJob")));
+    } else {
+        const QStringList items = operationChoiceTexts();
+        QString operation = items.value(m_operation->itemIndex());
+        operation.remove(u'&');
+        m_nextAction->setText(formatText(welcomeText(QStringLiteral("NextOperation")), {operation}));
+    }
+    describeJob(false);
+}
+
+void TWelcome_Frame::describeJob(bool force)
+{
+    const QString file = m_configEdit->isHidden() ? QString() : m_configEdit->text();
+    if (!force && file == m_describedFile && !file.isEmpty())
+        return;
+    m_describedFile = file;
+    const int round = ++m_describeRound;
+    if (file.trimmed().isEmpty() || !jobDescriber()) {
+        m_description->clear();
+        m_description->hide();
+        return;
+    }
+    m_description->show();
+    if (!isExistingFile(file)) {
+        m_description->setText(welcomeText(QStringLiteral("ErrorMsg_ConfigFile")));
+        return;
+    }
+    QPointer<TWelcome_Frame> self(this);
+    auto later = [self, round](const QString& line) {
+        if (!self || self->m_describeRound != round)
+            return;
+        QStringList lines = self->m_description->text().split(u'\n');
+        lines.last() = line;
+        self->m_description->setText(lines.join(u'\n'));
+    };
+    try {
+        // The last line waits for the destination's answer.
+        const QString text = jobDescriber()(file, later);
+        m_description->setText(text + u'\n' + welcomeText(QStringLiteral("JobLastRunChecking")));
+    } catch (const std::exception& e) {
+        ++m_describeRound;
+        m_description->setText(
+            formatText(welcomeText(QStringLiteral("ErrorMsg_LoadConfig")), {QString::fromUtf8(e.what())}));
+    }
+}
+
+void TWelcome_Frame::fillRecentJobs()
+{
+    QLayout* layout = m_recentBox->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    int shown = 0;
+    for (const QString& file : recentJobFiles()) {
+        if (!isExistingFile(file))
+            continue;
+        auto* button = new QPushButton(QFileInfo(file).fileName(), m_recentBox);
+        button->setObjectName(QStringLiteral("Button_RecentJob%1").arg(shown++));
+        button->setFlat(true);
+        button->setAutoDefault(false);
+        button->setToolTip(file);
+        connect(button, &QPushButton::clicked, this, [this, file] {
+            m_configEdit->setText(file);
+            updateVisibility();
+        });
+        layout->addWidget(button);
+    }
+    // They help choose a job: once one is chosen, its description takes their place.
+    m_recentBox->setVisible(shown > 0 && m_operation->isHidden());
 }
 
 void TWelcome_Frame::reportOnce(const QString& text)
@@ -298,6 +408,10 @@ bool TWelcome_Frame::nextCheck()
     }
     if (m_form)
         m_form->commandLineFileFailed = false;
+    if (isExistingFile(config)) {
+        rememberRecentJob(QFileInfo(config).absoluteFilePath());
+        fillRecentJobs();
+    }
     m_params.operation = operation;
     m_params.configFile = config;
     m_params.dumpFile = m_dumpEdit->text();

@@ -8,11 +8,20 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <functional>
+
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class TMainForm;
 class TRadioGroup;
+
+// What the page says of a chosen job file: the lines it can tell at once
+// (raises when the job cannot be read); a later line (its last run) comes
+// through `later`, called from the UI thread's event loop, never before the
+// describer has returned.
+using TJobDescriber = std::function<QString(const QString& configFile, std::function<void(const QString&)> later)>;
 
 class TWelcome_Frame : public QWidget {
     Q_OBJECT
@@ -38,12 +47,20 @@ public:
     bool nextCheck();
     bool checkFiles();
     void updateVisibility();
+    // The line on what Next does, the chosen job's description and the recent jobs.
+    void describeChoice();
+
+    // Installed by the layer that reads jobs; without one the page describes no job.
+    static void setJobDescriber(TJobDescriber describer);
 
     TRadioGroup* operation() const { return m_operation; }
     QLineEdit* configEdit() const { return m_configEdit; }
     QLineEdit* dumpEdit() const { return m_dumpEdit; }
     QPushButton* configButton() const { return m_configButton; }
     QPushButton* dumpButton() const { return m_dumpButton; }
+    QLabel* nextActionLabel() const { return m_nextAction; }
+    QLabel* descriptionLabel() const { return m_description; }
+    QGroupBox* recentJobsBox() const { return m_recentBox; }
     const TRunParam& ownParams() const { return m_params; }
 
 protected:
@@ -54,6 +71,8 @@ private:
     void chooseConfigFile();
     void chooseDumpFile();
     QString initialFolder() const;
+    void describeJob(bool force);
+    void fillRecentJobs();
 
     TRunParam m_params;
     bool m_firstEntry = true;
@@ -69,4 +88,9 @@ private:
     QLineEdit* m_configEdit;
     QLineEdit* m_dumpEdit;
     TRadioGroup* m_operation;
+    QLabel* m_nextAction;
+    QLabel* m_description;
+    QGroupBox* m_recentBox;
+    QString m_describedFile;
+    int m_describeRound = 0; // a late line of an earlier round is dropped
 };

@@ -296,6 +296,36 @@ TEST(CommonUtils, SettingsValueName)
     EXPECT_NE(settingsValueName(), settingsValueNameFor(programFilePath()));
 }
 
+// The recent jobs: newest first, each once, at most five; a store edited by
+// hand with more, blanks or repeats gives the same bounded list; the data-folder
+// setting beside them is untouched.
+TEST(CommonUtils, RecentJobsKeepTheLastFiveNewestFirst)
+{
+    QTemporaryDir dir;
+    TScopedDataFolderSetting keep;
+    TScopedEnv xdg("XDG_CONFIG_HOME", dir.path().toUtf8());
+    setDataFolderSetting(QStringLiteral("/data/"));
+    saveDataFolderSetting();
+    EXPECT_TRUE(recentJobFiles().isEmpty());
+    for (const char* file : {"/j/a.Tvcfg", "/j/b.Tvcfg", "/j/c.Tvcfg", "/j/a.Tvcfg", "/j/d.Tvcfg", "/j/e.Tvcfg",
+                             "/j/f.Tvcfg", " "})
+        rememberRecentJob(QString::fromLatin1(file));
+    EXPECT_EQ(recentJobFiles(), (QStringList{QStringLiteral("/j/f.Tvcfg"), QStringLiteral("/j/e.Tvcfg"),
+                                             QStringLiteral("/j/d.Tvcfg"), QStringLiteral("/j/a.Tvcfg"),
+                                             QStringLiteral("/j/c.Tvcfg")}));
+    {
+        QSettings raw(settingsFilePath(), QSettings::IniFormat);
+        raw.setValue(QStringLiteral("SOFTWARE/Varnoke/Quenlor/RecentJobs"),
+                     QStringList{QStringLiteral("/x"), QString(), QStringLiteral("/x"), QStringLiteral("/1"),
+                                 QStringLiteral("/2"), QStringLiteral("/3"), QStringLiteral("/4"), QStringLiteral("/5")});
+    }
+    EXPECT_EQ(recentJobFiles(), (QStringList{QStringLiteral("/x"), QStringLiteral("/1"), QStringLiteral("/2"),
+                                             QStringLiteral("/3"), QStringLiteral("/4")}));
+    setDataFolderSetting(QString());
+    loadDataFolderSetting();
+    EXPECT_EQ(dataFolderSetting(), QStringLiteral("/data/"));
+}
+
 TEST(CommonUtils, DataFolderSettingRoundTrip)
 {
     QTemporaryDir dir;

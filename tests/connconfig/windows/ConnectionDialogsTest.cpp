@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
 #include <QThread>
 
@@ -36,7 +37,7 @@ TEST_F(ConnectionDialogs, TheErrorDialogShowsTheWholeDetailReadOnlyAndOnlyYesKee
     QString shownDetail;
     bool readOnly = false;
     QString title;
-    enum { Close, No, Yes, Escape } action = Close;
+    enum { Close, No, Yes, Escape, KeyY, KeyN } action = Close;
     seam.onDialog = [&](QDialog* dialog) {
         auto* error = qobject_cast<TForm_ErrorDialog*>(dialog);
         EXPECT_NE(error, nullptr);
@@ -51,6 +52,13 @@ TEST_F(ConnectionDialogs, TheErrorDialogShowsTheWholeDetailReadOnlyAndOnlyYesKee
         case No: error->noButton()->click(); break;
         case Yes: error->yesButton()->click(); break;
         case Escape: QTest::keyClick(error, Qt::Key_Escape); break;
+        case KeyY:
+        case KeyN:
+            // The keys answer from the detail text too, where the focus may be.
+            QApplication::setActiveWindow(error);
+            error->detailMemo()->setFocus();
+            QTest::keyClick(error->detailMemo(), action == KeyY ? Qt::Key_Y : Qt::Key_N);
+            break;
         }
         return error->result() ? 1 : 0;
     };
@@ -64,6 +72,10 @@ TEST_F(ConnectionDialogs, TheErrorDialogShowsTheWholeDetailReadOnlyAndOnlyYesKee
     action = Escape;
     EXPECT_FALSE(showErrorDialog(QStringLiteral("failed"), detail));
     action = Yes;
+    EXPECT_TRUE(showErrorDialog(QStringLiteral("failed"), detail));
+    action = KeyN;
+    EXPECT_FALSE(showErrorDialog(QStringLiteral("failed"), detail));
+    action = KeyY;
     EXPECT_TRUE(showErrorDialog(QStringLiteral("failed"), detail));
 }
 

@@ -9,6 +9,11 @@
 #include "foundation/CommonUtils.h"
 #include "foundation/StringResource.h"
 #include "migration/CopyConvert.h"
+#include "migration/JobDescription.h"
+#include "migration/RunLedger.h"
+#include "foundation/windows/ControlUtils.h"
+#include "platform/windows/RadioGroup.h"
+#include "shell/windows/WelcomeFrame.h"
 #include "foundation/windows/ErrorDialog.h"
 #include "migration/windows/CopyConvertOptionFrame.h"
 #include "migration/windows/DesktopOperations.h"
@@ -33,8 +38,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -184,6 +192,8 @@ TEST_F(MappingPages, AJobChosenOnThePagesIsSavedRunsAndMatchesAHandWrittenOne)
     openModify(config);
     TScriptedSeam seam;
     int gridRows = -1;
+    QStringList fieldTypes;
+    QString statement;
     seam.onDialog = [&](QDialog* dialog) {
         if (auto* sql = qobject_cast<TSelectSQL_Form*>(dialog)) {
             sql->nameEdit()->setText(QStringLiteral("DEPT_SIZES"));
@@ -202,6 +212,10 @@ TEST_F(MappingPages, AJobChosenOnThePagesIsSavedRunsAndMatchesAHandWrittenOne)
             for (const TMatchFieldInfo& row : match->rows())
                 if (row.source->text() == QLatin1String("ENAME"))
                     row.destination->setEditText(QStringLiteral("EMP_NAME"));
+            // The types beside the names, and the statement the run will send for the table.
+            for (const TMatchFieldInfo& row : match->rows())
+                fieldTypes << row.source->text() + u' ' + row.sourceType->text() + u' ' + row.destType->text();
+            statement = match->statementText();
             click(match, "Button_Apply");
         }
         return dialog->result();
@@ -235,6 +249,11 @@ TEST_F(MappingPages, AJobChosenOnThePagesIsSavedRunsAndMatchesAHandWrittenOne)
     auto* options = form.findChild<TCopyConvertOption_Frame*>();
     ASSERT_NE(options, nullptr) << seam.messages.join(u'\n').toStdString();
     ASSERT_TRUE(options->isVisible());
+    // map_staff is still to be made: the types and the statement are the ones the run creates.
+    EXPECT_EQ(fieldTypes.join(u'|').toStdString(),
+              "EMP_ID NUMBER(9,0) INT(9)|DEPT_ID NUMBER(4,0) INT(4)|ENAME VARCHAR2(40) VARCHAR(40)");
+    EXPECT_EQ(statement.toStdString(), "CREATE TABLE  `map_staff` (`EMP_ID` INT(9) NOT NULL,`DEPT_ID` INT(4) ,"
+                                       "`EMP_NAME` VARCHAR(40)   ,PRIMARY KEY  (`EMP_ID`))");
     EXPECT_EQ(options->runType()->currentIndex(), 1); // RunNow
     options->dropDest()->setChecked(true);
     EXPECT_TRUE(options->foreignKeys()->isChecked());
@@ -513,18 +532,29 @@ TEST_F(MappingPages, SourceButtonsAndFieldMatchChecks)
     EXPECT_EQ(frame.matchList()->count(), 0);
     frame.tableNameEdit()->setText(QStringLiteral(" b "));
     click(&frame, "SpeedButton_add");
+    // A name the source does not have is refused (without a source connection nothing else is asked).
     frame.tableNameEdit()->setText(QStringLiteral("NOT_LISTED"));
     click(&frame, "SpeedButton_add");
-    EXPECT_EQ(texts(frame.matchList()), (QStringList{QStringLiteral("b"), QStringLiteral("NOT_LISTED")}));
+    EXPECT_EQ(seam.messages.takeLast(), QStringLiteral("The source has no table \"NOT_LISTED\""));
+    EXPECT_EQ(texts(frame.matchList()), (QStringList{QStringLiteral("b")}));
     EXPECT_EQ(texts(frame.sourceList()), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
     frame.tableNameEdit()->setText(QStringLiteral("B"));
     click(&frame, "SpeedButton_add");
     EXPECT_EQ(seam.messages, QStringList{QStringLiteral("Table \"B\" is duplication")});
-    // Back to the sorted source list, a typed name too.
+    // Back to the sorted source list, as typed.
     selectAll(frame.matchList(), {});
     click(&frame, "SpeedButton_remove");
-    EXPECT_EQ(texts(frame.sourceList()),
-              (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("C"), QStringLiteral("NOT_LISTED")}));
+    EXPECT_EQ(texts(frame.sourceList()), (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("C")}));
+
+    // Return in a dialog's list acts on the list, not on the dialog's default button.
+    {
+        TSelectFields_Form fields({QStringLiteral("A"), QStringLiteral("B")});
+        fields.show();
+        fields.fieldList()->setCurrentRow(1);
+        QTest::keyClick(fields.fieldList(), Qt::Key_Return);
+        EXPECT_EQ(fields.chosen(), QStringList{QStringLiteral("B")});
+        EXPECT_FALSE(fields.isHidden());
+    }
 
     seam.messages.clear();
     mapping.tableLines().setLines(
@@ -586,6 +616,185 @@ TEST_F(MappingPages, AStatementAppliesOnlyAsItWasExecuted)
     EXPECT_EQ(TSelectFields_Form::joinFields({QStringLiteral("A"), QStringLiteral("B")}, true),
               QStringLiteral("A=  and B= "));
     EXPECT_EQ(TSelectFields_Form::joinFields({QStringLiteral("A"), QStringLiteral("B")}, false), QStringLiteral("A,B"));
+}
+
+// A source of 500 tables: the filter, "All", Return in the list, the
+// dictionary's estimates, a typed name the source lacks, and the page
+// retranslated while open.
+TEST_F(MappingPages, FilterAllAndReturnOnASourceOfFiveHundredTables)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    // An owner of its own (the stand-in's), so that no other test's tables mix in.
+    oracleExec({QStringLiteral("do $$ begin for i in 0..499 loop execute format("
+                               "'create table if not exists \"QUENLOR_MANY\".%I (\"ID\" numeric(9,0) primary key)', "
+                               "'T_' || lpad(i::text, 4, '0')); end loop; end $$"),
+                QStringLiteral("truncate \"QUENLOR_MANY\".\"T_0042\""),
+                QStringLiteral("insert into \"QUENLOR_MANY\".\"T_0042\" select g from generate_series(1, 2000) g"),
+                QStringLiteral("analyze \"QUENLOR_MANY\".\"T_0042\"")});
+    TJobOptions options;
+    options.sourceSettings << QStringLiteral("Schema=QUENLOR_MANY");
+    openModify(pack(pagesJobText(QString(), options), QStringLiteral("many")));
+    TScriptedSeam seam;
+    TMainForm form;
+    form.show();
+    toSourcePage(form);
+    auto* source = form.findChild<TSelectSourceTables_Frame*>();
+    ASSERT_NE(source, nullptr) << seam.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(source->isVisible());
+    QListWidget* list = source->sourceList();
+    ASSERT_EQ(list->count(), 500);
+
+    // The statistics' estimate of the analysed table; none for a table never analysed.
+    const int analysed = listRowOf(list, QStringLiteral("T_0042"));
+    ASSERT_GE(analysed, 0);
+    EXPECT_EQ(list->item(analysed)->data(TSelectSourceTables_Frame::kRowsRole).toLongLong(), 2000);
+    EXPECT_GT(list->item(analysed)->data(TSelectSourceTables_Frame::kBytesRole).toLongLong(), 0);
+
+    auto shown = [list] {
+        QStringList names;
+        for (int row = 0; row < list->count(); ++row)
+            if (!list->item(row)->isHidden())
+                names << list->item(row)->text();
+        return names;
+    };
+    // Shell-style, any letter case; a plain word matches anywhere; several words add up.
+    const struct {
+        const char* filter;
+        int shown;
+    } filters[] = {{"t_04?9", 10}, {"*1", 50}, {"0049", 1}, {"T_000? T_0499", 11}, {"nothing*", 0}, {"", 500}};
+    for (const auto& f : filters) {
+        source->filterEdit()->setText(QString::fromLatin1(f.filter));
+        EXPECT_EQ(shown().size(), f.shown) << f.filter;
+    }
+    EXPECT_EQ(source->filterCount()->text(), QStringLiteral("500 of 500 shown"));
+
+    // "All" selects only what the filter shows; ">" moves exactly that.
+    list->item(0)->setSelected(true); // T_0000, hidden by the filter below: not moved
+    source->filterEdit()->setText(QStringLiteral("T_01[2-3]*"));
+    click(source, "Button_All");
+    EXPECT_EQ(list->selectedItems().size(), 20);
+    click(source, "Button_None");
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    click(source, "Button_All");
+    click(source, "SpeedButton_select");
+    EXPECT_EQ(source->matchList()->count(), 20);
+    EXPECT_EQ(source->matchList()->item(0)->text(), QStringLiteral("T_0120"));
+    EXPECT_EQ(source->filterCount()->text(), QStringLiteral("0 of 480 shown"));
+
+    // Return in the list acts on it (moves the current table) and does not press Next.
+    source->filterEdit()->setText(QStringLiteral("T_0499"));
+    list->setFocus();
+    list->setCurrentRow(listRowOf(list, QStringLiteral("T_0499")));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(source->isVisible());
+    EXPECT_EQ(source->matchList()->count(), 21);
+    EXPECT_EQ(source->matchList()->item(20)->text(), QStringLiteral("T_0499"));
+
+    // Tab follows the layout: from the source tables' choice to ">" and "<", then the chosen list.
+    QApplication::setActiveWindow(&form);
+    source->findChild<QPushButton*>(QStringLiteral("Button_None"))->setFocus();
+    QStringList tabbed;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabbed << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(tabbed, (QStringList{QStringLiteral("SpeedButton_select"), QStringLiteral("SpeedButton_remove"),
+                                   QStringLiteral("ListBox_match")}));
+
+    // A typed name the source does not have is refused; one it has is taken, in any letter case.
+    source->tableNameEdit()->setText(QStringLiteral("T_9999"));
+    click(source, "SpeedButton_add");
+    EXPECT_EQ(seam.messages.takeLast(), QStringLiteral("The source has no table \"T_9999\""));
+    source->tableNameEdit()->setText(QStringLiteral("t_0001"));
+    click(source, "SpeedButton_add");
+    EXPECT_EQ(source->matchList()->count(), 22);
+
+    // The open page follows a change of language, and so do Qt's own texts.
+    const QString englishYes = QDialogButtonBox(QDialogButtonBox::Yes).button(QDialogButtonBox::Yes)->text();
+    stringResourceManager().setLanguage(QStringLiteral("CN"));
+    EXPECT_EQ(source->findChild<QLabel*>(QStringLiteral("Label_Filter"))->text(), QStringLiteral("筛选："));
+    EXPECT_EQ(source->findChild<QPushButton*>(QStringLiteral("Button_All"))->text(), QStringLiteral("全选"));
+    EXPECT_EQ(source->filterCount()->text(), QStringLiteral("显示 0 / 478"));
+    EXPECT_NE(QDialogButtonBox(QDialogButtonBox::Yes).button(QDialogButtonBox::Yes)->text(), englishYes);
+    stringResourceManager().setLanguage(QStringLiteral("EN"));
+    EXPECT_EQ(source->findChild<QPushButton*>(QStringLiteral("Button_All"))->text(), QStringLiteral("All"));
+    EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Yes).button(QDialogButtonBox::Yes)->text(), englishYes);
+}
+
+// The welcome page tells what Next does, describes a chosen job with its last
+// run from the ledger, and lists the jobs opened before.
+TEST_F(MappingPages, TheWelcomePageDescribesAJobAndItsLastRun)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    // A GUID of its own: the ledger's latest run of this job is the one written here.
+    QString text = pagesJobText(QStringLiteral("[Config/Tables]\nMAP_DEPT=MAP_DEPT\nMAP_EMP=MAP_EMP\nSQL@S=S\n"
+                                               "[Config/SQL/SQL@S]\nselect 1 from dual\n"));
+    text.replace(QStringLiteral("{5E0D4C1A-7B2E-4F0A-9C3D-2A1B0C9D8E7F}"),
+                 QStringLiteral("{0D2B7E55-31C4-4E8F-A6B1-77E0C1D2E3F4}"));
+    const QString config = pack(text, QStringLiteral("described"));
+    {
+        const TJobSummary job = summarizeJob(config);
+        auto destination = openMySql();
+        TRunLedger ledger(*destination, job.ledgerDatabase, job.guid);
+        QString why;
+        ASSERT_TRUE(ledger.open(why)) << why.toStdString();
+        destination->execSQL(QStringLiteral("delete from %1 where job_guid = '%2'").arg(ledger.tableForm(), job.guid));
+        TRunPlan plan;
+        for (int entry = 0; entry < 2; ++entry) {
+            TPlanChunk chunk;
+            chunk.entry = entry;
+            chunk.source = chunk.destination = entry == 0 ? QStringLiteral("MAP_DEPT") : QStringLiteral("MAP_EMP");
+            plan.chunks.push_back(chunk);
+        }
+        ledger.beginRun(QStringLiteral("20261201093000000abcd"), tmp.path(), plan);
+        TLedgerRow row;
+        row.entry = 0;
+        row.state = ledger::kDone;
+        row.rowsCommitted = 1200;
+        ledger.endChunk(row);
+        row.entry = 1;
+        row.state = ledger::kFailed;
+        row.rowsCommitted = 34;
+        row.errorsRecorded = 3;
+        ledger.endChunk(row);
+    }
+
+    destroyRunParam();
+    createRunParam().parseCommandLine({QStringLiteral("quenlor")});
+    TScriptedSeam seam;
+    TMainForm form;
+    form.show();
+    TWelcome_Frame* welcome = form.welcomeFrame();
+    EXPECT_EQ(welcome->nextActionLabel()->text(),
+              QStringLiteral("Next starts a new job: its connections and tables come next."));
+    EXPECT_TRUE(welcome->descriptionLabel()->isHidden());
+
+    seam.files << config;
+    click(welcome, "Button_ConfigFile");
+    welcome->operation()->setItemIndex(1);
+    EXPECT_EQ(welcome->nextActionLabel()->text(),
+              QStringLiteral("Next goes on with \"Execute Migration\" for the chosen job."));
+    const QString host = qEnvironmentVariable("QUENLOR_MYSQL_HOST");
+    const QString described = QStringLiteral("From: Oracle %1@standin\nTo: MySQL %2@%3:%4/%5\n"
+                                             "2 tables and 1 custom statements\n")
+                                  .arg(qEnvironmentVariable("QUENLOR_ORACLE_USER"),
+                                       qEnvironmentVariable("QUENLOR_MYSQL_USER"), host,
+                                       qEnvironmentVariable("QUENLOR_MYSQL_PORT"),
+                                       qEnvironmentVariable("QUENLOR_MYSQL_DATABASE"));
+    QTRY_VERIFY_WITH_TIMEOUT(!welcome->descriptionLabel()->text().contains(QStringLiteral("reading")), 10000);
+    const QString started = QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC).toLocalTime().toString(
+        QStringLiteral("yyyy-MM-dd HH:mm"));
+    EXPECT_EQ(welcome->descriptionLabel()->text().toStdString(),
+              (described + QStringLiteral("Last run %1: tables failed, 1,234 rows committed, 3 errors").arg(started))
+                  .toStdString());
+    // The description never shows a password.
+    EXPECT_FALSE(welcome->descriptionLabel()->text().contains(qEnvironmentVariable("QUENLOR_MYSQL_PASSWORD")));
+
+    // A job opened (Next) is remembered first among the recent jobs.
+    QTest::mouseClick(form.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(recentJobFiles().value(0), QFileInfo(config).absoluteFilePath()) << seam.messages.join(u'\n').toStdString();
 }
 
 } // namespace

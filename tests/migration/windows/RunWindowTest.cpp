@@ -599,6 +599,8 @@ TEST_F(WizardRun, TheOptionsDialogWritesTheOptionsFileAndTheDataFolder)
         EXPECT_EQ(form->profileNumbers()->currentIndex(), 1);
         EXPECT_EQ(form->keyCollation()->text(), QStringLiteral("utf8mb4_bin"));
         form->profileNumbers()->setCurrentIndex(2);
+        EXPECT_EQ(form->languageBox()->currentIndex(), 0); // as the system, until chosen
+        form->languageBox()->setCurrentIndex(1);            // Chinese
         form->findChild<QPushButton*>(QStringLiteral("Button_Save"))->click();
         return int(form->result());
     };
@@ -608,8 +610,11 @@ TEST_F(WizardRun, TheOptionsDialogWritesTheOptionsFileAndTheDataFolder)
     for (const char* line : {"BlankStrIsNull=False", "SelectFields=False", "ExtendField=True",
                              "SourceCon.@ConnectMode=cmSysDBA", "SourceCon.@UseUnicode=True",
                              "DestCon.@Embedded=True", "ForeignKeys=True", "ProfileNumbers=All",
-                             "KeyCollation=utf8mb4_bin"})
+                             "KeyCollation=utf8mb4_bin", "Language=CN"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line << "\n" << lines.join(u'\n').toStdString();
+    // The language chosen holds at once.
+    EXPECT_EQ(stringResourceManager().currentLanguage(), QStringLiteral("CN"));
+    stringResourceManager().setLanguage(QStringLiteral("EN"));
     // A stored mode outside the list shows the first item.
     globalOptions().setValue(QStringLiteral("SourceCon.@ConnectMode"), QStringLiteral("other"));
     TForm_Config again;
