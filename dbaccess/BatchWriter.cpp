@@ -41,6 +41,8 @@ constexpr int64_t kPacketReserve = 64 * 1024;
 constexpr int64_t kLargeRowBytes = 256 * 1024;
 // Placeholders one prepared MySQL statement can hold.
 constexpr int kMaxPlaceholders = 65535;
+// Batches in a row that do not go as a bulk load before the table stops trying.
+constexpr int kLoadMisses = 3;
 
 } // namespace
 
@@ -70,6 +72,8 @@ void TBatchWriter::clear(const QString& table)
     m_batchMemoryBytes = 0;
     m_batchQuery.reset();
     m_rowsPerBatch = 1;
+    m_loadRows = false;
+    m_loadMisses = 0;
     m_lateFailures = 0;
     m_unwrittenRows = 0;
     m_retryAfterReconnect = false;
@@ -83,10 +87,12 @@ void TBatchWriter::clear(const QString& table)
 // MySQL takes many rows in one execute: as a parameter array where the server
 // offers array execution, else as one statement of many rows. Other
 // destinations get one row per execute.
-void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen)
+void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen, bool loadable)
 {
     m_widen = std::move(widen);
     m_rowsPerBatch = 1;
+    m_loadRows = false;
+    m_loadMisses = 0;
     m_sourceDefs = sourceDefs;
     const DbConnection& pack = m_connection.packConnection();
     // Read once per table: the session's limit does not change while it lives.
@@ -95,6 +101,7 @@ void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen)
     if (!multiRow || !m_sourceDefs || m_binder.columnCount() == 0 || !m_binder.built())
         return;
     m_arrayExecution = pack.arrayExecution();
+    m_loadRows = loadable && pack.loadsRows();
     m_rowsPerBatch = m_arrayExecution ? kRowsPerTransaction
                                       : std::min(kRowsPerTransaction, kMaxPlaceholders / m_binder.columnCount());
     const int64_t packet = m_maxPacketBytes;
@@ -380,6 +387,9 @@ TBatchWriter::TBatchResult TBatchWriter::executeBatch(std::vector<TBatchRow>& ro
     const int n = int(rows.size());
     const DbParamList& one = m_binder.parameters(TRowBinder::kInsert);
     const int columns = one.count();
+    if (m_loadRows)
+        if (const std::optional<TBatchResult> loaded = loadBatch(rows, errors))
+            return *loaded;
     try {
         if (!pack.inTransaction())
             pack.startTransaction();
@@ -411,17 +421,73 @@ TBatchWriter::TBatchResult TBatchWriter::executeBatch(std::vector<TBatchRow>& ro
     } catch (const std::exception&) {
         return TBatchResult::Refused;
     }
+    TBatchResult result = TBatchResult::Refused;
+    backToTransactionStart(errors, result);
+    return result;
+}
+
+// The open transaction rolled back and its rows before the batch written
+// again; false (result set) when that did not leave it so.
+bool TBatchWriter::backToTransactionStart(TErrInfoList& errors, TBatchResult& result)
+{
     try {
-        pack.rollback();
+        m_connection.packConnection().rollback();
         m_transaction.setRows(0);
-        if (!replay(errors))
-            return TBatchResult::LinkLost;
+        if (replay(errors))
+            return true;
+        result = TBatchResult::LinkLost;
+    } catch (const DbLinkLost&) {
+        result = TBatchResult::LinkLost;
+    } catch (const std::exception&) {
+        result = TBatchResult::Refused;
+    }
+    return false;
+}
+
+// The rows as one bulk text load. Its server reads them with IGNORE's
+// leniency (a bad value stored changed, a duplicate left out, each with a
+// warning), so a load that draws any warning or stores fewer rows is rolled
+// back with its transaction, whose earlier rows are written again, and the
+// batch is Refused: its rows go one by one, as after an array that drew
+// warnings. A load that failed is rolled back the same way and the execute
+// path takes the batch, as one that was not sent.
+std::optional<TBatchWriter::TBatchResult> TBatchWriter::loadBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors)
+{
+    DbConnection& pack = m_connection.packConnection();
+    // NOT NULL as the columns are now: a repair may have dropped one.
+    DbRowLoad load = m_binder.loadTarget();
+    load.rows.reserve(rows.size());
+    for (const TBatchRow& row : rows)
+        load.rows.push_back(&row.params);
+    const int counted = m_transaction.rowsInTransaction();
+    DbLoadOutcome outcome;
+    bool sent = false;
+    bool failed = false;
+    try {
+        if (!pack.inTransaction())
+            pack.startTransaction();
+        sent = pack.loadRows(load, outcome);
+        if (sent && outcome.warnings == 0 && outcome.rows == int64_t(rows.size())) {
+            m_loadMisses = 0;
+            return TBatchResult::Written;
+        }
     } catch (const DbLinkLost&) {
         return TBatchResult::LinkLost;
     } catch (const std::exception&) {
-        return TBatchResult::Refused;
+        failed = true;
     }
-    return TBatchResult::Refused;
+    if (++m_loadMisses >= kLoadMisses || !pack.loadsRows())
+        m_loadRows = false;
+    if (!sent && !failed)
+        return std::nullopt;
+    TBatchResult result = TBatchResult::Refused;
+    if (!backToTransactionStart(errors, result))
+        return result;
+    if (!failed)
+        return TBatchResult::Refused;
+    // The batch's rows count in the transaction again, as before the load.
+    m_transaction.setRows(counted);
+    return std::nullopt;
 }
 
 // Each row through the single-row path, with its source record read back

@@ -1,12 +1,13 @@
 #pragma once
 // Writes bound rows of one table into the destination. Inserted rows into
 // MySQL go in batches bounded by rows and bytes: bound and kept with a
-// snapshot of their source record, then written in one execute (an array
-// execute where the server has it, else one statement of many rows). A batch
-// that fails or draws warnings writes nothing and is written again row by row
-// through the single-row path, so that repairs and error records are those of
-// one row. Every 300 rows the transaction commits; a lost link is restored and
-// the open transaction written again.
+// snapshot of their source record, then written in one bulk text load where
+// the session offers it and every value goes as text exactly, else in one
+// execute (an array execute where the server has it, else one statement of
+// many rows). A batch that fails or draws warnings writes nothing and is
+// written again row by row through the single-row path, so that repairs and
+// error records are those of one row. Every 300 rows the transaction commits;
+// a lost link is restored and the open transaction written again.
 
 #include "dbaccess/FieldLengthErrorCodeList.h"
 #include "platform/db/DbParamList.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,8 +47,9 @@ public:
     // A new table: nothing waits, no statement is loaded.
     void clear(const QString& table);
     // Batches for MySQL when the stored records' layout is known (sourceDefs,
-    // not owned); widen, when set, repairs a length error.
-    void setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen);
+    // not owned); widen, when set, repairs a length error. loadable: the
+    // table takes rows back on rollback, so a batch may go as a bulk load first.
+    void setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen, bool loadable);
     // Whether an inserted record goes into a batch.
     bool batching(const IReadDataRecord& record) const;
 
@@ -90,6 +93,9 @@ private:
     bool refusedForPacket(const DbParamList& params, int64_t bound, IReadDataRecord& record, TErrInfoList& errors);
     bool bindIntoBatch(IReadDataRecord& record, TErrInfoList& errors);
     TBatchResult executeBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors);
+    // Nothing when the rows were not loaded and the execute path decides.
+    std::optional<TBatchResult> loadBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors);
+    bool backToTransactionStart(TErrInfoList& errors, TBatchResult& result);
     void writeRowByRow(TErrInfoList& errors);
     bool writeOneRow(const DbParamList& params, IReadDataRecord& record, TErrInfoList& errors);
     bool replay(TErrInfoList& errors);
@@ -111,6 +117,8 @@ private:
     std::unique_ptr<DbQuery> m_batchQuery;
     int m_rowsPerBatch = 1;
     bool m_arrayExecution = false;
+    bool m_loadRows = false; // batches go as a bulk text load first
+    int m_loadMisses = 0;    // batches in a row that did not go that way
     int64_t m_batchPacketLimit = 0;
     int64_t m_maxPacketBytes = 0; // the destination's max_allowed_packet; 0 unknown or not MySQL
     const TDatasetFieldDefList* m_sourceDefs = nullptr; // not owned: the layout of the stored records
