@@ -1,5 +1,6 @@
 #include "dbaccess/BatchWriter.h"
 
+#include "dbaccess/BatchSender.h"
 #include "dbaccess/ConvertFieldError.h"
 #include "dbaccess/CopyTransaction.h"
 #include "dbaccess/PacketSize.h"
@@ -41,6 +42,8 @@ constexpr int64_t kPacketReserve = 64 * 1024;
 constexpr int64_t kLargeRowBytes = 256 * 1024;
 // Placeholders one prepared MySQL statement can hold.
 constexpr int kMaxPlaceholders = 65535;
+// Rows of an array batch sent ahead at a time while the batch fills.
+constexpr int kRowsAhead = 100;
 // Batches in a row that do not go as a bulk load before the table stops trying.
 constexpr int kLoadMisses = 3;
 
@@ -65,6 +68,10 @@ void TBatchWriter::recordError(TErrInfoList& errors, const QString& message, con
 
 void TBatchWriter::clear(const QString& table)
 {
+    if (m_sender)
+        m_sender->wait();
+    m_sentRows = 0;
+    m_sentResult = TExecuted::Written;
     m_table = table;
     m_rowsOnQuery = 0;
     m_batch.clear();
@@ -283,6 +290,8 @@ bool TBatchWriter::take(IReadDataRecord& record, TErrInfoList& errors)
         if (int(m_batch.size()) >= m_rowsPerBatch)
             flush(errors);
     } catch (...) {
+        if (m_sender)
+            m_sender->wait(); // the connection is the caller's again
         endOfWrite(errors);
         throw;
     }
@@ -335,18 +344,26 @@ bool TBatchWriter::bindIntoBatch(IReadDataRecord& record, TErrInfoList& errors)
         flush(errors);
     m_batchPacketBytes += row.packetBytes;
     m_batchMemoryBytes += memory;
+    // Rows sent ahead are read in place while more are added: the batch never moves.
+    if (m_batch.empty())
+        m_batch.reserve(size_t(m_rowsPerBatch));
     m_batch.push_back(std::move(row));
+    sendAhead();
     return true;
 }
 
 bool TBatchWriter::flush(TErrInfoList& errors)
 {
+    if (m_sender)
+        m_sender->wait();
     if (m_batch.empty())
         return !m_transaction.connectionLost();
     m_batchPacketBytes = 0;
     m_batchMemoryBytes = 0;
     if (m_transaction.connectionLost()) {
         m_batch.clear();
+        m_sentRows = 0;
+        m_sentResult = TExecuted::Written;
         return false;
     }
     if (m_batch.size() == 1) {
@@ -355,7 +372,7 @@ bool TBatchWriter::flush(TErrInfoList& errors)
     }
     // The rows stay in the batch until written: a lost link counts them as not committed.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        switch (executeBatch(m_batch, errors)) {
+        switch (attempt == 0 && m_sentRows > 0 ? finishSent(errors) : executeBatch(m_batch, errors)) {
         case TBatchResult::Written:
             for (TBatchRow& row : m_batch)
                 m_transaction.written(TRowBinder::kInsert, std::move(row.params));
@@ -383,16 +400,38 @@ bool TBatchWriter::flush(TErrInfoList& errors)
 // written again.
 TBatchWriter::TBatchResult TBatchWriter::executeBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors)
 {
-    DbConnection& pack = m_connection.packConnection();
-    const int n = int(rows.size());
-    const DbParamList& one = m_binder.parameters(TRowBinder::kInsert);
-    const int columns = one.count();
     if (m_loadRows)
         if (const std::optional<TBatchResult> loaded = loadBatch(rows, errors))
             return *loaded;
+    TExecuted executed = TExecuted::Written;
     try {
+        DbConnection& pack = m_connection.packConnection();
         if (!pack.inTransaction())
             pack.startTransaction();
+        executed = executeRows(rows, 0, rows.size());
+    } catch (const DbLinkLost&) {
+        executed = TExecuted::LinkLost;
+    } catch (const std::exception&) {
+        executed = TExecuted::Failed;
+    }
+    switch (executed) {
+    case TExecuted::Written: return TBatchResult::Written;
+    case TExecuted::LinkLost: return TBatchResult::LinkLost;
+    case TExecuted::Failed: return TBatchResult::Refused;
+    case TExecuted::Warned: break;
+    }
+    TBatchResult result = TBatchResult::Refused;
+    backToTransactionStart(errors, result);
+    return result;
+}
+
+// Rows [from, to) in one execute inside the open transaction; raises nothing.
+TBatchWriter::TExecuted TBatchWriter::executeRows(std::vector<TBatchRow>& rows, size_t from, size_t to)
+{
+    const int n = int(to - from);
+    const DbParamList& one = m_binder.parameters(TRowBinder::kInsert);
+    const int columns = one.count();
+    try {
         if (!m_batchQuery)
             m_batchQuery = m_connection.createQuery(true);
         if (m_arrayExecution) {
@@ -404,26 +443,80 @@ TBatchWriter::TBatchResult TBatchWriter::executeBatch(std::vector<TBatchRow>& ro
             for (int c = 0; c < columns; ++c) {
                 DbParam& param = params.at(c);
                 for (int r = 0; r < n; ++r)
-                    param.setValueAt(r, rows[size_t(r)].params.at(c).value());
+                    param.setValueAt(r, rows[from + size_t(r)].params.at(c).value());
             }
         } else {
             m_batchQuery->setSQL(m_binder.multiRowInsert(n));
             DbParamList& params = m_batchQuery->params();
             for (int r = 0; r < n; ++r)
                 for (int c = 0; c < columns; ++c)
-                    params.at(r * columns + c) = rows[size_t(r)].params.at(c);
+                    params.at(r * columns + c) = rows[from + size_t(r)].params.at(c);
         }
         m_batchQuery->execute();
-        if (m_batchQuery->warningCount() == 0)
-            return TBatchResult::Written;
+        return m_batchQuery->warningCount() == 0 ? TExecuted::Written : TExecuted::Warned;
     } catch (const DbLinkLost&) {
-        return TBatchResult::LinkLost;
+        return TExecuted::LinkLost;
     } catch (const std::exception&) {
-        return TBatchResult::Refused;
+        return TExecuted::Failed;
     }
+}
+
+// While an array batch fills, its rows bound so far are written on the
+// sender's thread, in the open transaction, as the next ones are bound; the
+// batch's last rows go with flush, which waits for them first.
+void TBatchWriter::sendAhead()
+{
+    const size_t n = m_batch.size();
+    if (!m_arrayExecution || m_loadRows || n >= size_t(m_rowsPerBatch) || n - m_sentRows < size_t(kRowsAhead)
+        || m_sentResult != TExecuted::Written)
+        return;
+    if (m_sender && m_sender->busy())
+        return;
+    try {
+        DbConnection& pack = m_connection.packConnection();
+        if (!pack.inTransaction())
+            pack.startTransaction();
+    } catch (const std::exception&) {
+        return; // flush meets it again
+    }
+    if (!m_sender)
+        m_sender = std::make_unique<TBatchSender>();
+    const size_t from = m_sentRows;
+    m_sentRows = n;
+    m_sender->start([this, from, n] {
+        const TExecuted executed = executeRows(m_batch, from, n);
+        if (executed != TExecuted::Written)
+            m_sentResult = executed;
+    });
+}
+
+// The batch whose first rows were sent ahead: its last rows after them. A
+// part that failed or drew warnings leaves the batch Refused, the open
+// transaction as it was before it.
+TBatchWriter::TBatchResult TBatchWriter::finishSent(TErrInfoList& errors)
+{
+    m_sender->wait();
+    TExecuted executed = m_sentResult;
+    const size_t sent = m_sentRows;
+    m_sentRows = 0;
+    m_sentResult = TExecuted::Written;
+    if (executed == TExecuted::Written && sent < m_batch.size())
+        executed = executeRows(m_batch, sent, m_batch.size());
+    switch (executed) {
+    case TExecuted::Written: return TBatchResult::Written;
+    case TExecuted::LinkLost: return TBatchResult::LinkLost;
+    case TExecuted::Failed:
+    case TExecuted::Warned: break;
+    }
+    const int counted = m_transaction.rowsInTransaction();
     TBatchResult result = TBatchResult::Refused;
-    backToTransactionStart(errors, result);
-    return result;
+    if (!backToTransactionStart(errors, result))
+        return result;
+    // A failed execute is taken back by itself and leaves the rows counted;
+    // only a batch that drew warnings loses them, as when it goes in one execute.
+    if (executed == TExecuted::Failed)
+        m_transaction.setRows(counted);
+    return TBatchResult::Refused;
 }
 
 // The open transaction rolled back and its rows before the batch written

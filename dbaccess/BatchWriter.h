@@ -4,7 +4,8 @@
 // snapshot of their source record, then written in one bulk text load where
 // the session offers it and every value goes as text exactly, else in one
 // execute (an array execute where the server has it, else one statement of
-// many rows). A batch that fails or draws warnings writes nothing and is
+// many rows). An array batch's first rows are executed on a thread of their
+// own while its last ones are bound, in the same transaction. A batch that fails or draws warnings writes nothing and is
 // written again row by row through the single-row path, so that repairs and
 // error records are those of one row. Every 300 rows the transaction commits;
 // a lost link is restored and the open transaction written again.
@@ -30,6 +31,8 @@ class TDatasetFieldDefList;
 class TDBConnection;
 class TErrInfoList;
 class TRowBinder;
+
+class TBatchSender;
 
 class TBatchWriter {
 public:
@@ -85,6 +88,7 @@ private:
         int64_t packetBytes = 0; // what the values take in a statement at most
     };
     enum class TBatchResult { Written, Refused, LinkLost };
+    enum class TExecuted { Written, Warned, Failed, LinkLost };
 
     void loadStatement(int statement);
     bool executeRow(IReadDataRecord& record, TErrInfoList& errors);
@@ -93,6 +97,9 @@ private:
     bool refusedForPacket(const DbParamList& params, int64_t bound, IReadDataRecord& record, TErrInfoList& errors);
     bool bindIntoBatch(IReadDataRecord& record, TErrInfoList& errors);
     TBatchResult executeBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors);
+    TExecuted executeRows(std::vector<TBatchRow>& rows, size_t from, size_t to);
+    void sendAhead();
+    TBatchResult finishSent(TErrInfoList& errors);
     // Nothing when the rows were not loaded and the execute path decides.
     std::optional<TBatchResult> loadBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors);
     bool backToTransactionStart(TErrInfoList& errors, TBatchResult& result);
@@ -128,4 +135,7 @@ private:
     bool m_rowByRow = false;
     bool m_retryAfterReconnect = false; // the current row met a lost link
     TLengthErrorCodeCache m_lengthCodes;
+    size_t m_sentRows = 0; // of the batch, sent ahead
+    TExecuted m_sentResult = TExecuted::Written; // of the rows sent ahead; set on the sender's thread
+    std::unique_ptr<TBatchSender> m_sender; // last: it ends before what its job reads
 };

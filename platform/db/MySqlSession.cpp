@@ -102,9 +102,11 @@ MySqlSession::MySqlSession(const DbConnectSettings& settings) : m_link(std::make
     }
     const QByteArray init = QByteArray("SET SESSION sql_mode='") + sqlMode() + "'";
     mysql_optionsv(mysql, MYSQL_INIT_COMMAND, init.constData());
-    // Rows written as LOAD DATA LOCAL INFILE from memory ("LoadData=False" keeps
-    // to inserts); the handlers are in place before any statement is sent.
-    m_link->loadData = settings.boolOption(QStringLiteral("LoadData"), true) && (charset == "utf8mb4" || charset == "latin1");
+    // Rows written as LOAD DATA LOCAL INFILE from memory with "LoadData=True"
+    // (measured: per batch of 300 the server spends more on a load than on an
+    // array, and batches in parts overlap only on arrays); the handlers are in
+    // place before any statement is sent.
+    m_link->loadData = settings.boolOption(QStringLiteral("LoadData"), false) && (charset == "utf8mb4" || charset == "latin1");
     const unsigned localInfile = m_link->loadData ? 1 : 0;
     mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &localInfile);
     mysql_set_local_infile_handler(mysql, localRowsInit, localRowsRead, localRowsEnd, localRowsError, m_link.get());

@@ -353,4 +353,59 @@ TEST_F(BatchWriteTest, EveryValueArrivesThroughALoadAsThroughAnExecute)
     }
 }
 
+// A batch of 300 rows goes in parts: its first rows are executed while the
+// next are bound. A refusal, a note, a NOT NULL repair or a widening in any
+// part leaves the same destination and error files as the path that writes
+// each batch in one statement, and as a load.
+TEST_F(BatchWriteTest, BatchWrittenInPartsMeetsEveryRepairAsInOneStatement)
+{
+    const QString name = QStringLiteral("BATCH_PART_ROWS");
+    sourceTables << name;
+    source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
+    source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9, 0) primary key, \"NAME\" varchar2(20), "
+                                   "\"NOTE\" varchar2(20))").arg(name));
+    // Row 50 is there before, 120's NAME is NULL, 180's too long, 250's NOTE ends in blanks beyond the column.
+    source->execSQL(QStringLiteral("insert into \"%1\" select g, case when g = 120 then null "
+                                   "when g = 180 then repeat('w', 15) else 'n' || g end, case when g = 250 "
+                                   "then 'note' || repeat(' ', 16) else 'note ' || g end from generate_series(1, 700) g")
+                        .arg(name));
+    struct Case {
+        const char* name;
+        QString columns;
+        QString setup;
+        const char* option; // set on for the case, or none
+        QStringList codes;
+    };
+    const QList<Case> cases = {
+        {"a refusal in a part sent ahead", QStringLiteral("ID int primary key, NAME varchar(20), NOTE varchar(20)"),
+         QStringLiteral("insert into `%1` values (50, 'there before', 'x')"), nullptr, {"1062"}},
+        {"a note in the last part", QStringLiteral("ID int primary key, NAME varchar(20), NOTE varchar(18)"), QString(),
+         "ExtendField", {"1265"}},
+        {"NOT NULL repaired", QStringLiteral("ID int primary key, NAME varchar(20) not null, NOTE varchar(20)"),
+         QString(), "AutoChangeFieldNotNull", {}},
+        {"widened", QStringLiteral("ID int primary key, NAME varchar(10), NOTE varchar(20)"), QString(),
+         "ExtendField", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setOptionBool(QStringLiteral("ExtendField"), c.option && QLatin1String(c.option) == QLatin1String("ExtendField"));
+        setOptionBool(QStringLiteral("AutoChangeFieldNotNull"),
+                      c.option && QLatin1String(c.option) == QLatin1String("AutoChangeFieldNotNull"));
+        const TOutcome inParts = copy(*arrays, name, c.columns, c.setup);
+        const TOutcome whole = copy(*noArrays, name, c.columns, c.setup);
+        const TOutcome loaded = copy(*loads, name, c.columns, c.setup);
+        EXPECT_EQ(inParts.codes, c.codes) << inParts.errors.toStdString();
+        EXPECT_EQ(inParts.committed, 700 - int(c.codes.size()));
+        EXPECT_EQ(inParts.rows.size(), inParts.committed + (c.setup.isEmpty() ? 0 : 1));
+        for (const TOutcome* other : {&whole, &loaded}) {
+            EXPECT_EQ(other->rows, inParts.rows);
+            EXPECT_EQ(other->codes, inParts.codes);
+            EXPECT_EQ(other->committed, inParts.committed);
+            EXPECT_EQ(other->written, inParts.written);
+            EXPECT_EQ(other->failed, inParts.failed);
+            EXPECT_EQ(other->errors, inParts.errors);
+        }
+    }
+}
+
 } // namespace
