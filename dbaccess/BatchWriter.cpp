@@ -44,6 +44,8 @@ constexpr int64_t kLargeRowBytes = 256 * 1024;
 constexpr int kMaxPlaceholders = 65535;
 // Rows of an array batch sent ahead at a time while the batch fills.
 constexpr int kRowsAhead = 100;
+// Batches in a row whose rows sent ahead were still on their way when the batch was full.
+constexpr int kLateParts = 3;
 // Batches in a row that do not go as a bulk load before the table stops trying.
 constexpr int kLoadMisses = 3;
 
@@ -72,6 +74,9 @@ void TBatchWriter::clear(const QString& table)
         m_sender->wait();
     m_sentRows = 0;
     m_sentResult = TExecuted::Written;
+    m_sendAhead = true;
+    m_lateParts = 0;
+    m_partsSent = 0;
     m_table = table;
     m_rowsOnQuery = 0;
     m_batch.clear();
@@ -363,6 +368,7 @@ bool TBatchWriter::flush(TErrInfoList& errors)
     if (m_transaction.connectionLost()) {
         m_batch.clear();
         m_sentRows = 0;
+        m_partsSent = 0;
         m_sentResult = TExecuted::Written;
         return false;
     }
@@ -467,8 +473,8 @@ TBatchWriter::TExecuted TBatchWriter::executeRows(std::vector<TBatchRow>& rows, 
 void TBatchWriter::sendAhead()
 {
     const size_t n = m_batch.size();
-    if (!m_arrayExecution || m_loadRows || n >= size_t(m_rowsPerBatch) || n - m_sentRows < size_t(kRowsAhead)
-        || m_sentResult != TExecuted::Written)
+    if (!m_sendAhead || !m_arrayExecution || m_loadRows || n >= size_t(m_rowsPerBatch)
+        || n - m_sentRows < size_t(kRowsAhead) || m_sentResult != TExecuted::Written)
         return;
     if (m_sender && m_sender->busy())
         return;
@@ -483,6 +489,7 @@ void TBatchWriter::sendAhead()
         m_sender = std::make_unique<TBatchSender>();
     const size_t from = m_sentRows;
     m_sentRows = n;
+    ++m_partsSent;
     m_sender->start([this, from, n] {
         const TExecuted executed = executeRows(m_batch, from, n);
         if (executed != TExecuted::Written)
@@ -495,6 +502,14 @@ void TBatchWriter::sendAhead()
 // transaction as it was before it.
 TBatchWriter::TBatchResult TBatchWriter::finishSent(TErrInfoList& errors)
 {
+    // A batch's first part still on its way when the batch is full gained
+    // nothing and cost a round trip (a slow link): after a few such batches
+    // the table stops sending ahead.
+    if (m_partsSent == 1 && m_sender->busy())
+        m_sendAhead = ++m_lateParts < kLateParts;
+    else
+        m_lateParts = 0;
+    m_partsSent = 0;
     m_sender->wait();
     TExecuted executed = m_sentResult;
     const size_t sent = m_sentRows;

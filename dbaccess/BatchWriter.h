@@ -135,6 +135,9 @@ private:
     bool m_rowByRow = false;
     bool m_retryAfterReconnect = false; // the current row met a lost link
     TLengthErrorCodeCache m_lengthCodes;
+    bool m_sendAhead = true; // off once parts kept arriving late
+    int m_lateParts = 0;
+    int m_partsSent = 0; // of the batch
     size_t m_sentRows = 0; // of the batch, sent ahead
     TExecuted m_sentResult = TExecuted::Written; // of the rows sent ahead; set on the sender's thread
     std::unique_ptr<TBatchSender> m_sender; // last: it ends before what its job reads
