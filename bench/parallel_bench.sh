@@ -84,12 +84,16 @@ job() {
   "$config" pack "$work/$name.txt" "$work/$name.Tvcfg"
 }
 
-# CPU seconds (user + system) that the processes named so far have used.
+# CPU seconds (user + system) that this run's two servers have used: MariaDB, and
+# PostgreSQL with its backends, those that ended included (other servers on the
+# machine are not counted).
 server_cpu() {
-  local pid ticks=0 hz
+  local dir=${QUENLOR_SERVERS_DIR:-/tmp/quenlor-servers} my pg pid ticks=0 hz
   hz=$(getconf CLK_TCK)
-  for pid in $(pgrep -x mariadbd) $(pgrep -x postgres); do
-    ticks=$(( ticks + $(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo 0) ))
+  my=$(cat "$dir/mariadb/mysqld.pid" 2>/dev/null || true)
+  pg=$(head -1 "$dir/pg/data/postmaster.pid" 2>/dev/null || true)
+  for pid in $my $pg ${pg:+$(pgrep -P "$pg")}; do
+    ticks=$(( ticks + $(awk '{ print $14 + $15 + $16 + $17 }' "/proc/$pid/stat" 2>/dev/null || echo 0) ))
   done
   awk -v t="$ticks" -v h="$hz" 'BEGIN { printf "%.2f", t / h }'
 }

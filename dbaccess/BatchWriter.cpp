@@ -44,7 +44,7 @@ constexpr int64_t kLargeRowBytes = 256 * 1024;
 constexpr int kMaxPlaceholders = 65535;
 // Rows of an array batch sent ahead at a time while the batch fills.
 constexpr int kRowsAhead = 100;
-// Batches in a row whose rows sent ahead were still on their way when the batch was full.
+// Batches in a row whose parts kept the full batch waiting longer than its binding took.
 constexpr int kLateParts = 3;
 // Batches in a row that do not go as a bulk load before the table stops trying.
 constexpr int kLoadMisses = 3;
@@ -490,6 +490,7 @@ void TBatchWriter::sendAhead()
     const size_t from = m_sentRows;
     m_sentRows = n;
     ++m_partsSent;
+    m_lastSent = std::chrono::steady_clock::now();
     m_sender->start([this, from, n] {
         const TExecuted executed = executeRows(m_batch, from, n);
         if (executed != TExecuted::Written)
@@ -502,15 +503,17 @@ void TBatchWriter::sendAhead()
 // transaction as it was before it.
 TBatchWriter::TBatchResult TBatchWriter::finishSent(TErrInfoList& errors)
 {
-    // A batch's first part still on its way when the batch is full gained
-    // nothing and cost a round trip (a slow link): after a few such batches
-    // the table stops sending ahead.
-    if (m_partsSent == 1 && m_sender->busy())
+    // Waiting here longer than the rows bound since the last part took means
+    // the parts are slow beside the binding (a slow link): each then costs a
+    // round trip more than it saves, and after a few such batches the table
+    // stops sending ahead.
+    const std::chrono::steady_clock::time_point full = std::chrono::steady_clock::now();
+    m_sender->wait();
+    if (m_partsSent > 0 && std::chrono::steady_clock::now() - full > full - m_lastSent)
         m_sendAhead = ++m_lateParts < kLateParts;
     else
         m_lateParts = 0;
     m_partsSent = 0;
-    m_sender->wait();
     TExecuted executed = m_sentResult;
     const size_t sent = m_sentRows;
     m_sentRows = 0;

@@ -17,6 +17,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -138,6 +139,7 @@ private:
     bool m_sendAhead = true; // off once parts kept arriving late
     int m_lateParts = 0;
     int m_partsSent = 0; // of the batch
+    std::chrono::steady_clock::time_point m_lastSent; // when its last part went
     size_t m_sentRows = 0; // of the batch, sent ahead
     TExecuted m_sentResult = TExecuted::Written; // of the rows sent ahead; set on the sender's thread
     std::unique_ptr<TBatchSender> m_sender; // last: it ends before what its job reads
