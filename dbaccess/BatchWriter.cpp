@@ -474,9 +474,10 @@ void TBatchWriter::sendAhead()
 {
     const size_t n = m_batch.size();
     if (!m_sendAhead || !m_arrayExecution || m_loadRows || n >= size_t(m_rowsPerBatch)
-        || n - m_sentRows < size_t(kRowsAhead) || m_sentResult != TExecuted::Written)
+        || n - m_sentRows < size_t(kRowsAhead))
         return;
-    if (m_sender && m_sender->busy())
+    // Its outcome is read once the part before has run.
+    if ((m_sender && m_sender->busy()) || m_sentResult != TExecuted::Written)
         return;
     try {
         DbConnection& pack = m_connection.packConnection();
