@@ -6,6 +6,8 @@
 # side by side in one run. Prints per case the wall time, rows per second, the CPU
 # seconds per million rows of quenlor-run and of both servers, quenlor-run's peak
 # memory, and the time against Parallel 1 without a split.
+# With BENCH_DELAY_MS=1 every link of quenlor-run to a server passes a relay (bench/delay_relay)
+# that holds what it passes 1 ms in each direction: the servers as across a network.
 # Usage (as root): bench/parallel_bench.sh   (build in $QUENLOR_BUILD_DIR, default build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,14 +53,27 @@ SQL
 done
 
 work=$(mktemp -d /tmp/quenlor-parbench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+relays=()
+trap 'for p in "${relays[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+my_port=$QUENLOR_MYSQL_PORT
+odbc=$QUENLOR_ORACLE_ODBC
+delay=${BENCH_DELAY_MS:-}
+if [[ -n $delay ]]; then
+  relay=$build/bench/delay_relay
+  [[ -x $relay ]] || { echo "bench: build bench/delay_relay first (ninja -C build delay_relay)" >&2; exit 1; }
+  my_port=$(( QUENLOR_MYSQL_PORT + 10000 ))
+  "$relay" "$my_port" "$QUENLOR_MYSQL_PORT" "$delay" & relays+=($!)
+  "$relay" $(( QUENLOR_PG_PORT + 10000 )) "$QUENLOR_PG_PORT" "$delay" & relays+=($!)
+  odbc=${QUENLOR_ORACLE_ODBC/Port=$QUENLOR_PG_PORT/Port=$(( QUENLOR_PG_PORT + 10000 ))}
+  sleep 0.5
+fi
 
 # job NAME PARALLEL CHUNKROWS: packs $work/NAME.Tvcfg with the nine tables
 job() {
   local name=$1 parallel=$2 chunk_rows=$3 entry table
   {
-    job_head "$db" QuoteFieldName=True UppercaseFieldName=False DropDestTable=True \
-      "Parallel=$parallel" "ChunkRows=$chunk_rows"
+    QUENLOR_MYSQL_PORT=$my_port QUENLOR_ORACLE_ODBC=$odbc job_head "$db" QuoteFieldName=True \
+      UppercaseFieldName=False DropDestTable=True "Parallel=$parallel" "ChunkRows=$chunk_rows"
     echo '[Config/Tables]'
     for entry in "${tables[@]}"; do table=${entry%%:*}; echo "$table=${table,,}"; done
     for entry in "${tables[@]}"; do
@@ -69,17 +84,22 @@ job() {
   "$config" pack "$work/$name.txt" "$work/$name.Tvcfg"
 }
 
-# CPU seconds (user + system) that the processes named so far have used.
+# CPU seconds (user + system) that this run's two servers have used: MariaDB, and
+# PostgreSQL with its backends, those that ended included (other servers on the
+# machine are not counted).
 server_cpu() {
-  local pid ticks=0 hz
+  local dir=${QUENLOR_SERVERS_DIR:-/tmp/quenlor-servers} my pg pid ticks=0 hz
   hz=$(getconf CLK_TCK)
-  for pid in $(pgrep -x mariadbd) $(pgrep -x postgres); do
-    ticks=$(( ticks + $(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo 0) ))
+  my=$(cat "$dir/mariadb/mysqld.pid" 2>/dev/null || true)
+  pg=$(head -1 "$dir/pg/data/postmaster.pid" 2>/dev/null || true)
+  for pid in $my $pg ${pg:+$(pgrep -P "$pg")}; do
+    ticks=$(( ticks + $(awk '{ print $14 + $15 + $16 + $17 }' "/proc/$pid/stat" 2>/dev/null || echo 0) ))
   done
   awk -v t="$ticks" -v h="$hz" 'BEGIN { printf "%.2f", t / h }'
 }
 
-printf 'bench: 8 x %d + %d rows, %s\n' "$small" "$large" "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'bench: 8 x %d + %d rows, %s%s\n' "$small" "$large" "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)" \
+  "${delay:+, links delayed $delay ms each way}"
 printf '%-26s %8s %10s %12s %12s %8s %8s\n' case wall rows/s 'cpu s/Mrow' 'srv s/Mrow' 'RSS MiB' 'vs P1'
 base=
 for split in no yes; do

@@ -4,6 +4,7 @@
 # same rows with psql \copy piped into LOAD DATA LOCAL INFILE, side by side in one run:
 #   quenlor-run                 the path the server offers (array execution on MariaDB)
 #   quenlor-run, no arrays      ArrayExecution=False: the path for servers without it
+#   quenlor-run, load data      LoadData=True: batches as LOAD DATA LOCAL INFILE fed from memory
 #   quenlor-run, no ledger      the run ledger refused (its database named information_schema),
 #                               which measures what the ledger's update in every commit costs
 #   quenlor-run, before         only with QUENLOR_BASE_BUILD_DIR: an older build
@@ -91,6 +92,7 @@ job() {
 }
 job rows BENCH_RUN_ROWS bench_run_rows "ID QTY PRICE CODE CREATED SPARSE"
 job rows_noarrays BENCH_RUN_ROWS bench_run_rows "ID QTY PRICE CODE CREATED SPARSE" ArrayExecution=False
+job rows_load BENCH_RUN_ROWS bench_run_rows "ID QTY PRICE CODE CREATED SPARSE" LoadData=True
 job rows_noledger BENCH_RUN_ROWS bench_run_rows "ID QTY PRICE CODE CREATED SPARSE" "" LedgerDatabase=information_schema
 if (( lob_rows > 0 )); then
   # The stand-in's ODBC driver keeps `Fetch` whole rows of a cursor in memory
@@ -156,7 +158,7 @@ for flush in $flush_modes; do
   echo "== innodb_flush_log_at_trx_commit=$flush =="
   expected=$rows
   declare -A figure=()
-  for variant in rows rows_noarrays rows_noledger ${base_run:+rows_before}; do
+  for variant in rows rows_noarrays rows_load rows_noledger ${base_run:+rows_before}; do
     program=$run name=$variant
     [[ $variant == rows_before ]] && { program=$base_run; name=rows; }
     quenlor "$program" "$name" bench_run_rows "$rows" "$variant"
@@ -169,9 +171,10 @@ for flush in $flush_modes; do
   load_s=$secs
   load_rate=$(rate "$rows" "$load_s")
   printf '%-34s %7.1f s  %8d rows/s\n' 'psql \copy | LOAD DATA' "$load_s" "$load_rate"
-  for variant in rows rows_noarrays rows_noledger ${base_run:+rows_before}; do
+  for variant in rows rows_noarrays rows_load rows_noledger ${base_run:+rows_before}; do
     read -r s mb <<<"${figure[$variant]}"
     label="quenlor-run${variant#rows}"; label=${label/_noarrays/, no arrays}; label=${label/_before/, before}
+    label=${label/_load/, load data}
     label=${label/_noledger/, no ledger}
     printf '%-34s %7.1f s  %8d rows/s  ratio %s  (peak RSS %d MiB)\n' "$label" "$s" "$(rate "$rows" "$s")" \
       "$(ratio "$load_s" "$s")" "$mb"

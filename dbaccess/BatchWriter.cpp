@@ -1,5 +1,6 @@
 #include "dbaccess/BatchWriter.h"
 
+#include "dbaccess/BatchSender.h"
 #include "dbaccess/ConvertFieldError.h"
 #include "dbaccess/CopyTransaction.h"
 #include "dbaccess/PacketSize.h"
@@ -41,6 +42,12 @@ constexpr int64_t kPacketReserve = 64 * 1024;
 constexpr int64_t kLargeRowBytes = 256 * 1024;
 // Placeholders one prepared MySQL statement can hold.
 constexpr int kMaxPlaceholders = 65535;
+// Rows of an array batch sent ahead at a time while the batch fills.
+constexpr int kRowsAhead = 100;
+// Batches in a row whose parts kept the full batch waiting longer than its binding took.
+constexpr int kLateParts = 3;
+// Batches in a row that do not go as a bulk load before the table stops trying.
+constexpr int kLoadMisses = 3;
 
 } // namespace
 
@@ -63,6 +70,13 @@ void TBatchWriter::recordError(TErrInfoList& errors, const QString& message, con
 
 void TBatchWriter::clear(const QString& table)
 {
+    if (m_sender)
+        m_sender->wait();
+    m_sentRows = 0;
+    m_sentResult = TExecuted::Written;
+    m_sendAhead = true;
+    m_lateParts = 0;
+    m_partsSent = 0;
     m_table = table;
     m_rowsOnQuery = 0;
     m_batch.clear();
@@ -70,6 +84,8 @@ void TBatchWriter::clear(const QString& table)
     m_batchMemoryBytes = 0;
     m_batchQuery.reset();
     m_rowsPerBatch = 1;
+    m_loadRows = false;
+    m_loadMisses = 0;
     m_lateFailures = 0;
     m_unwrittenRows = 0;
     m_retryAfterReconnect = false;
@@ -83,10 +99,12 @@ void TBatchWriter::clear(const QString& table)
 // MySQL takes many rows in one execute: as a parameter array where the server
 // offers array execution, else as one statement of many rows. Other
 // destinations get one row per execute.
-void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen)
+void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen, bool loadable)
 {
     m_widen = std::move(widen);
     m_rowsPerBatch = 1;
+    m_loadRows = false;
+    m_loadMisses = 0;
     m_sourceDefs = sourceDefs;
     const DbConnection& pack = m_connection.packConnection();
     // Read once per table: the session's limit does not change while it lives.
@@ -95,6 +113,7 @@ void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen)
     if (!multiRow || !m_sourceDefs || m_binder.columnCount() == 0 || !m_binder.built())
         return;
     m_arrayExecution = pack.arrayExecution();
+    m_loadRows = loadable && pack.loadsRows();
     m_rowsPerBatch = m_arrayExecution ? kRowsPerTransaction
                                       : std::min(kRowsPerTransaction, kMaxPlaceholders / m_binder.columnCount());
     const int64_t packet = m_maxPacketBytes;
@@ -276,6 +295,8 @@ bool TBatchWriter::take(IReadDataRecord& record, TErrInfoList& errors)
         if (int(m_batch.size()) >= m_rowsPerBatch)
             flush(errors);
     } catch (...) {
+        if (m_sender)
+            m_sender->wait(); // the connection is the caller's again
         endOfWrite(errors);
         throw;
     }
@@ -328,18 +349,27 @@ bool TBatchWriter::bindIntoBatch(IReadDataRecord& record, TErrInfoList& errors)
         flush(errors);
     m_batchPacketBytes += row.packetBytes;
     m_batchMemoryBytes += memory;
+    // Rows sent ahead are read in place while more are added: the batch never moves.
+    if (m_batch.empty())
+        m_batch.reserve(size_t(m_rowsPerBatch));
     m_batch.push_back(std::move(row));
+    sendAhead();
     return true;
 }
 
 bool TBatchWriter::flush(TErrInfoList& errors)
 {
+    if (m_sender)
+        m_sender->wait();
     if (m_batch.empty())
         return !m_transaction.connectionLost();
     m_batchPacketBytes = 0;
     m_batchMemoryBytes = 0;
     if (m_transaction.connectionLost()) {
         m_batch.clear();
+        m_sentRows = 0;
+        m_partsSent = 0;
+        m_sentResult = TExecuted::Written;
         return false;
     }
     if (m_batch.size() == 1) {
@@ -348,7 +378,7 @@ bool TBatchWriter::flush(TErrInfoList& errors)
     }
     // The rows stay in the batch until written: a lost link counts them as not committed.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        switch (executeBatch(m_batch, errors)) {
+        switch (attempt == 0 && m_sentRows > 0 ? finishSent(errors) : executeBatch(m_batch, errors)) {
         case TBatchResult::Written:
             for (TBatchRow& row : m_batch)
                 m_transaction.written(TRowBinder::kInsert, std::move(row.params));
@@ -376,13 +406,38 @@ bool TBatchWriter::flush(TErrInfoList& errors)
 // written again.
 TBatchWriter::TBatchResult TBatchWriter::executeBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors)
 {
-    DbConnection& pack = m_connection.packConnection();
-    const int n = int(rows.size());
+    if (m_loadRows)
+        if (const std::optional<TBatchResult> loaded = loadBatch(rows, errors))
+            return *loaded;
+    TExecuted executed = TExecuted::Written;
+    try {
+        DbConnection& pack = m_connection.packConnection();
+        if (!pack.inTransaction())
+            pack.startTransaction();
+        executed = executeRows(rows, 0, rows.size());
+    } catch (const DbLinkLost&) {
+        executed = TExecuted::LinkLost;
+    } catch (const std::exception&) {
+        executed = TExecuted::Failed;
+    }
+    switch (executed) {
+    case TExecuted::Written: return TBatchResult::Written;
+    case TExecuted::LinkLost: return TBatchResult::LinkLost;
+    case TExecuted::Failed: return TBatchResult::Refused;
+    case TExecuted::Warned: break;
+    }
+    TBatchResult result = TBatchResult::Refused;
+    backToTransactionStart(errors, result);
+    return result;
+}
+
+// Rows [from, to) in one execute inside the open transaction; raises nothing.
+TBatchWriter::TExecuted TBatchWriter::executeRows(std::vector<TBatchRow>& rows, size_t from, size_t to)
+{
+    const int n = int(to - from);
     const DbParamList& one = m_binder.parameters(TRowBinder::kInsert);
     const int columns = one.count();
     try {
-        if (!pack.inTransaction())
-            pack.startTransaction();
         if (!m_batchQuery)
             m_batchQuery = m_connection.createQuery(true);
         if (m_arrayExecution) {
@@ -394,34 +449,157 @@ TBatchWriter::TBatchResult TBatchWriter::executeBatch(std::vector<TBatchRow>& ro
             for (int c = 0; c < columns; ++c) {
                 DbParam& param = params.at(c);
                 for (int r = 0; r < n; ++r)
-                    param.setValueAt(r, rows[size_t(r)].params.at(c).value());
+                    param.setValueAt(r, rows[from + size_t(r)].params.at(c).value());
             }
         } else {
             m_batchQuery->setSQL(m_binder.multiRowInsert(n));
             DbParamList& params = m_batchQuery->params();
             for (int r = 0; r < n; ++r)
                 for (int c = 0; c < columns; ++c)
-                    params.at(r * columns + c) = rows[size_t(r)].params.at(c);
+                    params.at(r * columns + c) = rows[from + size_t(r)].params.at(c);
         }
         m_batchQuery->execute();
-        if (m_batchQuery->warningCount() == 0)
-            return TBatchResult::Written;
+        return m_batchQuery->warningCount() == 0 ? TExecuted::Written : TExecuted::Warned;
     } catch (const DbLinkLost&) {
-        return TBatchResult::LinkLost;
+        return TExecuted::LinkLost;
     } catch (const std::exception&) {
-        return TBatchResult::Refused;
+        return TExecuted::Failed;
     }
+}
+
+// While an array batch fills, its rows bound so far are written on the
+// sender's thread, in the open transaction, as the next ones are bound; the
+// batch's last rows go with flush, which waits for them first.
+void TBatchWriter::sendAhead()
+{
+    const size_t n = m_batch.size();
+    if (!m_sendAhead || !m_arrayExecution || m_loadRows || n >= size_t(m_rowsPerBatch)
+        || n - m_sentRows < size_t(kRowsAhead))
+        return;
+    // Its outcome is read once the part before has run.
+    if ((m_sender && m_sender->busy()) || m_sentResult != TExecuted::Written)
+        return;
     try {
-        pack.rollback();
+        DbConnection& pack = m_connection.packConnection();
+        if (!pack.inTransaction())
+            pack.startTransaction();
+    } catch (const std::exception&) {
+        return; // flush meets it again
+    }
+    if (!m_sender)
+        m_sender = std::make_unique<TBatchSender>();
+    const size_t from = m_sentRows;
+    m_sentRows = n;
+    ++m_partsSent;
+    m_lastSent = std::chrono::steady_clock::now();
+    m_sender->start([this, from, n] {
+        const TExecuted executed = executeRows(m_batch, from, n);
+        if (executed != TExecuted::Written)
+            m_sentResult = executed;
+    });
+}
+
+// The batch whose first rows were sent ahead: its last rows after them. A
+// part that failed or drew warnings leaves the batch Refused, the open
+// transaction as it was before it.
+TBatchWriter::TBatchResult TBatchWriter::finishSent(TErrInfoList& errors)
+{
+    // Waiting here longer than the rows bound since the last part took means
+    // the parts are slow beside the binding (a slow link): each then costs a
+    // round trip more than it saves, and after a few such batches the table
+    // stops sending ahead.
+    const std::chrono::steady_clock::time_point full = std::chrono::steady_clock::now();
+    m_sender->wait();
+    if (m_partsSent > 0 && std::chrono::steady_clock::now() - full > full - m_lastSent)
+        m_sendAhead = ++m_lateParts < kLateParts;
+    else
+        m_lateParts = 0;
+    m_partsSent = 0;
+    TExecuted executed = m_sentResult;
+    const size_t sent = m_sentRows;
+    m_sentRows = 0;
+    m_sentResult = TExecuted::Written;
+    if (executed == TExecuted::Written && sent < m_batch.size())
+        executed = executeRows(m_batch, sent, m_batch.size());
+    switch (executed) {
+    case TExecuted::Written: return TBatchResult::Written;
+    case TExecuted::LinkLost: return TBatchResult::LinkLost;
+    case TExecuted::Failed:
+    case TExecuted::Warned: break;
+    }
+    const int counted = m_transaction.rowsInTransaction();
+    TBatchResult result = TBatchResult::Refused;
+    if (!backToTransactionStart(errors, result))
+        return result;
+    // A failed execute is taken back by itself and leaves the rows counted;
+    // only a batch that drew warnings loses them, as when it goes in one execute.
+    if (executed == TExecuted::Failed)
+        m_transaction.setRows(counted);
+    return TBatchResult::Refused;
+}
+
+// The open transaction rolled back and its rows before the batch written
+// again; false (result set) when that did not leave it so.
+bool TBatchWriter::backToTransactionStart(TErrInfoList& errors, TBatchResult& result)
+{
+    try {
+        m_connection.packConnection().rollback();
         m_transaction.setRows(0);
-        if (!replay(errors))
-            return TBatchResult::LinkLost;
+        if (replay(errors))
+            return true;
+        result = TBatchResult::LinkLost;
+    } catch (const DbLinkLost&) {
+        result = TBatchResult::LinkLost;
+    } catch (const std::exception&) {
+        result = TBatchResult::Refused;
+    }
+    return false;
+}
+
+// The rows as one bulk text load. Its server reads them with IGNORE's
+// leniency (a bad value stored changed, a duplicate left out, each with a
+// warning), so a load that draws any warning or stores fewer rows is rolled
+// back with its transaction, whose earlier rows are written again, and the
+// batch is Refused: its rows go one by one, as after an array that drew
+// warnings. A load that failed is rolled back the same way and the execute
+// path takes the batch, as one that was not sent.
+std::optional<TBatchWriter::TBatchResult> TBatchWriter::loadBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors)
+{
+    DbConnection& pack = m_connection.packConnection();
+    // NOT NULL as the columns are now: a repair may have dropped one.
+    DbRowLoad load = m_binder.loadTarget();
+    load.rows.reserve(rows.size());
+    for (const TBatchRow& row : rows)
+        load.rows.push_back(&row.params);
+    const int counted = m_transaction.rowsInTransaction();
+    DbLoadOutcome outcome;
+    bool sent = false;
+    bool failed = false;
+    try {
+        if (!pack.inTransaction())
+            pack.startTransaction();
+        sent = pack.loadRows(load, outcome);
+        if (sent && outcome.warnings == 0 && outcome.rows == int64_t(rows.size())) {
+            m_loadMisses = 0;
+            return TBatchResult::Written;
+        }
     } catch (const DbLinkLost&) {
         return TBatchResult::LinkLost;
     } catch (const std::exception&) {
-        return TBatchResult::Refused;
+        failed = true;
     }
-    return TBatchResult::Refused;
+    if (++m_loadMisses >= kLoadMisses || !pack.loadsRows())
+        m_loadRows = false;
+    if (!sent && !failed)
+        return std::nullopt;
+    TBatchResult result = TBatchResult::Refused;
+    if (!backToTransactionStart(errors, result))
+        return result;
+    if (!failed)
+        return TBatchResult::Refused;
+    // The batch's rows count in the transaction again, as before the load.
+    m_transaction.setRows(counted);
+    return std::nullopt;
 }
 
 // Each row through the single-row path, with its source record read back

@@ -1,12 +1,14 @@
 #pragma once
 // Writes bound rows of one table into the destination. Inserted rows into
 // MySQL go in batches bounded by rows and bytes: bound and kept with a
-// snapshot of their source record, then written in one execute (an array
-// execute where the server has it, else one statement of many rows). A batch
-// that fails or draws warnings writes nothing and is written again row by row
-// through the single-row path, so that repairs and error records are those of
-// one row. Every 300 rows the transaction commits; a lost link is restored and
-// the open transaction written again.
+// snapshot of their source record, then written in one bulk text load where
+// the session offers it and every value goes as text exactly, else in one
+// execute (an array execute where the server has it, else one statement of
+// many rows). An array batch's first rows are executed on a thread of their
+// own while its last ones are bound, in the same transaction. A batch that fails or draws warnings writes nothing and is
+// written again row by row through the single-row path, so that repairs and
+// error records are those of one row. Every 300 rows the transaction commits;
+// a lost link is restored and the open transaction written again.
 
 #include "dbaccess/FieldLengthErrorCodeList.h"
 #include "platform/db/DbParamList.h"
@@ -15,9 +17,11 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +32,8 @@ class TDatasetFieldDefList;
 class TDBConnection;
 class TErrInfoList;
 class TRowBinder;
+
+class TBatchSender;
 
 class TBatchWriter {
 public:
@@ -45,8 +51,9 @@ public:
     // A new table: nothing waits, no statement is loaded.
     void clear(const QString& table);
     // Batches for MySQL when the stored records' layout is known (sourceDefs,
-    // not owned); widen, when set, repairs a length error.
-    void setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen);
+    // not owned); widen, when set, repairs a length error. loadable: the
+    // table takes rows back on rollback, so a batch may go as a bulk load first.
+    void setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen, bool loadable);
     // Whether an inserted record goes into a batch.
     bool batching(const IReadDataRecord& record) const;
 
@@ -82,6 +89,7 @@ private:
         int64_t packetBytes = 0; // what the values take in a statement at most
     };
     enum class TBatchResult { Written, Refused, LinkLost };
+    enum class TExecuted { Written, Warned, Failed, LinkLost };
 
     void loadStatement(int statement);
     bool executeRow(IReadDataRecord& record, TErrInfoList& errors);
@@ -90,6 +98,12 @@ private:
     bool refusedForPacket(const DbParamList& params, int64_t bound, IReadDataRecord& record, TErrInfoList& errors);
     bool bindIntoBatch(IReadDataRecord& record, TErrInfoList& errors);
     TBatchResult executeBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors);
+    TExecuted executeRows(std::vector<TBatchRow>& rows, size_t from, size_t to);
+    void sendAhead();
+    TBatchResult finishSent(TErrInfoList& errors);
+    // Nothing when the rows were not loaded and the execute path decides.
+    std::optional<TBatchResult> loadBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors);
+    bool backToTransactionStart(TErrInfoList& errors, TBatchResult& result);
     void writeRowByRow(TErrInfoList& errors);
     bool writeOneRow(const DbParamList& params, IReadDataRecord& record, TErrInfoList& errors);
     bool replay(TErrInfoList& errors);
@@ -111,6 +125,8 @@ private:
     std::unique_ptr<DbQuery> m_batchQuery;
     int m_rowsPerBatch = 1;
     bool m_arrayExecution = false;
+    bool m_loadRows = false; // batches go as a bulk text load first
+    int m_loadMisses = 0;    // batches in a row that did not go that way
     int64_t m_batchPacketLimit = 0;
     int64_t m_maxPacketBytes = 0; // the destination's max_allowed_packet; 0 unknown or not MySQL
     const TDatasetFieldDefList* m_sourceDefs = nullptr; // not owned: the layout of the stored records
@@ -120,4 +136,11 @@ private:
     bool m_rowByRow = false;
     bool m_retryAfterReconnect = false; // the current row met a lost link
     TLengthErrorCodeCache m_lengthCodes;
+    bool m_sendAhead = true; // off once parts kept arriving late
+    int m_lateParts = 0;
+    int m_partsSent = 0; // of the batch
+    std::chrono::steady_clock::time_point m_lastSent; // when its last part went
+    size_t m_sentRows = 0; // of the batch, sent ahead
+    TExecuted m_sentResult = TExecuted::Written; // of the rows sent ahead; set on the sender's thread
+    std::unique_ptr<TBatchSender> m_sender; // last: it ends before what its job reads
 };

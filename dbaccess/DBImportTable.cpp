@@ -1,6 +1,7 @@
 #include "dbaccess/DBImportTable.h"
 
 #include "dbaccess/DBConnection.h"
+#include "dbaccess/TableEngine.h"
 #include "foundation/Errors.h"
 #include "foundation/LogUtils.h"
 #include "foundation/StringResource.h"
@@ -55,7 +56,14 @@ bool TDBImportTable::prepare(const QString& destTable, const TImportTableSource&
     TBatchWriter::TWiden widenColumns;
     if (extendField)
         widenColumns = [this](IReadDataRecord& record) { return widen(record); };
-    m_writer.setUp(source.sourceFieldDefs, std::move(widenColumns));
+    // A bulk load that draws warnings is taken back by a rollback: only into a
+    // table whose engine says it can.
+    bool loadable = m_connection->packConnection().loadsRows();
+    if (loadable) {
+        const QString engine = tableEngine(*m_connection, m_setup.fullName());
+        loadable = !engine.isEmpty() && isTransactionalEngine(engine);
+    }
+    m_writer.setUp(source.sourceFieldDefs, std::move(widenColumns), loadable);
     return true;
 }
 

@@ -23,6 +23,8 @@ void TRowBinder::clear()
 {
     m_columns = nullptr;
     m_keyColumns.clear();
+    m_tableName.clear();
+    m_columnNames.clear();
     m_insertSql.clear();
     m_updateSql.clear();
     m_insertTemplate.reset();
@@ -53,6 +55,8 @@ void TRowBinder::build(const TAbsCreateTable& generator, const QString& tableNam
         values << param;
         assignments << name + u'=' + param;
     }
+    m_tableName = table;
+    m_columnNames = columns;
     m_insertSql = formatText(QStringLiteral("insert into %s (%s) values  (%s)"),
                              {table, columns.join(u','), values.join(u',')});
     m_insertTemplate = std::make_unique<DbParamList>(DbParamList::fromStatement(m_insertSql));
@@ -82,6 +86,20 @@ void TRowBinder::build(const TAbsCreateTable& generator, const QString& tableNam
     m_updateTemplate = std::make_unique<DbParamList>(DbParamList::fromStatement(m_updateSql));
     for (int i = 0; i < m_updateTemplate->count(); ++i)
         m_updateTemplate->at(i).setDirection(DbParamDirection::Input);
+}
+
+DbRowLoad TRowBinder::loadTarget() const
+{
+    DbRowLoad load;
+    load.table = m_tableName;
+    if (!m_columns)
+        return load;
+    for (size_t i = 0; i < m_columns->size(); ++i) {
+        const TDestColumn& column = (*m_columns)[i];
+        load.columns.push_back({m_columnNames.value(qsizetype(i)), column.destNativeType,
+                                !column.destField || column.destField->getNotNull()});
+    }
+    return load;
 }
 
 // "insert into t (a,b) values  (:p0,:p1),(:p0,:p1),..." for the given rows.

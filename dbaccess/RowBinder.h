@@ -6,8 +6,10 @@
 // the destination would store changed.
 
 #include "dbaccess/ValueFitCheck.h"
+#include "platform/db/DbRowLoad.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -52,6 +54,9 @@ public:
     const QString& statement(int which) const { return which == kUpdate ? m_updateSql : m_insertSql; }
     // "insert into t (a,b) values  (:p0,:p1),(:p0,:p1),...": the insert for many rows.
     QString multiRowInsert(int rows) const;
+    // The table and its columns for a bulk text load of inserted rows, NOT
+    // NULL as the columns are now (rows not filled in).
+    DbRowLoad loadTarget() const;
     // Parameters of the statement, directions set; every row sets every one.
     const DbParamList& parameters(int which) const;
     int columnCount() const;
@@ -68,6 +73,8 @@ private:
 
     std::vector<TDestColumn>* m_columns = nullptr; // not owned
     std::vector<int> m_keyColumns;                 // indexes into the columns, in key order
+    QString m_tableName;     // as the statements name it
+    QStringList m_columnNames; // as the statements name them, in column order
     QString m_insertSql;
     QString m_updateSql;
     std::unique_ptr<DbParamList> m_insertTemplate;

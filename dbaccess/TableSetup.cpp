@@ -315,6 +315,7 @@ void TTableSetup::readColumns()
         if (index < 0)
             continue;
         column.destFieldType = m_destFieldDefs->defAt(index).dataType;
+        column.destNativeType = probe->fieldDefs()[size_t(index)].nativeType;
         column.destRecordType = readDataFieldTypeOf(column.destFieldType);
         column.fractionalSeconds =
             isDateOrTimeKind(column.destRecordType) && probe->fieldDefs()[size_t(index)].scale > 0;

@@ -53,6 +53,7 @@ struct TDestColumn {
     QString sourceName;
     TFieldMetadata* destField = nullptr; // owned by the setup; none when the table lacks it
     int destFieldType = -1;              // layer type of the column's definition
+    QString destNativeType;              // the destination's own type name (DbFieldDef::nativeType)
     TReadDataFieldType destRecordType = rftUnknown;
     bool fractionalSeconds = false;      // the column keeps microseconds
     int largeObjectSubtype = 0;          // ftOraClob/ftOraBlob for Oracle memo/blob columns

@@ -6,6 +6,7 @@
 // what the destination holds; a later run resumes from it. It holds no
 // connection settings and no password.
 
+#include "dbaccess/TableEngine.h"
 #include "migration/RunPlan.h"
 
 #include <QString>
@@ -101,9 +102,3 @@ private:
     // The update of every commit, prepared once (again after a reconnect).
     std::unique_ptr<DbQuery> m_commitUpdate;
 };
-
-// The storage engine of a destination table (fullName as the destination
-// names it); blank when the server does not say.
-QString tableEngine(TDBConnection& connection, const QString& fullName);
-// Only InnoDB keeps the rows and the ledger row in one transaction.
-bool isTransactionalEngine(const QString& engine);

@@ -42,6 +42,9 @@ public:
     // What the open session offers for writing many rows (false / 0 when closed).
     bool arrayExecution() const { return m_session && m_session->arrayExecution(); }
     int64_t maxPacketBytes() const { return m_session ? m_session->maxPacketBytes() : 0; }
+    bool loadsRows() const { return m_session && m_session->loadsRows(); }
+    // DbSession::loadRows, inside the open transaction.
+    bool loadRows(const DbRowLoad& load, DbLoadOutcome& outcome) { return session().loadRows(load, outcome); }
 
     void startTransaction();
     bool inTransaction() const { return m_inTransaction; }

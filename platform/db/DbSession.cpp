@@ -26,6 +26,8 @@ std::unique_ptr<DbCursor> DbSession::metadata(const QString& kind, const DbRestr
     throw DbError(QStringLiteral("Unknown metadata kind \"%1\"").arg(kind));
 }
 
+bool DbSession::loadRows(const DbRowLoad&, DbLoadOutcome&) { return false; }
+
 std::vector<DbTableInfo> DbSession::tableInfo(const DbRestrictions&) { noCatalogue(); }
 std::vector<DbColumnInfo> DbSession::columnInfo(const DbRestrictions&) { noCatalogue(); }
 void DbSession::readIndexes(const DbRestrictions&, std::vector<DbIndexInfo>*, std::vector<DbIndexColumnInfo>*)

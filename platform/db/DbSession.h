@@ -5,6 +5,7 @@
 #include "platform/db/DbMetaInfo.h"
 #include "platform/db/DbSchemaInfo.h"
 #include "platform/db/DbQueryOptions.h"
+#include "platform/db/DbRowLoad.h"
 #include "platform/db/DbStatement.h"
 
 #include <QString>
@@ -37,6 +38,12 @@ public:
     virtual bool arrayExecution() const { return false; }
     // The largest statement the server takes in one packet; 0 when unknown.
     virtual int64_t maxPacketBytes() const { return 0; }
+    // Whether rows can go as one bulk text load (loadRows).
+    virtual bool loadsRows() const { return false; }
+    // Writes the rows in one bulk text load; false (nothing sent) when a value
+    // cannot go as text exactly. Raises DbError (DbLinkLost) when the load
+    // fails; a server that refuses such loads makes loadsRows() false.
+    virtual bool loadRows(const DbRowLoad& load, DbLoadOutcome& outcome);
 
     virtual void startTransaction() = 0;
     virtual void commit() = 0;

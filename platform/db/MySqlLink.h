@@ -25,6 +25,11 @@ public:
     int statementTimeout = 0;      // seconds set on the session, 0 none
     // A commit chained an empty transaction that no START TRANSACTION has taken yet.
     bool chained = false;
+    // Rows go as LOAD DATA LOCAL INFILE from memory: asked for, and not refused by the server.
+    bool loadData = false;
+    // The text the load being sent reads; nullptr outside one, when any file a server asks for is refused.
+    const QByteArray* localRows = nullptr;
+    qsizetype localRowsSent = 0;
 
     QString decode(const char* data, qsizetype size) const;
     QByteArray encode(const QString& text) const;

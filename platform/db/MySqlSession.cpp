@@ -4,9 +4,15 @@
 #include "platform/db/DbMemoryCursor.h"
 #include "platform/db/DbMetaCursor.h"
 #include "platform/db/MySqlLink.h"
+#include "platform/db/MySqlRowText.h"
 #include "platform/db/MySqlStatement.h"
 
+#include <errmsg.h>
 #include <mysql.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +23,48 @@ QByteArray charsetName(const QString& charset)
     if (c.isEmpty() || c == QLatin1String("utf-8") || c == QLatin1String("utf8") || c == QLatin1String("utf8mb4"))
         return "utf8mb4";
     return c.toLatin1();
+}
+
+// The name a load reads its rows under; the link serves no other file.
+constexpr char kLocalRowsName[] = "quenlor-rows";
+
+// The connector's callbacks for LOAD DATA LOCAL INFILE: the rows come from
+// the link's memory, and only while this client's own load is sent, so that a
+// server asking for a file of this machine gets nothing.
+int localRowsInit(void** handle, const char* name, void* link)
+{
+    *handle = link;
+    MySqlLink* l = static_cast<MySqlLink*>(link);
+    if (!l->localRows || !name || std::strcmp(name, kLocalRowsName) != 0)
+        return 1;
+    l->localRowsSent = 0;
+    return 0;
+}
+
+int localRowsRead(void* handle, char* buffer, unsigned int size)
+{
+    MySqlLink* l = static_cast<MySqlLink*>(handle);
+    if (!l->localRows)
+        return -1;
+    const qsizetype n = std::min<qsizetype>(qsizetype(size), l->localRows->size() - l->localRowsSent);
+    std::memcpy(buffer, l->localRows->constData() + l->localRowsSent, size_t(n));
+    l->localRowsSent += n;
+    return int(n);
+}
+
+void localRowsEnd(void*) {}
+
+int localRowsError(void*, char* buffer, unsigned int size)
+{
+    std::snprintf(buffer, size, "%s", "This client sends rows only for its own loads, never a file");
+    return CR_UNKNOWN_ERROR;
+}
+
+// The server's codes for a LOAD DATA LOCAL it does not allow.
+bool refusesLocalLoads(unsigned code)
+{
+    return code == 1148 /* ER_NOT_ALLOWED_COMMAND */ || code == 3948 /* ER_CLIENT_LOCAL_FILES_DISABLED */
+        || code == 4166 /* ER_LOAD_INFILE_CAPABILITY_DISABLED */ || code == CR_UNKNOWN_ERROR;
 }
 
 } // namespace
@@ -56,6 +104,14 @@ MySqlSession::MySqlSession(const DbConnectSettings& settings) : m_link(std::make
     }
     const QByteArray init = QByteArray("SET SESSION sql_mode='") + sqlMode() + "'";
     mysql_optionsv(mysql, MYSQL_INIT_COMMAND, init.constData());
+    // Rows written as LOAD DATA LOCAL INFILE from memory with "LoadData=True"
+    // (measured: per batch of 300 the server spends more on a load than on an
+    // array, and batches in parts overlap only on arrays); the handlers are in
+    // place before any statement is sent.
+    m_link->loadData = settings.boolOption(QStringLiteral("LoadData"), false) && (charset == "utf8mb4" || charset == "latin1");
+    const unsigned localInfile = m_link->loadData ? 1 : 0;
+    mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    mysql_set_local_infile_handler(mysql, localRowsInit, localRowsRead, localRowsEnd, localRowsError, m_link.get());
 
     const QByteArray host = settings.server.isEmpty() ? QByteArray("localhost") : settings.server.toUtf8();
     const QByteArray user = settings.userName.toUtf8();
@@ -106,6 +162,34 @@ bool MySqlSession::isAlive() const { return m_link->mysql && m_link->alive; }
 bool MySqlSession::arrayExecution() const { return m_link->arrayExecution; }
 
 int64_t MySqlSession::maxPacketBytes() const { return m_link->maxPacket; }
+
+bool MySqlSession::loadsRows() const { return m_link->loadData; }
+
+bool MySqlSession::loadRows(const DbRowLoad& load, DbLoadOutcome& outcome)
+{
+    if (!m_link->loadData || load.rows.empty())
+        return false;
+    const MySqlRowText text(load, *m_link);
+    m_loadText.resize(0);
+    if (!text.write(m_loadText))
+        return false;
+    MYSQL* mysql = m_link->handle();
+    const QByteArray sql = text.statement(kLocalRowsName, mysql_character_set_name(mysql));
+    m_link->freeForStatement();
+    m_link->leaveChained();
+    m_link->localRows = &m_loadText;
+    const int failed = mysql_real_query(mysql, sql.constData(), static_cast<unsigned long>(sql.size()));
+    m_link->localRows = nullptr;
+    if (failed) {
+        if (refusesLocalLoads(mysql_errno(mysql)))
+            m_link->loadData = false;
+        m_link->raise();
+    }
+    const my_ulonglong stored = mysql_affected_rows(mysql);
+    outcome.rows = stored == static_cast<my_ulonglong>(-1) ? -1 : static_cast<int64_t>(stored);
+    outcome.warnings = static_cast<int>(mysql_warning_count(mysql));
+    return true;
+}
 
 std::unique_ptr<DbStatement> MySqlSession::prepare(const QString& sql, const DbQueryOptions& options)
 {

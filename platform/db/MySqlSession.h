@@ -20,6 +20,8 @@ public:
     bool isAlive() const override;
     bool arrayExecution() const override;
     int64_t maxPacketBytes() const override;
+    bool loadsRows() const override;
+    bool loadRows(const DbRowLoad& load, DbLoadOutcome& outcome) override;
     void startTransaction() override;
     void commit() override;
     void rollback() override;
@@ -44,4 +46,5 @@ private:
     QStringList firstColumn(const QString& sql);
 
     std::shared_ptr<MySqlLink> m_link;
+    QByteArray m_loadText; // the text of the last load, its room kept for the next
 };

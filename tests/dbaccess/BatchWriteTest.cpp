@@ -1,7 +1,7 @@
 // Rows written in batches: one failing row in the middle of a batch, a batch
-// that draws warnings, and the path for servers without array execution
-// (forced with ArrayExecution=False), which must leave the same destination
-// and the same error files as the array path.
+// that draws warnings, the path for servers without array execution (forced
+// with ArrayExecution=False) and the bulk text load (LoadData=True), which
+// must leave the same destination and the same error files as the array path.
 
 #include "DbaccessTestSupport.h"
 #include "ImportRunner.h"
@@ -24,10 +24,10 @@
 
 namespace {
 
-std::unique_ptr<TDBConnection> openMySqlWithoutArrays()
+std::unique_ptr<TDBConnection> openMySqlWith(const QString& option)
 {
     TStringList settings = mysqlSettings();
-    settings.add(QStringLiteral("ArrayExecution=False"));
+    settings.add(option);
     auto c = std::make_unique<TDBConnection>(dbkind::MySQL, TCopyContext::ofProcess());
     c->setConnectParams(settings);
     QString failure;
@@ -35,6 +35,17 @@ std::unique_ptr<TDBConnection> openMySqlWithoutArrays()
     if (!c->openConnect(failure, code, true))
         throw Exception(QStringLiteral("cannot connect: ") + failure);
     return c;
+}
+
+std::unique_ptr<TDBConnection> openMySqlWithoutArrays() { return openMySqlWith(QStringLiteral("ArrayExecution=False")); }
+
+// Statements of a kind the session has run so far ("COM_LOAD", "COM_ROLLBACK").
+int sessionCount(TDBConnection& dest, const char* statement)
+{
+    return mysqlValue(dest, QStringLiteral("select variable_value from information_schema.session_status "
+                                           "where variable_name = '%1'")
+                                .arg(QLatin1String(statement)))
+        .toInt();
 }
 
 // What a run left: the destination's rows, the counts and the error files
@@ -62,8 +73,9 @@ protected:
         table = QStringLiteral("imp_bt_")
             + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).left(20).toLower();
         source = openOracle();
-        arrays = openMySql();
+        arrays = openMySqlWith(QStringLiteral("LoadData=False"));
         noArrays = openMySqlWithoutArrays();
+        loads = openMySqlWith(QStringLiteral("LoadData=True"));
     }
     void TearDown() override
     {
@@ -73,8 +85,11 @@ protected:
             source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
     }
 
-    // Copies sourceTable into a table made by `columns` and `setup`, which the importer keeps.
-    TOutcome copy(TDBConnection& dest, const QString& sourceTable, const QString& columns, const QString& setup)
+    // Copies sourceTable into a table made by `columns` and `setup`, which the
+    // importer keeps; dump (%1 the table) lists the rows, by default ID|NAME.
+    TOutcome copy(TDBConnection& dest, const QString& sourceTable, const QString& columns, const QString& setup,
+                  const QString& dump = QStringLiteral("select concat_ws('|', ID, coalesce(NAME, 'NULL')) from `%1` "
+                                                       "order by ID"))
     {
         dropMySqlTable(dest, table);
         dest.execSQL(QStringLiteral("create table `%1` (%2)").arg(table, columns));
@@ -86,8 +101,7 @@ protected:
         copyTable(*source, sourceTable, dest, table, run);
         TOutcome out;
         EXPECT_GT(run.importer->rowsPerBatch(), 1); // both paths write in batches
-        out.rows = mysqlColumn(dest, QStringLiteral("select concat_ws('|', ID, coalesce(NAME, 'NULL')) from `%1` "
-                                                    "order by ID").arg(table));
+        out.rows = mysqlColumn(dest, dump.arg(table));
         out.committed = run.importer->committedRows();
         out.written = run.rowsWritten;
         out.failed = run.rowsFailed;
@@ -104,6 +118,7 @@ protected:
     std::unique_ptr<TDBConnection> source;
     std::unique_ptr<TDBConnection> arrays;
     std::unique_ptr<TDBConnection> noArrays;
+    std::unique_ptr<TDBConnection> loads;
 };
 
 // MIG_REPAIR: (1 alpha) (2 NULL) (3 'twelve chars') (4 8 CJK characters) (5 beta) (6 21 CJK characters).
@@ -145,6 +160,7 @@ TEST_F(BatchWriteTest, OneFailingRowInABatchIsRepairedOrRecordedAloneOnBothPaths
                       c.option && QLatin1String(c.option) == QLatin1String("AutoChangeFieldNotNull"));
         const TOutcome withArrays = copy(*arrays, QStringLiteral("MIG_REPAIR"), c.columns, c.setup);
         const TOutcome without = copy(*noArrays, QStringLiteral("MIG_REPAIR"), c.columns, c.setup);
+        const TOutcome loaded = copy(*loads, QStringLiteral("MIG_REPAIR"), c.columns, c.setup);
         EXPECT_EQ(withArrays.rows, c.rows);
         EXPECT_EQ(withArrays.codes, c.codes);
         const int failing = int(c.codes.size());
@@ -163,6 +179,13 @@ TEST_F(BatchWriteTest, OneFailingRowInABatchIsRepairedOrRecordedAloneOnBothPaths
         EXPECT_EQ(without.written, withArrays.written);
         EXPECT_EQ(without.failed, withArrays.failed);
         EXPECT_EQ(without.errors, withArrays.errors);
+
+        EXPECT_EQ(loaded.rows, withArrays.rows);
+        EXPECT_EQ(loaded.codes, withArrays.codes);
+        EXPECT_EQ(loaded.committed, withArrays.committed);
+        EXPECT_EQ(loaded.written, withArrays.written);
+        EXPECT_EQ(loaded.failed, withArrays.failed);
+        EXPECT_EQ(loaded.errors, withArrays.errors);
     }
 }
 
@@ -179,16 +202,11 @@ TEST_F(BatchWriteTest, BatchThatDrawsWarningsIsRolledBackAndWrittenRowByRow)
                         .arg(name));
     source->execSQL(QStringLiteral("insert into \"%1\" values (1, 'ab'), (2, 'cd    '), (3, 'ef'), (4, 'g')").arg(name));
     setOptionBool(QStringLiteral("ExtendField"), true);
-    for (TDBConnection* dest : {arrays.get(), noArrays.get()}) {
-        SCOPED_TRACE(dest == arrays.get() ? "array execution" : "rows in one statement");
-        const auto rollbacks = [&] {
-            return mysqlValue(*dest, QStringLiteral("select variable_value from information_schema.session_status "
-                                                    "where variable_name = 'COM_ROLLBACK'"))
-                .toInt();
-        };
-        const int before = rollbacks();
+    for (TDBConnection* dest : {arrays.get(), noArrays.get(), loads.get()}) {
+        SCOPED_TRACE(dest == arrays.get() ? "array execution" : dest == loads.get() ? "load" : "rows in one statement");
+        const int before = sessionCount(*dest, "COM_ROLLBACK");
         const TOutcome out = copy(*dest, name, QStringLiteral("ID int primary key, NAME varchar(2)"), QString());
-        EXPECT_EQ(rollbacks() - before, 2); // the batch's note, then the row's
+        EXPECT_EQ(sessionCount(*dest, "COM_ROLLBACK") - before, 2); // the batch's note, then the row's
         EXPECT_EQ(out.rows, QStringList({"1|ab", "3|ef", "4|g"}));
         EXPECT_EQ(out.committed, 3);
         EXPECT_EQ(out.failed, 1);
@@ -272,6 +290,121 @@ TEST_F(BatchWriteTest, RowBeyondTheServersPacketIsRecordedAndTheTableGoesOn)
         EXPECT_TRUE(out.errors.contains(QStringLiteral("    ID=7\n"))) << out.errors.toStdString();
         EXPECT_EQ(mysqlValue(*dest, QStringLiteral("select count(*) from `%1` where length(DATA) = 1000").arg(table)),
                   QStringLiteral("19"));
+    }
+}
+
+// Every value a load carries lands as the bound value would: texts with the
+// load's field and line separators, backslashes and "\N", multibyte text,
+// bytes of every kind, decimals of many digits, doubles, microseconds. A
+// batch holding a value the load leaves to the execute path (a text into an
+// ENUM column, which the server reads its own way) is not loaded and arrives
+// the same, refused rows included.
+TEST_F(BatchWriteTest, EveryValueArrivesThroughALoadAsThroughAnExecute)
+{
+    const QString name = QStringLiteral("BATCH_LOAD_VALUES");
+    sourceTables << name;
+    source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
+    source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9, 0) primary key, \"T\" varchar2(60), "
+                                   "\"C\" char(5), \"X\" clob, \"B\" bytea, \"D\" numeric(30, 10), "
+                                   "\"I\" numeric(18, 0), \"F\" binary_double, \"DT\" timestamp(6), "
+                                   "\"DT0\" oracle.date)")
+                        .arg(name));
+    source->execSQL(QStringLiteral(
+        "insert into \"%1\" values "
+        "(1, E'tab\\there', 'ab', E'line\\nbreak\\r\\nend', '\\x0009000a5c4e5cff', 1234567890123456789.0123456789, "
+        "-999999999999999999, 0.1, '2024-02-29 12:34:56.000001', '2001-06-15 08:30:00'), "
+        "(2, E'back\\\\slash \\\\N', '\\N', E'\\\\', '\\x', -0.0000000001, 0, -2.25e-300, "
+        "'1000-01-01 00:00:00', '9999-12-31 23:59:59'), "
+        "(3, 'NULL', '', '', '\\x5c', 0, 1, 1e300, '1999-12-31 23:59:59.999999', '2000-01-01 00:00:00'), "
+        "(4, '漢字 한국어 😀', 'é', repeat('中', 3000), '\\xfffefd', 99999999999999999999.9999999999, 42, "
+        "12345678901234567890, '2000-01-01 00:00:00.5', '2020-02-29 23:00:00'), "
+        "(5, null, null, null, null, null, null, null, null, null), "
+        "(6, ' lead and trail ', 'x   ', '\\N', '\\x00', -5, -5, -0.5, '2038-01-19 03:14:08', "
+        "'1970-01-01 00:00:01')")
+                        .arg(name));
+    const QString dump = QStringLiteral(
+        "select concat_ws('|', ID, ifnull(hex(T), 'NULL'), ifnull(hex(C), 'NULL'), ifnull(hex(X), 'NULL'), "
+        "ifnull(hex(B), 'NULL'), ifnull(D, 'NULL'), ifnull(I, 'NULL'), ifnull(F, 'NULL'), ifnull(DT, 'NULL'), "
+        "ifnull(DT0, 'NULL')) from `%1` order by ID");
+    struct Case {
+        const char* name;
+        QString t; // the type of T
+        bool loaded;
+    };
+    for (const Case& c : {Case{"every value loaded", QStringLiteral("varchar(60)"), true},
+                          Case{"a text into an ENUM", QStringLiteral("enum('NULL', '漢字 한국어 😀')"), false}}) {
+        SCOPED_TRACE(c.name);
+        const QString columns = QStringLiteral("ID int primary key, T %1, C char(5), X text, B varbinary(20), "
+                                               "D decimal(30, 10), I bigint, F double, DT datetime(6), DT0 date")
+                                    .arg(c.t);
+        const TOutcome executed = copy(*arrays, name, columns, QString(), dump);
+        const int loadsBefore = sessionCount(*loads, "COM_LOAD");
+        const int rollbacksBefore = sessionCount(*loads, "COM_ROLLBACK");
+        const TOutcome loaded = copy(*loads, name, columns, QString(), dump);
+        EXPECT_EQ(sessionCount(*loads, "COM_LOAD") - loadsBefore, c.loaded ? 1 : 0);
+        // A load that drew warnings would be rolled back and the batch written again: this one kept its rows.
+        if (c.loaded)
+            EXPECT_EQ(sessionCount(*loads, "COM_ROLLBACK") - rollbacksBefore, 0);
+        EXPECT_EQ(loaded.rows, executed.rows);
+        EXPECT_EQ(executed.rows.size(), c.loaded ? 6 : 3);
+        EXPECT_EQ(loaded.committed, executed.committed);
+        EXPECT_EQ(loaded.codes, executed.codes);
+        EXPECT_EQ(loaded.errors, executed.errors);
+    }
+}
+
+// A batch of 300 rows goes in parts: its first rows are executed while the
+// next are bound. A refusal, a note, a NOT NULL repair or a widening in any
+// part leaves the same destination and error files as the path that writes
+// each batch in one statement, and as a load.
+TEST_F(BatchWriteTest, BatchWrittenInPartsMeetsEveryRepairAsInOneStatement)
+{
+    const QString name = QStringLiteral("BATCH_PART_ROWS");
+    sourceTables << name;
+    source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
+    source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9, 0) primary key, \"NAME\" varchar2(20), "
+                                   "\"NOTE\" varchar2(20))").arg(name));
+    // Row 50 is there before, 120's NAME is NULL, 180's too long, 250's NOTE ends in blanks beyond the column.
+    source->execSQL(QStringLiteral("insert into \"%1\" select g, case when g = 120 then null "
+                                   "when g = 180 then repeat('w', 15) else 'n' || g end, case when g = 250 "
+                                   "then 'note' || repeat(' ', 16) else 'note ' || g end from generate_series(1, 700) g")
+                        .arg(name));
+    struct Case {
+        const char* name;
+        QString columns;
+        QString setup;
+        const char* option; // set on for the case, or none
+        QStringList codes;
+    };
+    const QList<Case> cases = {
+        {"a refusal in a part sent ahead", QStringLiteral("ID int primary key, NAME varchar(20), NOTE varchar(20)"),
+         QStringLiteral("insert into `%1` values (50, 'there before', 'x')"), nullptr, {"1062"}},
+        {"a note in the last part", QStringLiteral("ID int primary key, NAME varchar(20), NOTE varchar(18)"), QString(),
+         "ExtendField", {"1265"}},
+        {"NOT NULL repaired", QStringLiteral("ID int primary key, NAME varchar(20) not null, NOTE varchar(20)"),
+         QString(), "AutoChangeFieldNotNull", {}},
+        {"widened", QStringLiteral("ID int primary key, NAME varchar(10), NOTE varchar(20)"), QString(),
+         "ExtendField", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setOptionBool(QStringLiteral("ExtendField"), c.option && QLatin1String(c.option) == QLatin1String("ExtendField"));
+        setOptionBool(QStringLiteral("AutoChangeFieldNotNull"),
+                      c.option && QLatin1String(c.option) == QLatin1String("AutoChangeFieldNotNull"));
+        const TOutcome inParts = copy(*arrays, name, c.columns, c.setup);
+        const TOutcome whole = copy(*noArrays, name, c.columns, c.setup);
+        const TOutcome loaded = copy(*loads, name, c.columns, c.setup);
+        EXPECT_EQ(inParts.codes, c.codes) << inParts.errors.toStdString();
+        EXPECT_EQ(inParts.committed, 700 - int(c.codes.size()));
+        EXPECT_EQ(inParts.rows.size(), inParts.committed + (c.setup.isEmpty() ? 0 : 1));
+        for (const TOutcome* other : {&whole, &loaded}) {
+            EXPECT_EQ(other->rows, inParts.rows);
+            EXPECT_EQ(other->codes, inParts.codes);
+            EXPECT_EQ(other->committed, inParts.committed);
+            EXPECT_EQ(other->written, inParts.written);
+            EXPECT_EQ(other->failed, inParts.failed);
+            EXPECT_EQ(other->errors, inParts.errors);
+        }
     }
 }
 
