@@ -114,6 +114,7 @@ void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen, b
         return;
     m_arrayExecution = pack.arrayExecution();
     m_loadRows = loadable && pack.loadsRows();
+    m_sendAhead = pack.sendsAhead();
     m_rowsPerBatch = m_arrayExecution ? kRowsPerTransaction
                                       : std::min(kRowsPerTransaction, kMaxPlaceholders / m_binder.columnCount());
     const int64_t packet = m_maxPacketBytes;

@@ -136,7 +136,7 @@ private:
     bool m_rowByRow = false;
     bool m_retryAfterReconnect = false; // the current row met a lost link
     TLengthErrorCodeCache m_lengthCodes;
-    bool m_sendAhead = true; // off once parts kept arriving late
+    bool m_sendAhead = false; // as the session says; off once parts kept arriving late
     int m_lateParts = 0;
     int m_partsSent = 0; // of the batch
     std::chrono::steady_clock::time_point m_lastSent; // when its last part went

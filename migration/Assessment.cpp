@@ -8,6 +8,7 @@
 #include "dbaccess/SchemaObjects.h"
 #include "dbaccess/TableSetup.h"
 #include "foundation/CommonUtils.h"
+#include "foundation/DbKind.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/StringList.h"
 #include "foundation/StringResource.h"
@@ -16,7 +17,9 @@
 #include "migration/CopyConvert.h"
 #include "migration/DoExport_CopyConvert.h"
 #include "migration/RunPlan.h"
+#include "migration/SchemaRules.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbLinkLost.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbValue.h"
@@ -245,6 +248,7 @@ public:
             return;
         }
         m_options = context.options();
+        buildSchemaRules();
         readDestination();
         // Split as the run splits: not with a row limit per table, emptying the source or a time suffix.
         const bool split = !m_job.clearSourceTable && !m_job.timeSuffix
@@ -390,7 +394,9 @@ private:
             noteExisting(table, fullName, existing);
 
         // The create statement, by the run's own generator.
-        const TImportTableSource in{&fieldMap, m_source->getDBType(), fields.get(), &defs, indexes.get()};
+        TImportTableSource in{&fieldMap, m_source->getDBType(), fields.get(), &defs, indexes.get()};
+        const TColumnTypeRules* rules = m_rules ? m_rules->typeRules(table.source) : nullptr;
+        in.typeRules = rules;
         QString missing;
         TAbsCreateTable& generator = m_dest->generator();
         const TCopyOptions objects = m_job.copyContext(QString()).options();
@@ -430,13 +436,20 @@ private:
                                                      : assessText(QStringLiteral("whyMissing"));
             } else if (dst) {
                 const QString notNull = generator.notNullPart(*dst).trimmed();
-                column.destType = generator.columnTypeText(*dst).trimmed() + (notNull.isEmpty() ? QString() : u' ' + notNull);
-                column.why = assessText(QStringLiteral("whyMapping"),
-                                        {def ? fieldTypeName(def->dataType) : QStringLiteral("?"), dst->getTypeName()});
-                int precision = dst->getPrecision();
-                int scale = dst->getScale();
-                if (autoDetectLengthOf(generator, *dst, precision, scale))
-                    column.why += assessText(QStringLiteral("whyClamped"), {dst->getPrecision(), dst->getScale()});
+                const QString type =
+                    dst->typeText().isEmpty() ? generator.columnTypeText(*dst).trimmed() : dst->typeText();
+                column.destType = type + (notNull.isEmpty() ? QString() : u' ' + notNull);
+                const bool ruled = rules && rules->count(column.source.toUpper()) > 0;
+                if (ruled) {
+                    column.why = assessText(QStringLiteral("whyRule"));
+                } else {
+                    column.why = assessText(QStringLiteral("whyMapping"),
+                                            {def ? fieldTypeName(def->dataType) : QStringLiteral("?"), dst->getTypeName()});
+                    int precision = dst->getPrecision();
+                    int scale = dst->getScale();
+                    if (autoDetectLengthOf(generator, *dst, precision, scale))
+                        column.why += assessText(QStringLiteral("whyClamped"), {dst->getPrecision(), dst->getScale()});
+                }
             }
             destTypes.push_back(typeParts(column.destType));
             table.columns.push_back(column);
@@ -886,6 +899,25 @@ private:
     TDBConnection* m_source = nullptr;
     TDBConnection* m_dest = nullptr;
     TCopyOptions m_options;
+    std::unique_ptr<TSchemaRules> m_rules; // the run's type rules, where the run makes them
+
+    // The types the run chooses beyond the type tables (profiled numbers, key
+    // collation, national text) come from the same rules, read the same way.
+    void buildSchemaRules()
+    {
+        if (m_source->getDBType() != dbkind::Oracle || m_dest->getDBType() != dbkind::MySQL)
+            return;
+        try {
+            auto rules = std::make_unique<TSchemaRules>();
+            rules->build(*m_source, *m_dest, m_mapping, m_job.schemaOptions());
+            m_rules = std::move(rules);
+            m_out.queries << assessText(QStringLiteral("qRules"));
+        } catch (const DbLinkLost&) {
+            throw;
+        } catch (const std::exception&) {
+            m_rules.reset(); // the type tables decide, as in a run whose rules fail
+        }
+    }
     int m_charBytes = 4;
     bool m_caseBlind = true;
     bool m_namesCaseBlind = true; // lower_case_table_names is not 0

@@ -43,6 +43,7 @@ public:
     bool arrayExecution() const { return m_session && m_session->arrayExecution(); }
     int64_t maxPacketBytes() const { return m_session ? m_session->maxPacketBytes() : 0; }
     bool loadsRows() const { return m_session && m_session->loadsRows(); }
+    bool sendsAhead() const { return m_session && m_session->sendsAhead(); }
     // DbSession::loadRows, inside the open transaction.
     bool loadRows(const DbRowLoad& load, DbLoadOutcome& outcome) { return session().loadRows(load, outcome); }
 

@@ -40,6 +40,8 @@ public:
     virtual int64_t maxPacketBytes() const { return 0; }
     // Whether rows can go as one bulk text load (loadRows).
     virtual bool loadsRows() const { return false; }
+    // Whether a batch's first rows may be executed while its next ones are bound.
+    virtual bool sendsAhead() const { return false; }
     // Writes the rows in one bulk text load; false (nothing sent) when a value
     // cannot go as text exactly. Raises DbError (DbLinkLost) when the load
     // fails; a server that refuses such loads makes loadsRows() false.

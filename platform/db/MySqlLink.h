@@ -27,6 +27,8 @@ public:
     bool chained = false;
     // Rows go as LOAD DATA LOCAL INFILE from memory: asked for, and not refused by the server.
     bool loadData = false;
+    // A batch's first rows are executed on a thread of their own while the next are bound.
+    bool sendAhead = false;
     // The text the load being sent reads; nullptr outside one, when any file a server asks for is refused.
     const QByteArray* localRows = nullptr;
     qsizetype localRowsSent = 0;

@@ -109,6 +109,8 @@ MySqlSession::MySqlSession(const DbConnectSettings& settings) : m_link(std::make
     // array, and batches in parts overlap only on arrays); the handlers are in
     // place before any statement is sent.
     m_link->loadData = settings.boolOption(QStringLiteral("LoadData"), false) && (charset == "utf8mb4" || charset == "latin1");
+    // Off unless asked for: a resumed run was seen waiting forever on a part in flight.
+    m_link->sendAhead = settings.boolOption(QStringLiteral("SendAhead"), false);
     const unsigned localInfile = m_link->loadData ? 1 : 0;
     mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &localInfile);
     mysql_set_local_infile_handler(mysql, localRowsInit, localRowsRead, localRowsEnd, localRowsError, m_link.get());
@@ -164,6 +166,8 @@ bool MySqlSession::arrayExecution() const { return m_link->arrayExecution; }
 int64_t MySqlSession::maxPacketBytes() const { return m_link->maxPacket; }
 
 bool MySqlSession::loadsRows() const { return m_link->loadData; }
+
+bool MySqlSession::sendsAhead() const { return m_link->sendAhead; }
 
 bool MySqlSession::loadRows(const DbRowLoad& load, DbLoadOutcome& outcome)
 {

@@ -21,6 +21,7 @@ public:
     bool arrayExecution() const override;
     int64_t maxPacketBytes() const override;
     bool loadsRows() const override;
+    bool sendsAhead() const override;
     bool loadRows(const DbRowLoad& load, DbLoadOutcome& outcome) override;
     void startTransaction() override;
     void commit() override;

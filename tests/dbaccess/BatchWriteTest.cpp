@@ -73,7 +73,7 @@ protected:
         table = QStringLiteral("imp_bt_")
             + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).left(20).toLower();
         source = openOracle();
-        arrays = openMySqlWith(QStringLiteral("LoadData=False"));
+        arrays = openMySqlWith(QStringLiteral("SendAhead=True"));
         noArrays = openMySqlWithoutArrays();
         loads = openMySqlWith(QStringLiteral("LoadData=True"));
     }
