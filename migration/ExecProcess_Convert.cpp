@@ -104,7 +104,8 @@ void TExecProcess_Convert::planRun()
     // A row limit per table, no rows to copy, or steps that follow a table
     // as a whole (emptying the source, a new time-suffixed table): every entry
     // is read whole. A resumed run goes on as its ledger says: its ranges come from there.
-    const bool resume = resumeRequested();
+    const bool resume = resumeRequested() || sharedStep().kind == TSharedStep::Work
+        || sharedStep().kind == TSharedStep::Finish;
     const bool split = !resume && operationCode() == opMove && !m_structureOnly && !m_job.clearSourceTable
         && !m_job.timeSuffix && getOptionInt(QStringLiteral("ExportTableRecordCount")) < 0;
     m_plan = makeRunPlan(*m_mapping, runChunkRows(m_job), split);
@@ -271,7 +272,8 @@ bool TExecProcess_Convert::startLedger()
 {
     auto* dest = dynamic_cast<TDBConnection*>(m_mapping->destConnection());
     IDBConnection* source = m_mapping->sourceConnection();
-    const bool resume = resumeRequested();
+    const TSharedStep::TKind shared = sharedStep().kind;
+    const bool resume = resumeRequested() || shared != TSharedStep::None;
     if (!m_keepsLedger || m_structureOnly || !dest || !source) {
         if (resume)
             m_ledgerFailure = execConvertText(QStringLiteral("resume needs ledger"));
@@ -304,6 +306,22 @@ bool TExecProcess_Convert::startLedger()
     }
     if (!m_resume->resuming())
         return true;
+    if (shared != TSharedStep::None) {
+        // A worker keeps its own folder: the plan's chunks come from the ledger as they stand.
+        m_resume->resumedPlan(m_plan);
+        if (shared == TSharedStep::Finish) {
+            const QStringList missing = m_resume->chunksNotDone(m_plan);
+            if (!missing.isEmpty()) {
+                m_ledgerFailure = QStringLiteral("%1 of %2 chunks of plan %3 are not done: %4")
+                                      .arg(missing.size())
+                                      .arg(m_plan.chunks.size())
+                                      .arg(m_resume->resumedRun()->runId, missing.join(QStringLiteral("; ")));
+                m_resume.reset();
+                return false;
+            }
+        }
+        return true;
+    }
     // The resumed run's folder: its error files go on, numbered after the ones there.
     const QString path = m_resume->resumedFolder();
     if (!QFileInfo(path).isDir()) {

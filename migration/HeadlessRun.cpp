@@ -18,10 +18,17 @@
 #include "shell/RunParam.h"
 #include "shell/StopFlag.h"
 
+#include "dbaccess/DBConnection.h"
+#include "migration/RunLedger.h"
+#include "shell/IDBConnectConfig.h"
+
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSysInfo>
 
 #include <algorithm>
+#include <map>
 #include <csignal>
 #include <cstdio>
 
@@ -223,6 +230,149 @@ bool runOperation(const THeadlessRun& options, IDBConvert& job, THeadlessUIConte
     return true;
 }
 
+// The destination of the job and its ledger's plan, for --status and --finish.
+struct TPlanView {
+    std::unique_ptr<IDBConnection> connection;
+    std::unique_ptr<TRunLedger> ledger;
+    QString runId;
+};
+
+// Connects the destination on a session of its own and finds the plan; raises.
+bool openPlan(IDBConvert& job, THeadlessUIContext& context, const QString& planId, TPlanView& view)
+{
+    auto* copyJob = dynamic_cast<TCopyConvert*>(&job);
+    if (!copyJob)
+        return false;
+    view.connection = copyJob->getDestConfig()->createConnection();
+    QString failure;
+    int code = 0;
+    if (!view.connection->openConnect(failure, code, true)) {
+        printLine(stderr, failure);
+        return false;
+    }
+    auto* dest = dynamic_cast<TDBConnection*>(view.connection.get());
+    if (!dest)
+        return false;
+    const QString guid = context.getConfigInfo() ? context.getConfigInfo()->guid : QString();
+    view.ledger = std::make_unique<TRunLedger>(*dest, copyJob->ledgerDatabaseName(), guid);
+    QString why;
+    if (!view.ledger->open(why)) {
+        printLine(stderr, QStringLiteral("The run ledger cannot be read: ") + why);
+        return false;
+    }
+    view.runId = planId;
+    if (view.runId.isEmpty())
+        if (const std::optional<TLedgerRunRecord> last = view.ledger->latestRun())
+            view.runId = last->runId;
+    if (view.runId.isEmpty() || view.ledger->rowsOf(view.runId).empty()) {
+        printLine(stderr, QStringLiteral("The run ledger holds no plan %1 of this job").arg(planId));
+        return false;
+    }
+    return true;
+}
+
+QString durationText(double seconds)
+{
+    const qint64 whole = qint64(seconds + 0.5);
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600)
+        .arg((whole / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+// --status: the plan as a table; 0 when every chunk is done.
+int showStatus(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun& options)
+{
+    auto* copyJob = dynamic_cast<TCopyConvert*>(&job);
+    if (!copyJob)
+        return kExitNotRun;
+    TPlanView view;
+    try {
+        if (!openPlan(job, context, options.planId, view))
+            return kExitNotRun;
+        const std::vector<TLedgerTableStatus> tables = view.ledger->status(view.runId);
+        const std::vector<TLedgerRow> rows = view.ledger->rowsOf(view.runId);
+        printLine(stdout, QStringLiteral("Plan %1").arg(view.runId));
+        printLine(stdout, QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9  %10")
+                              .arg(QStringLiteral("table"), -30)
+                              .arg(QStringLiteral("done"), 5)
+                              .arg(QStringLiteral("run"), 5)
+                              .arg(QStringLiteral("pend"), 5)
+                              .arg(QStringLiteral("fail"), 5)
+                              .arg(QStringLiteral("rows"), 12)
+                              .arg(QStringLiteral("errors"), 7)
+                              .arg(QStringLiteral("rows/s"), 9)
+                              .arg(QStringLiteral("left"), 9)
+                              .arg(QStringLiteral("workers")));
+        bool complete = !tables.empty();
+        for (const TLedgerTableStatus& table : tables) {
+            complete = complete && table.complete();
+            const double rate = table.seconds > 0 ? double(table.rows) / table.seconds : 0;
+            const int chunks = table.done + table.running + table.pending + table.failed;
+            // What is left, at this table's rate so far, by its share of chunks not done.
+            QString left = QStringLiteral("-");
+            if (table.complete())
+                left = durationText(0);
+            else if (table.done > 0 && rate > 0)
+                left = durationText(table.seconds * double(chunks - table.done) / double(table.done));
+            printLine(stdout, QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9  %10")
+                                  .arg(table.destination, -30)
+                                  .arg(table.done, 5)
+                                  .arg(table.running, 5)
+                                  .arg(table.pending, 5)
+                                  .arg(table.failed, 5)
+                                  .arg(table.rows, 12)
+                                  .arg(table.errors, 7)
+                                  .arg(qint64(rate), 9)
+                                  .arg(left, 9)
+                                  .arg(table.workers.join(QStringLiteral(", "))));
+        }
+        int expired = 0;
+        for (const TLedgerRow& row : rows)
+            expired += row.state == ledger::kRunning && row.leaseExpired ? 1 : 0;
+        if (expired > 0)
+            printLine(stdout, QStringLiteral("%1 running chunks have an expired lease: the next worker takes them over").arg(expired));
+        printLine(stdout, complete ? QStringLiteral("Complete: every chunk is done") : QStringLiteral("Not complete"));
+        return complete ? kExitDone : kExitErrors;
+    } catch (const std::exception& e) {
+        printLine(stderr, QString::fromUtf8(e.what()));
+        return kExitNotRun;
+    }
+}
+
+// After --finish: what the workers wrote, per table and per worker, from the ledger.
+void printPlanSummary(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun& options)
+{
+    auto* copyJob = dynamic_cast<TCopyConvert*>(&job);
+    if (!copyJob)
+        return;
+    TPlanView view;
+    try {
+        if (!openPlan(job, context, options.planId, view))
+            return;
+        for (const TLedgerTableStatus& table : view.ledger->status(view.runId))
+            printLine(stdout, QStringLiteral("Table %1: %2 rows, %3 errors, workers %4")
+                                  .arg(table.destination)
+                                  .arg(table.rows)
+                                  .arg(table.errors)
+                                  .arg(table.workers.join(QStringLiteral(", "))));
+        std::map<QString, std::pair<qint64, QString>> workers; // rows and error folder per worker
+        for (const TLedgerRow& row : view.ledger->rowsOf(view.runId)) {
+            auto& [rows, folder] = workers[row.worker];
+            rows += row.rowsCommitted;
+            folder = row.workerFolder;
+        }
+        for (const auto& [worker, value] : workers)
+            if (!worker.isEmpty())
+                printLine(stdout, QStringLiteral("Worker %1: %2 rows; its error files: %3error/")
+                                      .arg(worker)
+                                      .arg(value.first)
+                                      .arg(value.second));
+    } catch (const std::exception& e) {
+        printLine(stderr, QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace
 
 int runJobHeadless(const THeadlessRun& options)
@@ -231,8 +381,21 @@ int runJobHeadless(const THeadlessRun& options)
     currentShowProcess().setDisplay(&display);
     THeadlessUIContext context;
     int status = kExitNotRun;
+    TSharedStep step;
+    step.kind = options.plan ? TSharedStep::Plan
+        : options.work       ? TSharedStep::Work
+        : options.finish     ? TSharedStep::Finish
+                             : TSharedStep::None;
+    step.planId = options.planId;
+    step.leaseSeconds = options.leaseSeconds;
+    step.worker = options.worker.isEmpty()
+        ? QSysInfo::machineHostName() + u'-' + QString::number(QCoreApplication::applicationPid())
+        : options.worker;
+    setSharedStep(step);
     if (std::unique_ptr<IDBConvert> job = loadJob(options, context)) {
-        if (options.verify) {
+        if (options.status) {
+            status = showStatus(*job, context, options);
+        } else if (options.verify) {
             status = verifyJob(*job, context, options, options.runFolder, display);
         } else {
             bool failed = false;
@@ -247,11 +410,18 @@ int runJobHeadless(const THeadlessRun& options)
             }
             display.finishProgress();
             status = ran ? reportRun(lastRunResult(), failed, options.configFile) : kExitNotRun;
+            // Another plan, or chunks not done: said, and a failed step, not a job that cannot run.
+            if (step.kind != TSharedStep::None && !lastRunResult().ledgerFailure.isEmpty() && lastRunResult().connected)
+                status = kExitErrors;
+            if (options.finish && ran && lastRunResult().ledgerFailure.isEmpty())
+                printPlanSummary(*job, context, options);
             // A run that opened no database left no tables to verify.
-            if (ran && options.thenVerify && lastRunResult().connected && !stopRequested())
+            if (ran && options.thenVerify && lastRunResult().connected && !stopRequested()
+                && lastRunResult().ledgerFailure.isEmpty())
                 status = std::max(status, verifyJob(*job, context, options, lastRunResult().workFolder, display));
         }
     }
+    setSharedStep({});
     currentShowProcess().setDisplay(nullptr);
     return status;
 }

@@ -24,6 +24,14 @@ struct THeadlessRun {
     QString runFolder;     // --verify against this run instead of the latest
     QString reportFile;
     int parallel = 0;      // --parallel: the workers of a copy, over the job's own value; 0 keeps it
+    // A plan shared by worker processes: --plan, --work, --finish, --status.
+    bool plan = false;
+    bool work = false;
+    bool finish = false;
+    bool status = false;
+    QString planId;        // blank: the job's latest plan
+    QString worker;        // blank: host name and process id
+    int leaseSeconds = 300;
 };
 
 // Runs it; returns the exit status (a verification's own statuses included).
