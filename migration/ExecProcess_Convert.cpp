@@ -279,6 +279,13 @@ bool TExecProcess_Convert::startLedger()
             m_ledgerFailure = execConvertText(QStringLiteral("resume needs ledger"));
         return !resume;
     }
+    // Steps that follow a table as a whole cannot be shared out by chunk.
+    if (shared != TSharedStep::None
+        && (m_job.timeSuffix || m_job.clearSourceTable || getOptionInt(QStringLiteral("ExportTableRecordCount")) >= 0)) {
+        m_ledgerFailure = QStringLiteral("A plan shared by workers goes with no time suffix, no ClearSourceTable and no "
+                                         "ExportTableRecordCount: nothing was copied");
+        return false;
+    }
     m_resume = std::make_unique<TRunResume>(*dest, *source, m_errors->tracker());
     const TMainConfigInfo* config = m_context ? m_context->getConfigInfo() : nullptr;
     QStringList lines;
@@ -297,6 +304,11 @@ bool TExecProcess_Convert::startLedger()
     if (!go) {
         m_resume.reset();
         m_ledgerFailure = lines.value(lines.size() - 1);
+        return false;
+    }
+    if (!m_resume->available() && shared != TSharedStep::None) {
+        m_ledgerFailure = execConvertText(QStringLiteral("resume needs ledger"));
+        m_resume.reset();
         return false;
     }
     if (!m_resume->available()) {

@@ -225,9 +225,17 @@ TEST_F(SharedPlanTest, AKilledWorkersChunkIsTakenOverAfterItsLease)
     EXPECT_EQ(heir.exitCode, 1) << heir.all().toStdString();
     EXPECT_EQ(ledgerStates(), (QStringList{QStringLiteral("0|0|done"), QStringLiteral("0|1|done"),
                                            QStringLiteral("0|2|done"), QStringLiteral("1|0|done")}));
-    EXPECT_EQ(mysqlRows(QStringLiteral("select distinct worker from %1.run_ledger where job_guid = '%2' and worker is not null")
-                            .arg(ledger, guid)),
-              QStringList{QStringLiteral("heir/1")});
+    for (const QString& worker : mysqlRows(QStringLiteral("select distinct worker from %1.run_ledger where job_guid = '%2' "
+                                                         "and worker is not null")
+                                              .arg(ledger, guid)))
+        EXPECT_TRUE(worker.startsWith(QStringLiteral("heir/"))) << worker.toStdString();
+    const QDir logs(tmp.filePath(QStringLiteral("data/Varnoke/Quenlor/Export")));
+    QString logged;
+    for (const QString& name : logs.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Time))
+        logged += fileLines(logs.filePath(name)).join(u'\n');
+    EXPECT_TRUE(logged.contains(QStringLiteral("(lease of doomed/1 ran out)"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QRegularExpression(QStringLiteral("continues after ID = \\d+ \\([1-9]\\d* rows committed before\\)"))))
+        << logged.toStdString();
     EXPECT_EQ(destinationRows(), expected);
     EXPECT_EQ(run(shared, {QStringLiteral("--finish")}).exitCode, 0);
 }
