@@ -185,7 +185,7 @@ int reportRun(const TRunResult& result, bool failed, const QString& configFile)
 
 // Verifies the job against a run's folder (empty: its latest run); the exit status.
 int verifyJob(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun& options, const QString& runFolder,
-              TConsoleShowProcess& display)
+              TConsoleShowProcess& display, const QStringList& errorFolders = {})
 {
     auto* copyJob = dynamic_cast<TCopyConvert*>(&job);
     if (!copyJob)
@@ -193,6 +193,7 @@ int verifyJob(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun& 
     TVerifyOptions verifyOptions;
     verifyOptions.runFolder = runFolder;
     verifyOptions.reportFile = options.reportFile;
+    verifyOptions.errorFolders = errorFolders;
     const TVerifyResult result = executeVerify(*copyJob, &context, verifyOptions);
     display.finishProgress();
     if (!result.failure.isEmpty())
@@ -340,16 +341,15 @@ int showStatus(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun&
     }
 }
 
-// After --finish: what the workers wrote, per table and per worker, from the ledger.
-void printPlanSummary(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun& options)
+// After --finish: what the workers wrote, per table and per worker, from the
+// ledger. The workers' folders found on this machine.
+QStringList printPlanSummary(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun& options)
 {
-    auto* copyJob = dynamic_cast<TCopyConvert*>(&job);
-    if (!copyJob)
-        return;
+    QStringList local;
     TPlanView view;
     try {
         if (!openPlan(job, context, options.planId, view))
-            return;
+            return local;
         for (const TLedgerTableStatus& table : view.ledger->status(view.runId))
             printLine(stdout, QStringLiteral("Table %1: %2 rows, %3 errors, workers %4")
                                   .arg(table.destination)
@@ -362,15 +362,20 @@ void printPlanSummary(IDBConvert& job, THeadlessUIContext& context, const THeadl
             rows += row.rowsCommitted;
             folder = row.workerFolder;
         }
-        for (const auto& [worker, value] : workers)
-            if (!worker.isEmpty())
-                printLine(stdout, QStringLiteral("Worker %1: %2 rows; its error files: %3error/")
-                                      .arg(worker)
-                                      .arg(value.first)
-                                      .arg(value.second));
+        for (const auto& [worker, value] : workers) {
+            if (worker.isEmpty())
+                continue;
+            printLine(stdout, QStringLiteral("Worker %1: %2 rows; its error files: %3error/")
+                                  .arg(worker)
+                                  .arg(value.first)
+                                  .arg(value.second));
+            if (!value.second.isEmpty() && QFileInfo(value.second).isDir() && !local.contains(value.second))
+                local << value.second;
+        }
     } catch (const std::exception& e) {
         printLine(stderr, QString::fromUtf8(e.what()));
     }
+    return local;
 }
 
 } // namespace
@@ -413,12 +418,14 @@ int runJobHeadless(const THeadlessRun& options)
             // Another plan, or chunks not done: said, and a failed step, not a job that cannot run.
             if (step.kind != TSharedStep::None && !lastRunResult().ledgerFailure.isEmpty() && lastRunResult().connected)
                 status = kExitErrors;
+            QStringList workerFolders;
             if (options.finish && ran && lastRunResult().ledgerFailure.isEmpty())
-                printPlanSummary(*job, context, options);
+                workerFolders = printPlanSummary(*job, context, options);
             // A run that opened no database left no tables to verify.
             if (ran && options.thenVerify && lastRunResult().connected && !stopRequested()
                 && lastRunResult().ledgerFailure.isEmpty())
-                status = std::max(status, verifyJob(*job, context, options, lastRunResult().workFolder, display));
+                status = std::max(status, verifyJob(*job, context, options, lastRunResult().workFolder, display,
+                                                    workerFolders));
         }
     }
     setSharedStep({});

@@ -183,9 +183,12 @@ TEST_F(SharedPlanTest, ThreeWorkerProcessesOnOnePlanEqualOneProcess)
     EXPECT_EQ(destinationRows(), expected);
     EXPECT_EQ(recordedRows(folders), refused);
 
-    const TRun finished = run(shared, {QStringLiteral("--finish")});
+    const TRun finished = run(shared, {QStringLiteral("--finish"), QStringLiteral("--then-verify")});
     EXPECT_EQ(finished.exitCode, 0) << finished.all().toStdString();
     EXPECT_TRUE(finished.out.contains(QStringLiteral("Table wrk_keyed: 2572 rows, 428 errors"))) << finished.out.toStdString();
+    // The refused rows are recorded in the workers' folders.
+    EXPECT_TRUE(finished.out.contains(QStringLiteral("except 728 refused rows that the error files record")))
+        << finished.out.toStdString();
     EXPECT_NE(mysqlRows(QStringLiteral("select count(*) from information_schema.statistics where table_schema = "
                                        "database() and table_name = 'wrk_loose'")).value(0),
               QStringLiteral("0"));
