@@ -356,21 +356,28 @@ QStringList printPlanSummary(IDBConvert& job, THeadlessUIContext& context, const
                                   .arg(table.rows)
                                   .arg(table.errors)
                                   .arg(table.workers.join(QStringLiteral(", "))));
-        std::map<QString, std::pair<qint64, QString>> workers; // rows and error folder per worker
+        struct TWorkerSum {
+            qint64 rows = 0;
+            qint64 errors = 0;
+            QString folder;
+        };
+        std::map<QString, TWorkerSum> workers;
         for (const TLedgerRow& row : view.ledger->rowsOf(view.runId)) {
-            auto& [rows, folder] = workers[row.worker];
-            rows += row.rowsCommitted;
-            folder = row.workerFolder;
+            TWorkerSum& sum = workers[row.worker];
+            sum.rows += row.rowsCommitted;
+            sum.errors += row.errorsRecorded;
+            sum.folder = row.workerFolder;
         }
-        for (const auto& [worker, value] : workers) {
+        for (const auto& [worker, sum] : workers) {
             if (worker.isEmpty())
                 continue;
-            printLine(stdout, QStringLiteral("Worker %1: %2 rows; its error files: %3error/")
+            printLine(stdout, QStringLiteral("Worker %1: %2 rows, %3 errors; its error files: %4error/")
                                   .arg(worker)
-                                  .arg(value.first)
-                                  .arg(value.second));
-            if (!value.second.isEmpty() && QFileInfo(value.second).isDir() && !local.contains(value.second))
-                local << value.second;
+                                  .arg(sum.rows)
+                                  .arg(sum.errors)
+                                  .arg(sum.folder));
+            if (!sum.folder.isEmpty() && QFileInfo(sum.folder).isDir() && !local.contains(sum.folder))
+                local << sum.folder;
         }
     } catch (const std::exception& e) {
         printLine(stderr, QString::fromUtf8(e.what()));

@@ -207,8 +207,8 @@ private:
                 }
                 if (held == 0)
                     return nullptr;
-                for (int i = 0; i < 10 && !stopRequested(); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100 * std::min(sharedStep().leaseSeconds, 5)));
+                // A claim is one short transaction: asking four times a second costs little.
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
                 continue;
             }
             const std::vector<TPlanChunk>& chunks = m_shared.run.plan().chunks;

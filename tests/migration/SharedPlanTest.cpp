@@ -240,7 +240,10 @@ TEST_F(SharedPlanTest, AKilledWorkersChunkIsTakenOverAfterItsLease)
     EXPECT_TRUE(logged.contains(QRegularExpression(QStringLiteral("continues after ID = \\d+ \\([1-9]\\d* rows committed before\\)"))))
         << logged.toStdString();
     EXPECT_EQ(destinationRows(), expected);
-    EXPECT_EQ(run(shared, {QStringLiteral("--finish")}).exitCode, 0);
+    // Value by value, the refused rows recorded in the workers' folders.
+    const TRun verified = run(shared, {QStringLiteral("--finish"), QStringLiteral("--then-verify")});
+    EXPECT_EQ(verified.exitCode, 0) << verified.all().toStdString();
+    EXPECT_TRUE(verified.out.contains(QStringLiteral("Verdict: proved"))) << verified.out.toStdString();
 }
 
 } // namespace
