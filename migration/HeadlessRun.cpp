@@ -367,6 +367,14 @@ QStringList printPlanSummary(IDBConvert& job, THeadlessUIContext& context, const
             sum.rows += row.rowsCommitted;
             sum.errors += row.errorsRecorded;
             sum.folder = row.workerFolder;
+            for (const QString& folder : row.formerFolders) {
+                printLine(stdout, QStringLiteral("Entry %1, part %2 was taken over; its former worker's error files: %3error/")
+                                      .arg(row.entry + 1)
+                                      .arg(row.part + 1)
+                                      .arg(folder));
+                if (QFileInfo(folder).isDir() && !local.contains(folder))
+                    local << folder;
+            }
         }
         for (const auto& [worker, sum] : workers) {
             if (worker.isEmpty())

@@ -30,13 +30,15 @@ QString ledgerColumns()
                           "last_key bigint null, table_reset tinyint not null default 0, "
                           "work_folder varchar(2048) not null, started datetime(3) null, ended datetime(3) null, "
                           "worker varchar(128) null, worker_folder varchar(2048) null, lease_until datetime(3) null, "
+                          "former_folders text null, "
                           "primary key (job_guid, run_id, entry, part)");
 }
 
 // The columns of a plan shared by workers, added to a ledger made before them.
 const char* const kWorkerColumns[][2] = {{"worker", "varchar(128) null"},
                                          {"worker_folder", "varchar(2048) null"},
-                                         {"lease_until", "datetime(3) null"}};
+                                         {"lease_until", "datetime(3) null"},
+                                         {"former_folders", "text null"}};
 
 // Fields of a row as rowsOf reads them; text fields may hold any other character.
 const QChar kFieldSeparator(31);
@@ -46,13 +48,13 @@ QString rowFields()
     return QStringLiteral("concat_ws(char(31), entry, part, state, rows_committed, errors_recorded, run_errors, "
                           "table_reset, ifnull(last_key, ''), ifnull(range_low, ''), ifnull(range_high, ''), "
                           "ifnull(key_column, ''), ifnull(worker, ''), ifnull(worker_folder, ''), "
-                          "ifnull(lease_until < now(3), 0))");
+                          "ifnull(lease_until < now(3), 0), ifnull(former_folders, ''))");
 }
 
 std::optional<TLedgerRow> parseRow(const QString& line)
 {
     const QStringList fields = line.split(kFieldSeparator);
-    if (fields.size() != 14)
+    if (fields.size() != 15)
         return std::nullopt;
     TLedgerRow row;
     row.entry = fields.at(0).toInt();
@@ -76,6 +78,7 @@ std::optional<TLedgerRow> parseRow(const QString& line)
     row.worker = fields.at(11);
     row.workerFolder = fields.at(12);
     row.leaseExpired = fields.at(13).toInt() != 0;
+    row.formerFolders = fields.at(14).split(u'\n', Qt::SkipEmptyParts);
     return row;
 }
 
@@ -430,7 +433,11 @@ std::optional<TLedgerRow> TRunLedger::claimChunk(const QString& workFolder)
         if (lines && lines->count() > 0)
             claimed = parseRow(lines->at(0));
         if (claimed) {
-            const QString take = QStringLiteral("update %1 set state = 'running', worker = :w, worker_folder = :f, "
+            // The folder of a worker whose lease ran out keeps the errors it recorded: named on.
+            const QString take = QStringLiteral("update %1 set state = 'running', worker = :w, "
+                                                "former_folders = if(worker_folder is null or worker_folder = :f0, "
+                                                "former_folders, concat_ws(char(10), former_folders, worker_folder)), "
+                                                "worker_folder = :f, "
                                                 "lease_until = now(3) + interval %2 second, ended = null "
                                                 "where job_guid = :g and run_id = :r and entry = :e and part = :p")
                                      .arg(tableForm())
@@ -438,6 +445,7 @@ std::optional<TLedgerRow> TRunLedger::claimChunk(const QString& workFolder)
             DbParamList values = DbParamList::fromStatement(take);
             values.paramByName(QStringLiteral("w")).setAsString(m_worker);
             values.paramByName(QStringLiteral("f")).setAsString(workFolder.left(2048));
+            values.paramByName(QStringLiteral("f0")).setAsString(workFolder.left(2048));
             values.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
             values.paramByName(QStringLiteral("r")).setAsString(m_runId);
             values.paramByName(QStringLiteral("e")).setAsInteger(claimed->entry);

@@ -46,6 +46,7 @@ struct TLedgerRow {
     QString worker;
     QString workerFolder;
     bool leaseExpired = false;
+    QStringList formerFolders; // of workers whose lease on it ran out
 };
 
 // One destination table of a run as the ledger has it, for --status.
