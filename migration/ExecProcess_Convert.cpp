@@ -282,8 +282,7 @@ bool TExecProcess_Convert::startLedger()
     // Steps that follow a table as a whole cannot be shared out by chunk.
     if (shared != TSharedStep::None
         && (m_job.timeSuffix || m_job.clearSourceTable || getOptionInt(QStringLiteral("ExportTableRecordCount")) >= 0)) {
-        m_ledgerFailure = QStringLiteral("A plan shared by workers goes with no time suffix, no ClearSourceTable and no "
-                                         "ExportTableRecordCount: nothing was copied");
+        m_ledgerFailure = execConvertText(QStringLiteral("plan options"));
         return false;
     }
     m_resume = std::make_unique<TRunResume>(*dest, *source, m_errors->tracker());
@@ -324,10 +323,9 @@ bool TExecProcess_Convert::startLedger()
         if (shared == TSharedStep::Finish) {
             const QStringList missing = m_resume->chunksNotDone(m_plan);
             if (!missing.isEmpty()) {
-                m_ledgerFailure = QStringLiteral("%1 of %2 chunks of plan %3 are not done: %4")
-                                      .arg(missing.size())
-                                      .arg(m_plan.chunks.size())
-                                      .arg(m_resume->resumedRun()->runId, missing.join(QStringLiteral("; ")));
+                m_ledgerFailure = execConvertText(QStringLiteral("plan not done"),
+                                                  {int(missing.size()), int(m_plan.chunks.size()),
+                                                   m_resume->resumedRun()->runId, missing.join(QStringLiteral("; "))});
                 m_resume.reset();
                 return false;
             }

@@ -6,6 +6,7 @@
 #include "migration/ConsoleShowProcess.h"
 #include "migration/CopyConvert.h"
 #include "migration/DumpImport.h"
+#include "migration/ExecProcess.h"
 #include "migration/ExecuteConvert.h"
 #include "migration/ExecuteVerify.h"
 #include "migration/FilePathDBDumpData.h"
@@ -266,7 +267,7 @@ bool openPlan(IDBConvert& job, THeadlessUIContext& context, const QString& planI
         if (const std::optional<TLedgerRunRecord> last = view.ledger->latestRun())
             view.runId = last->runId;
     if (view.runId.isEmpty() || view.ledger->rowsOf(view.runId).empty()) {
-        printLine(stderr, QStringLiteral("The run ledger holds no plan %1 of this job").arg(planId));
+        printLine(stderr, execConvertText(QStringLiteral("plan none"), {planId}));
         return false;
     }
     return true;

@@ -215,26 +215,31 @@ private:
             const auto found = std::find_if(chunks.begin(), chunks.end(), [&](const TPlanChunk& chunk) {
                 return chunk.entry == claimed->entry && chunk.part == claimed->part;
             });
-            TEntryState& state = entry(found == chunks.end() ? claimed->entry : found->entry);
-            if (found == chunks.end())
-                m_claimed = TChunkStart{TEntryStart::Leave, {}, std::nullopt, *claimed,
-                                        QStringLiteral("Chunk %1 of entry %2 is not in the job's plan: left")
-                                            .arg(claimed->part + 1)
-                                            .arg(claimed->entry + 1)};
-            else
-                m_claimed = m_shared.resume->claimedStart(*claimed, *found);
+            if (found == chunks.end()) {
+                // The job's table list changed since the plan: the chunk is left, not guessed at.
+                appLog().logWarning(QStringLiteral("Chunk %1 of entry %2 of the plan is not in the job: left as failed")
+                                        .arg(claimed->part + 1)
+                                        .arg(claimed->entry + 1));
+                try {
+                    m_ledger->failChunk(claimed->entry, claimed->part);
+                } catch (const std::exception& e) {
+                    appLog().logWarning(exceptionMessage(e));
+                }
+                continue;
+            }
+            TEntryState& state = entry(found->entry);
+            m_claimed = m_shared.resume->claimedStart(*claimed, *found);
             {
                 const std::lock_guard<std::mutex> guard(m_shared.lock);
                 state.outcome.started = true;
                 if (m_claimed.action == TEntryStart::Copy)
                     ++state.parts;
             }
-            const QString holder = claimed->worker.isEmpty() ? QString()
-                                                             : QStringLiteral(" (lease of %1 ran out)").arg(claimed->worker);
-            appLog().logInfo(QStringLiteral("Worker %1 claimed %2, part %3%4")
-                                 .arg(m_name, found == chunks.end() ? QString() : found->source)
-                                 .arg(claimed->part + 1)
-                                 .arg(holder));
+            appLog().logInfo(claimed->worker.isEmpty()
+                                 ? execConvertText(QStringLiteral("worker claimed"),
+                                                   {m_name, found->source, claimed->part + 1})
+                                 : execConvertText(QStringLiteral("worker took over"),
+                                                   {m_name, found->source, claimed->part + 1, claimed->worker}));
             if (!m_claimed.note.isEmpty())
                 appLog().logInfo(m_claimed.note);
             if (m_claimed.action == TEntryStart::Copy)
@@ -243,7 +248,7 @@ private:
             {
                 const std::lock_guard<std::mutex> guard(m_shared.errorLock);
                 TErrTrack& tracker = m_shared.run.errorList()->tracker();
-                tracker.beginTable(found == chunks.end() ? QString() : found->source, QString());
+                tracker.beginTable(found->source, QString());
                 tracker.addErrorNoRecord(m_claimed.note, QString(), -1, -1, TErrorType::Initialising);
                 tracker.beginTable(QString(), QString());
             }
@@ -481,6 +486,13 @@ private:
         if (parts && chunk.part == 0 && ready) {
             m_deferred.push_back({chunk.entry, m_driver.takeImporter(), std::move(m_chunkLedger), complete,
                                   m_driver.copiedRecords});
+        } else if (m_chunkLedger && ready && work && !complete && stopRequested()) {
+            // A stopped worker hands its chunk on at once: the next claim goes on after its last key.
+            try {
+                m_ledger->releaseChunk(chunk.entry, chunk.part);
+            } catch (const std::exception& e) {
+                appLog().logWarning(exceptionMessage(e));
+            }
         } else if (m_chunkLedger && ready) {
             m_chunkLedger->end(complete, m_driver.copiedRecords);
         }

@@ -3,6 +3,7 @@
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/QualifiedTableName.h"
 #include "foundation/StringList.h"
+#include "migration/ExecProcess.h"
 #include "platform/db/DbParamList.h"
 #include "platform/db/DbQuery.h"
 
@@ -245,6 +246,18 @@ void TRunLedger::bindRow(DbParamList& params, const TLedgerRow& row) const
         params.paramByName(QStringLiteral("wk")).setAsString(m_worker);
 }
 
+DbParamList TRunLedger::chunkParams(const QString& sql, int entry, int part) const
+{
+    DbParamList params = DbParamList::fromStatement(sql);
+    params.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
+    params.paramByName(QStringLiteral("r")).setAsString(m_runId);
+    params.paramByName(QStringLiteral("e")).setAsInteger(entry);
+    params.paramByName(QStringLiteral("p")).setAsInteger(part);
+    if (sql.contains(QLatin1String(":wk")))
+        params.paramByName(QStringLiteral("wk")).setAsString(m_worker);
+    return params;
+}
+
 void TRunLedger::updateRow(const TLedgerRow& row, const QString& extra)
 {
     const QString sql = updateStatement(extra);
@@ -265,11 +278,7 @@ void TRunLedger::recordCommit(const TLedgerRow& row)
         const QString sql = QStringLiteral("select ifnull(worker, '') from %1 where job_guid = :g and run_id = :r "
                                            "and entry = :e and part = :p for update")
                                 .arg(tableForm());
-        DbParamList params = DbParamList::fromStatement(sql);
-        params.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
-        params.paramByName(QStringLiteral("r")).setAsString(m_runId);
-        params.paramByName(QStringLiteral("e")).setAsInteger(row.entry);
-        params.paramByName(QStringLiteral("p")).setAsInteger(row.part);
+        DbParamList params = chunkParams(sql, row.entry, row.part);
         const QString holder = m_connection.getSQLValueWithParams(sql, &params);
         if (holder != m_worker)
             throw std::runtime_error(QStringLiteral("The chunk was taken over by worker \"%1\" after this worker's lease ran out")
@@ -294,13 +303,7 @@ void TRunLedger::failChunk(int entry, int part)
     const QString sql = QStringLiteral("update %1 set state = 'failed', ended = now(3) "
                                        "where job_guid = :g and run_id = :r and entry = :e and part = :p%2")
                             .arg(tableForm(), m_worker.isEmpty() ? QString() : QStringLiteral(" and worker = :wk"));
-    DbParamList params = DbParamList::fromStatement(sql);
-    params.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
-    params.paramByName(QStringLiteral("r")).setAsString(m_runId);
-    params.paramByName(QStringLiteral("e")).setAsInteger(entry);
-    params.paramByName(QStringLiteral("p")).setAsInteger(part);
-    if (!m_worker.isEmpty())
-        params.paramByName(QStringLiteral("wk")).setAsString(m_worker);
+    DbParamList params = chunkParams(sql, entry, part);
     m_connection.execSQLWithParams(sql, &params);
 }
 
@@ -353,7 +356,7 @@ bool TRunLedger::beginPlan(const QString& runId, const QString& workFolder, cons
 {
     const QString lock = serverLockName(QStringLiteral("plan"));
     if (!takeServerLock(lock, 60)) {
-        why = QStringLiteral("Another plan of this job is being written: a plan exists");
+        why = execConvertText(QStringLiteral("plan busy"));
         return false;
     }
     try {
@@ -363,9 +366,7 @@ bool TRunLedger::beginPlan(const QString& runId, const QString& workFolder, cons
         params.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
         const QString open = m_connection.getSQLValueWithParams(sql, &params).trimmed();
         if (!open.isEmpty()) {
-            why = QStringLiteral("A plan exists: run %1 of this job is not finished (--status shows it, --work copies "
-                                 "it, --finish ends it)")
-                      .arg(open);
+            why = execConvertText(QStringLiteral("plan exists"), {open});
             releaseServerLock(lock);
             return false;
         }
@@ -465,6 +466,15 @@ std::optional<TLedgerRow> TRunLedger::claimChunk(const QString& workFolder)
     if (!skips)
         releaseServerLock(lock);
     return claimed;
+}
+
+void TRunLedger::releaseChunk(int entry, int part)
+{
+    const QString sql = QStringLiteral("update %1 set lease_until = now(3) where job_guid = :g and run_id = :r "
+                                       "and entry = :e and part = :p and state = 'running' and worker = :wk")
+                            .arg(tableForm());
+    DbParamList params = chunkParams(sql, entry, part);
+    m_connection.execSQLWithParams(sql, &params);
 }
 
 int TRunLedger::chunksRunning()

@@ -112,6 +112,9 @@ public:
     // and skips those other workers are claiming. None when nothing is left
     // to claim. The row as it stood before the claim. Raises.
     std::optional<TLedgerRow> claimChunk(const QString& workFolder);
+    // This worker's chunk, stopped: its lease ends now, so that another
+    // worker claims it and goes on after its last key. Raises.
+    void releaseChunk(int entry, int part);
     // Chunks of the run some worker holds now. Raises.
     int chunksRunning();
     // Whether the server skips locked rows (MariaDB 10.6, MySQL 8.0); an older
@@ -138,6 +141,8 @@ private:
     QString updateStatement(const QString& extra) const;
     void bindRow(DbParamList& params, const TLedgerRow& row) const;
     void updateRow(const TLedgerRow& row, const QString& extra);
+    // The statement's job, run, entry and part bound (and this worker, when it names one).
+    DbParamList chunkParams(const QString& sql, int entry, int part) const;
     QString serverLockName(const QString& purpose) const;
     bool takeServerLock(const QString& name, int seconds);
     void releaseServerLock(const QString& name);

@@ -167,7 +167,7 @@ bool TRunResume::start(const QString& database, const QString& jobGuid, const TR
                 warning = true;
                 return false;
             }
-            lines << QStringLiteral("Plan %1 written into the run ledger: %2 chunks").arg(ledger->runId()).arg(plan.chunks.size());
+            lines << execConvertText(QStringLiteral("plan written"), {ledger->runId(), int(plan.chunks.size())});
             m_ledger = std::move(ledger);
             return true;
         }
@@ -183,11 +183,11 @@ bool TRunResume::start(const QString& database, const QString& jobGuid, const TR
                     run = std::move(named);
             }
             if (!run) {
-                lines << QStringLiteral("The run ledger holds no plan %1 of this job").arg(step.planId);
+                lines << execConvertText(QStringLiteral("plan none"), {step.planId});
                 warning = true;
                 return false;
             }
-            lines << QStringLiteral("Plan %1: %2 chunks").arg(run->runId).arg(run->rows.size());
+            lines << execConvertText(QStringLiteral("plan opened"), {run->runId, int(run->rows.size())});
             ledger->continueRun(run->runId);
             m_resumed = std::move(run);
             m_ledger = std::move(ledger);
