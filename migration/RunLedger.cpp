@@ -470,7 +470,7 @@ std::optional<TLedgerRow> TRunLedger::claimChunk(const QString& workFolder)
 
 void TRunLedger::releaseChunk(int entry, int part)
 {
-    const QString sql = QStringLiteral("update %1 set lease_until = now(3) where job_guid = :g and run_id = :r "
+    const QString sql = QStringLiteral("update %1 set lease_until = now(3) - interval 1 second where job_guid = :g and run_id = :r "
                                        "and entry = :e and part = :p and state = 'running' and worker = :wk")
                             .arg(tableForm());
     DbParamList params = chunkParams(sql, entry, part);

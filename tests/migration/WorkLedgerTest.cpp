@@ -142,6 +142,13 @@ TEST_F(WorkLedgerTest, ALapsedLeasePassesTheChunkOnAndFencesItsFormerHolder)
     ASSERT_TRUE(other);
     EXPECT_EQ(other->entry, 1);
     EXPECT_FALSE(b->claimChunk(QStringLiteral("/b/")));
+    // A worker that stops hands its chunk on at once, within its lease.
+    EXPECT_FALSE(a->claimChunk(QStringLiteral("/a/")));
+    b->releaseChunk(1, 0);
+    const std::optional<TLedgerRow> handedOn = a->claimChunk(QStringLiteral("/a/"));
+    ASSERT_TRUE(handedOn);
+    EXPECT_EQ(handedOn->entry, 1);
+    EXPECT_EQ(handedOn->worker, QStringLiteral("b"));
 
     QThread::msleep(1300);
     std::optional<TLedgerRow> takenOver = b->claimChunk(QStringLiteral("/b/"));
@@ -178,6 +185,7 @@ TEST_F(WorkLedgerTest, ALapsedLeasePassesTheChunkOnAndFencesItsFormerHolder)
     EXPECT_EQ(tables[0].running, 1);
     EXPECT_EQ(tables[0].rows, 50);
     EXPECT_EQ(tables[0].workers, QStringList{QStringLiteral("b")});
+    EXPECT_EQ(tables[1].workers, QStringList{QStringLiteral("a")});
     EXPECT_FALSE(tables[0].complete());
 }
 
