@@ -120,6 +120,8 @@ public:
     // Whether the server skips locked rows (MariaDB 10.6, MySQL 8.0); an older
     // one serialises the claims under a named lock instead.
     bool skipsLockedRows();
+    // Overrides the version check: a server whose version text misleads, and tests of the older way.
+    void setSkipsLockedRows(bool skips) { m_skipsLocked = skips; }
     // The run's chunks as they stand now. Raises.
     std::vector<TLedgerRow> rowsOf(const QString& runId);
     // Per destination table, in entry order. Raises.

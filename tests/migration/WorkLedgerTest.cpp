@@ -76,41 +76,47 @@ protected:
 };
 
 // Three workers claim at once until nothing is left: each chunk goes to
-// exactly one of them, and the ledger names who holds it.
+// exactly one of them, and the ledger names who holds it; with rows skipped
+// when locked, and under the named lock an older server needs.
 TEST_F(WorkLedgerTest, EveryChunkIsClaimedByOneWorkerOnly)
 {
-    std::unique_ptr<TDBConnection> planner = openMySql();
-    std::unique_ptr<TRunLedger> ledger = ledgerOn(*planner);
-    QString why;
-    ASSERT_TRUE(ledger->beginPlan(QStringLiteral("20260101-000000"), QStringLiteral("/plan/"), plan(7), why))
-        << why.toStdString();
+    for (const bool skipLocked : {true, false}) {
+        SCOPED_TRACE(skipLocked);
+        const QString run = skipLocked ? QStringLiteral("20260101-000000") : QStringLiteral("20260101-000009");
+        std::unique_ptr<TDBConnection> planner = openMySql();
+        std::unique_ptr<TRunLedger> ledger = ledgerOn(*planner);
+        mysqlExec({QStringLiteral("update %1.run_ledger set state = 'done'").arg(database)});
+        QString why;
+        ASSERT_TRUE(ledger->beginPlan(run, QStringLiteral("/plan/"), plan(7), why)) << why.toStdString();
 
-    std::mutex lock;
-    std::map<std::pair<int, int>, QStringList> claims;
-    std::vector<std::thread> workers;
-    for (int i = 1; i <= 3; ++i)
-        workers.emplace_back([&, i] {
-            const QString name = QStringLiteral("w%1").arg(i);
-            std::unique_ptr<TDBConnection> connection = openMySql();
-            std::unique_ptr<TRunLedger> own = ledgerOn(*connection, name);
-            own->continueRun(QStringLiteral("20260101-000000"));
-            while (std::optional<TLedgerRow> row = own->claimChunk(QStringLiteral("/work/") + name)) {
-                const std::lock_guard<std::mutex> guard(lock);
-                claims[{row->entry, row->part}] << name;
-                EXPECT_EQ(row->state, ledger::kPending);
-            }
-        });
-    for (std::thread& worker : workers)
-        worker.join();
+        std::mutex lock;
+        std::map<std::pair<int, int>, QStringList> claims;
+        std::vector<std::thread> workers;
+        for (int i = 1; i <= 3; ++i)
+            workers.emplace_back([&, i] {
+                const QString name = QStringLiteral("w%1").arg(i);
+                std::unique_ptr<TDBConnection> connection = openMySql();
+                std::unique_ptr<TRunLedger> own = ledgerOn(*connection, name);
+                own->continueRun(run);
+                own->setSkipsLockedRows(skipLocked);
+                while (std::optional<TLedgerRow> row = own->claimChunk(QStringLiteral("/work/") + name)) {
+                    const std::lock_guard<std::mutex> guard(lock);
+                    claims[{row->entry, row->part}] << name;
+                    EXPECT_EQ(row->state, ledger::kPending);
+                }
+            });
+        for (std::thread& worker : workers)
+            worker.join();
 
-    ASSERT_EQ(claims.size(), 8u);
-    for (const auto& [chunk, names] : claims)
-        EXPECT_EQ(names.size(), 1) << chunk.first << '/' << chunk.second << ": " << names.join(u',').toStdString();
-    for (const TLedgerRow& row : ledger->rowsOf(QStringLiteral("20260101-000000"))) {
-        EXPECT_EQ(row.state, ledger::kRunning);
-        EXPECT_EQ(claims[std::make_pair(row.entry, row.part)].value(0), row.worker);
-        EXPECT_EQ(row.workerFolder, QStringLiteral("/work/") + row.worker);
-        EXPECT_FALSE(row.leaseExpired);
+        ASSERT_EQ(claims.size(), 8u);
+        for (const auto& [chunk, names] : claims)
+            EXPECT_EQ(names.size(), 1) << chunk.first << '/' << chunk.second << ": " << names.join(u',').toStdString();
+        for (const TLedgerRow& row : ledger->rowsOf(run)) {
+            EXPECT_EQ(row.state, ledger::kRunning);
+            EXPECT_EQ(claims[std::make_pair(row.entry, row.part)].value(0), row.worker);
+            EXPECT_EQ(row.workerFolder, QStringLiteral("/work/") + row.worker);
+            EXPECT_FALSE(row.leaseExpired);
+        }
     }
 }
 
