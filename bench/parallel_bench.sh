@@ -5,7 +5,11 @@
 # and with one (ChunkRows BENCH_CHUNK_ROWS, default 500,000: the large table in ranges),
 # side by side in one run. Prints per case the wall time, rows per second, the CPU
 # seconds per million rows of quenlor-run and of both servers, quenlor-run's peak
-# memory, and the time against Parallel 1 without a split.
+# memory, and the time against Parallel 1 without a split. Then (BENCH_SHARED=no skips it)
+# one plan shared by three worker processes on this machine (--plan, three --work at
+# --parallel 1, --finish) beside one process at --parallel 3, both with the split: the
+# time of each step, rows per second, and the share of the time spent outside the workers'
+# copying (plan and finish) and in the ledger's claims.
 # With BENCH_DELAY_MS=1 every link of quenlor-run to a server passes a relay (bench/delay_relay)
 # that holds what it passes 1 ms in each direction: the servers as across a network.
 # Usage (as root): bench/parallel_bench.sh   (build in $QUENLOR_BUILD_DIR, default build/)
@@ -52,6 +56,8 @@ SQL
   fi
 done
 
+# A plan left by an interrupted bench would refuse the next one.
+my -e "drop database if exists bench_par_ledger"
 work=$(mktemp -d /tmp/quenlor-parbench.XXXXXX)
 relays=()
 trap 'for p in "${relays[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
@@ -73,7 +79,9 @@ job() {
   local name=$1 parallel=$2 chunk_rows=$3 entry table
   {
     QUENLOR_MYSQL_PORT=$my_port QUENLOR_ORACLE_ODBC=$odbc job_head "$db" QuoteFieldName=True \
-      UppercaseFieldName=False DropDestTable=True "Parallel=$parallel" "ChunkRows=$chunk_rows"
+      UppercaseFieldName=False DropDestTable=True "Parallel=$parallel" "ChunkRows=$chunk_rows" \
+      LedgerDatabase=bench_par_ledger \
+      | sed "s/^ConvertVersion=1$/&\nGUID={$(tr a-z A-Z </proc/sys/kernel/random/uuid)}/"
     echo '[Config/Tables]'
     for entry in "${tables[@]}"; do table=${entry%%:*}; echo "$table=${table,,}"; done
     for entry in "${tables[@]}"; do
@@ -127,4 +135,47 @@ for split in no yes; do
              m / 1024, p / s }'
   done
 done
+
+check_copied() {
+  local copied=0 entry table
+  for entry in "${tables[@]}"; do
+    table=${entry%%:*}
+    copied=$(( copied + $(my -N -B -e "select count(*) from \`$db\`.${table,,}") ))
+  done
+  [[ $copied == "$total" ]] || { echo "bench: $1 copied $copied of $total rows"; cat "$work/run.out"; exit 1; }
+}
+
+if [[ ${BENCH_SHARED:-yes} != no ]]; then
+  qr() { XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config "$run" "$@" --lang EN; }
+  job single 3 "$chunk"
+  start=$(now)
+  qr "$work/single.Tvcfg" >"$work/run.out" 2>&1 || { cat "$work/run.out"; exit 1; }
+  single=$(awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }')
+  check_copied "one process at --parallel 3"
+  job shared 1 "$chunk"
+  t0=$(now)
+  qr "$work/shared.Tvcfg" --plan >"$work/run.out" 2>&1 || { cat "$work/run.out"; exit 1; }
+  t1=$(now)
+  pids=()
+  for w in 1 2 3; do
+    qr "$work/shared.Tvcfg" --work --parallel 1 --worker "bench$w" >"$work/work$w.out" 2>&1 & pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || { cat "$work"/work*.out; exit 1; }; done
+  t2=$(now)
+  qr "$work/shared.Tvcfg" --finish >"$work/run.out" 2>&1 || { cat "$work/run.out"; exit 1; }
+  t3=$(now)
+  check_copied "three worker processes"
+  # The claims, as each worker's log times them (claimed lines come right after each claim).
+  claims=$(grep -h "claimed" "$work"/data/*/Quenlor/Export/*.log 2>/dev/null | wc -l || true)
+  printf '\nshared plan, %d chunks claimed; split at ChunkRows %d\n' "$claims" "$chunk"
+  printf '%-34s %8s %10s\n' case wall rows/s
+  awk -v s="$single" -v n="$total" 'BEGIN { printf "%-34s %7.1fs %10d\n", "one process, --parallel 3", s, n / s }'
+  awk -v p="$(awk -v a="$t1" -v b="$t0" 'BEGIN { print a - b }')" \
+      -v w="$(awk -v a="$t2" -v b="$t1" 'BEGIN { print a - b }')" \
+      -v f="$(awk -v a="$t3" -v b="$t2" 'BEGIN { print a - b }')" -v n="$total" -v s="$single" 'BEGIN {
+    t = p + w + f
+    printf "%-34s %7.1fs %10d   (plan %.1fs, work %.1fs, finish %.1fs; plan and finish %.0f%% of it; %.2fx one process)\n",
+           "three --work processes, one plan", t, n / t, p, w, f, (p + f) * 100 / t, t / s }'
+fi
+my -e "drop database if exists bench_par_ledger"
 for entry in "${tables[@]}"; do table=${entry%%:*}; my -e "drop table if exists \`$db\`.${table,,}"; done

@@ -170,7 +170,8 @@ void TExecProcess_Convert::planRun()
     // A row limit per table, no rows to copy, or steps that follow a table
     // as a whole (emptying the source, a new time-suffixed table): every entry
     // is read whole. A resumed run goes on as its ledger says: its ranges come from there.
-    const bool resume = resumeRequested();
+    const bool resume = resumeRequested() || sharedStep().kind == TSharedStep::Work
+        || sharedStep().kind == TSharedStep::Finish;
     const bool split = !resume && operationCode() == opMove && !m_structureOnly && !m_job.clearSourceTable
         && !m_job.timeSuffix && getOptionInt(QStringLiteral("ExportTableRecordCount")) < 0;
     m_plan = makeRunPlan(*m_mapping, runChunkRows(m_job), split);
@@ -348,11 +349,18 @@ bool TExecProcess_Convert::startLedger()
 {
     auto* dest = dynamic_cast<TDBConnection*>(m_mapping->destConnection());
     IDBConnection* source = m_mapping->sourceConnection();
-    const bool resume = resumeRequested();
+    const TSharedStep::TKind shared = sharedStep().kind;
+    const bool resume = resumeRequested() || shared != TSharedStep::None;
     if (!m_keepsLedger || m_structureOnly || !dest || !source) {
         if (resume)
             m_ledgerFailure = execConvertText(QStringLiteral("resume needs ledger"));
         return !resume;
+    }
+    // Steps that follow a table as a whole cannot be shared out by chunk.
+    if (shared != TSharedStep::None
+        && (m_job.timeSuffix || m_job.clearSourceTable || getOptionInt(QStringLiteral("ExportTableRecordCount")) >= 0)) {
+        m_ledgerFailure = execConvertText(QStringLiteral("plan options"));
+        return false;
     }
     m_resume = std::make_unique<TRunResume>(*dest, *source, m_errors->tracker());
     const TMainConfigInfo* config = m_context ? m_context->getConfigInfo() : nullptr;
@@ -374,6 +382,11 @@ bool TExecProcess_Convert::startLedger()
         m_ledgerFailure = lines.value(lines.size() - 1);
         return false;
     }
+    if (!m_resume->available() && shared != TSharedStep::None) {
+        m_ledgerFailure = execConvertText(QStringLiteral("resume needs ledger"));
+        m_resume.reset();
+        return false;
+    }
     if (!m_resume->available()) {
         m_noLedger = m_resume->unavailableReason();
         m_resume.reset();
@@ -381,6 +394,21 @@ bool TExecProcess_Convert::startLedger()
     }
     if (!m_resume->resuming())
         return true;
+    if (shared != TSharedStep::None) {
+        // A worker keeps its own folder: the plan's chunks come from the ledger as they stand.
+        m_resume->resumedPlan(m_plan);
+        if (shared == TSharedStep::Finish) {
+            const QStringList missing = m_resume->chunksNotDone(m_plan);
+            if (!missing.isEmpty()) {
+                m_ledgerFailure = execConvertText(QStringLiteral("plan not done"),
+                                                  {int(missing.size()), int(m_plan.chunks.size()),
+                                                   m_resume->resumedRun()->runId, missing.join(QStringLiteral("; "))});
+                m_resume.reset();
+                return false;
+            }
+        }
+        return true;
+    }
     // The resumed run's folder: its error files go on, numbered after the ones there.
     const QString path = m_resume->resumedFolder();
     if (!QFileInfo(path).isDir()) {

@@ -371,7 +371,9 @@ void runTables(TExecProcess_Convert& run, bool quiet)
     g_lastRun.workFolder = run.workFolder()->getFolder();
     if (!run.beginRun())
         return;
-    checkAppendedTables(run);
+    // A shared plan's workers and finish write into the tables its plan step set up.
+    if (sharedStep().kind == TSharedStep::None || sharedStep().kind == TSharedStep::Plan)
+        checkAppendedTables(run);
     if (g_lastRun.cancelled)
         run.cancelledBeforeRows();
     TCacheCurrentShowProcess& progress = currentShowProcess();

@@ -181,6 +181,13 @@ public:
         TRecordedByTable recorded;
         try {
             recorded = recordedRows(m_result.runFolder);
+            for (const QString& folder : m_options.errorFolders) {
+                const TRecordedByTable more = recordedRows(withTrailingBackslash(QFileInfo(folder).absoluteFilePath()));
+                for (auto it = more.begin(); it != more.end(); ++it) {
+                    auto& rows = recorded[it.key()];
+                    rows.insert(rows.end(), it.value().begin(), it.value().end());
+                }
+            }
         } catch (const std::exception& e) {
             m_result.failure = verifyText(QStringLiteral("badErrors"), {m_result.runFolder, exceptionMessage(e)});
             appLog().addLogLine(m_result.failure, llError);

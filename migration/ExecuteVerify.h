@@ -8,6 +8,7 @@
 #include "migration/VerifyTables.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -17,6 +18,9 @@ class TCopyConvert;
 struct TVerifyOptions {
     QString runFolder;  // the run to verify against; empty: the job's latest run
     QString reportFile; // the details; empty: none
+    // Further work folders whose error files hold refused rows of the run:
+    // the workers' of a plan they shared.
+    QStringList errorFolders;
 };
 
 struct TVerifyResult {

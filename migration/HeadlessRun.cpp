@@ -7,6 +7,7 @@
 #include "migration/ConsoleShowProcess.h"
 #include "migration/CopyConvert.h"
 #include "migration/DumpImport.h"
+#include "migration/ExecProcess.h"
 #include "migration/ExecuteConvert.h"
 #include "migration/ExecuteVerify.h"
 #include "migration/FilePathDBDumpData.h"
@@ -19,10 +20,17 @@
 #include "shell/RunParam.h"
 #include "shell/StopFlag.h"
 
+#include "dbaccess/DBConnection.h"
+#include "migration/RunLedger.h"
+#include "shell/IDBConnectConfig.h"
+
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSysInfo>
 
 #include <algorithm>
+#include <map>
 #include <csignal>
 #include <cstdio>
 
@@ -203,7 +211,7 @@ int assessJobHeadless(IDBConvert& job, const THeadlessRun& options, TConsoleShow
 
 // Verifies the job against a run's folder (empty: its latest run); the exit status.
 int verifyJob(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun& options, const QString& runFolder,
-              TConsoleShowProcess& display)
+              TConsoleShowProcess& display, const QStringList& errorFolders = {})
 {
     auto* copyJob = dynamic_cast<TCopyConvert*>(&job);
     if (!copyJob)
@@ -211,6 +219,7 @@ int verifyJob(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun& 
     TVerifyOptions verifyOptions;
     verifyOptions.runFolder = runFolder;
     verifyOptions.reportFile = options.reportFile;
+    verifyOptions.errorFolders = errorFolders;
     const TVerifyResult result = executeVerify(*copyJob, &context, verifyOptions);
     display.finishProgress();
     if (!result.failure.isEmpty())
@@ -248,6 +257,168 @@ bool runOperation(const THeadlessRun& options, IDBConvert& job, THeadlessUIConte
     return true;
 }
 
+// The destination of the job and its ledger's plan, for --status and --finish.
+struct TPlanView {
+    std::unique_ptr<IDBConnection> connection;
+    std::unique_ptr<TRunLedger> ledger;
+    QString runId;
+};
+
+// Connects the destination on a session of its own and finds the plan; raises.
+bool openPlan(IDBConvert& job, THeadlessUIContext& context, const QString& planId, TPlanView& view)
+{
+    auto* copyJob = dynamic_cast<TCopyConvert*>(&job);
+    if (!copyJob)
+        return false;
+    view.connection = copyJob->getDestConfig()->createConnection();
+    QString failure;
+    int code = 0;
+    if (!view.connection->openConnect(failure, code, true)) {
+        printLine(stderr, failure);
+        return false;
+    }
+    auto* dest = dynamic_cast<TDBConnection*>(view.connection.get());
+    if (!dest)
+        return false;
+    const QString guid = context.getConfigInfo() ? context.getConfigInfo()->guid : QString();
+    view.ledger = std::make_unique<TRunLedger>(*dest, copyJob->ledgerDatabaseName(), guid);
+    QString why;
+    if (!view.ledger->open(why)) {
+        printLine(stderr, QStringLiteral("The run ledger cannot be read: ") + why);
+        return false;
+    }
+    view.runId = planId;
+    if (view.runId.isEmpty())
+        if (const std::optional<TLedgerRunRecord> last = view.ledger->latestRun())
+            view.runId = last->runId;
+    if (view.runId.isEmpty() || view.ledger->rowsOf(view.runId).empty()) {
+        printLine(stderr, execConvertText(QStringLiteral("plan none"), {planId}));
+        return false;
+    }
+    return true;
+}
+
+QString durationText(double seconds)
+{
+    const qint64 whole = qint64(seconds + 0.5);
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600)
+        .arg((whole / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+// --status: the plan as a table; 0 when every chunk is done.
+int showStatus(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun& options)
+{
+    auto* copyJob = dynamic_cast<TCopyConvert*>(&job);
+    if (!copyJob)
+        return kExitNotRun;
+    TPlanView view;
+    try {
+        if (!openPlan(job, context, options.planId, view))
+            return kExitNotRun;
+        const std::vector<TLedgerTableStatus> tables = view.ledger->status(view.runId);
+        const std::vector<TLedgerRow> rows = view.ledger->rowsOf(view.runId);
+        printLine(stdout, QStringLiteral("Plan %1").arg(view.runId));
+        printLine(stdout, QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9  %10")
+                              .arg(QStringLiteral("table"), -30)
+                              .arg(QStringLiteral("done"), 5)
+                              .arg(QStringLiteral("run"), 5)
+                              .arg(QStringLiteral("pend"), 5)
+                              .arg(QStringLiteral("fail"), 5)
+                              .arg(QStringLiteral("rows"), 12)
+                              .arg(QStringLiteral("errors"), 7)
+                              .arg(QStringLiteral("rows/s"), 9)
+                              .arg(QStringLiteral("left"), 9)
+                              .arg(QStringLiteral("workers")));
+        bool complete = !tables.empty();
+        for (const TLedgerTableStatus& table : tables) {
+            complete = complete && table.complete();
+            const double rate = table.seconds > 0 ? double(table.rows) / table.seconds : 0;
+            const int chunks = table.done + table.running + table.pending + table.failed;
+            // What is left, at this table's rate so far, by its share of chunks not done.
+            QString left = QStringLiteral("-");
+            if (table.complete())
+                left = durationText(0);
+            else if (table.done > 0 && rate > 0)
+                left = durationText(table.seconds * double(chunks - table.done) / double(table.done));
+            printLine(stdout, QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9  %10")
+                                  .arg(table.destination, -30)
+                                  .arg(table.done, 5)
+                                  .arg(table.running, 5)
+                                  .arg(table.pending, 5)
+                                  .arg(table.failed, 5)
+                                  .arg(table.rows, 12)
+                                  .arg(table.errors, 7)
+                                  .arg(qint64(rate), 9)
+                                  .arg(left, 9)
+                                  .arg(table.workers.join(QStringLiteral(", "))));
+        }
+        int expired = 0;
+        for (const TLedgerRow& row : rows)
+            expired += row.state == ledger::kRunning && row.leaseExpired ? 1 : 0;
+        if (expired > 0)
+            printLine(stdout, QStringLiteral("%1 running chunks have an expired lease: the next worker takes them over").arg(expired));
+        printLine(stdout, complete ? QStringLiteral("Complete: every chunk is done") : QStringLiteral("Not complete"));
+        return complete ? kExitDone : kExitErrors;
+    } catch (const std::exception& e) {
+        printLine(stderr, QString::fromUtf8(e.what()));
+        return kExitNotRun;
+    }
+}
+
+// After --finish: what the workers wrote, per table and per worker, from the
+// ledger. The workers' folders found on this machine.
+QStringList printPlanSummary(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun& options)
+{
+    QStringList local;
+    TPlanView view;
+    try {
+        if (!openPlan(job, context, options.planId, view))
+            return local;
+        for (const TLedgerTableStatus& table : view.ledger->status(view.runId))
+            printLine(stdout, QStringLiteral("Table %1: %2 rows, %3 errors, workers %4")
+                                  .arg(table.destination)
+                                  .arg(table.rows)
+                                  .arg(table.errors)
+                                  .arg(table.workers.join(QStringLiteral(", "))));
+        struct TWorkerSum {
+            qint64 rows = 0;
+            qint64 errors = 0;
+            QString folder;
+        };
+        std::map<QString, TWorkerSum> workers;
+        for (const TLedgerRow& row : view.ledger->rowsOf(view.runId)) {
+            TWorkerSum& sum = workers[row.worker];
+            sum.rows += row.rowsCommitted;
+            sum.errors += row.errorsRecorded;
+            sum.folder = row.workerFolder;
+            for (const QString& folder : row.formerFolders) {
+                printLine(stdout, QStringLiteral("Entry %1, part %2 was taken over; its former worker's error files: %3error/")
+                                      .arg(row.entry + 1)
+                                      .arg(row.part + 1)
+                                      .arg(folder));
+                if (QFileInfo(folder).isDir() && !local.contains(folder))
+                    local << folder;
+            }
+        }
+        for (const auto& [worker, sum] : workers) {
+            if (worker.isEmpty())
+                continue;
+            printLine(stdout, QStringLiteral("Worker %1: %2 rows, %3 errors; its error files: %4error/")
+                                  .arg(worker)
+                                  .arg(sum.rows)
+                                  .arg(sum.errors)
+                                  .arg(sum.folder));
+            if (!sum.folder.isEmpty() && QFileInfo(sum.folder).isDir() && !local.contains(sum.folder))
+                local << sum.folder;
+        }
+    } catch (const std::exception& e) {
+        printLine(stderr, QString::fromUtf8(e.what()));
+    }
+    return local;
+}
+
 } // namespace
 
 void setAssessmentReportWriter(TAssessmentReportWriter writer) { g_reportWriter = writer; }
@@ -258,9 +429,22 @@ int runJobHeadless(const THeadlessRun& options)
     currentShowProcess().setDisplay(&display);
     THeadlessUIContext context;
     int status = kExitNotRun;
+    TSharedStep step;
+    step.kind = options.plan ? TSharedStep::Plan
+        : options.work       ? TSharedStep::Work
+        : options.finish     ? TSharedStep::Finish
+                             : TSharedStep::None;
+    step.planId = options.planId;
+    step.leaseSeconds = options.leaseSeconds;
+    step.worker = options.worker.isEmpty()
+        ? QSysInfo::machineHostName() + u'-' + QString::number(QCoreApplication::applicationPid())
+        : options.worker;
+    setSharedStep(step);
     if (std::unique_ptr<IDBConvert> job = loadJob(options, context)) {
         if (options.assess) {
             status = assessJobHeadless(*job, options, display);
+        } else if (options.status) {
+            status = showStatus(*job, context, options);
         } else if (options.verify) {
             status = verifyJob(*job, context, options, options.runFolder, display);
         } else {
@@ -276,11 +460,20 @@ int runJobHeadless(const THeadlessRun& options)
             }
             display.finishProgress();
             status = ran ? reportRun(lastRunResult(), failed, options.configFile) : kExitNotRun;
+            // Another plan, or chunks not done: said, and a failed step, not a job that cannot run.
+            if (step.kind != TSharedStep::None && !lastRunResult().ledgerFailure.isEmpty() && lastRunResult().connected)
+                status = kExitErrors;
+            QStringList workerFolders;
+            if (options.finish && ran && lastRunResult().ledgerFailure.isEmpty())
+                workerFolders = printPlanSummary(*job, context, options);
             // A run that opened no database left no tables to verify.
-            if (ran && options.thenVerify && lastRunResult().connected && !stopRequested())
-                status = std::max(status, verifyJob(*job, context, options, lastRunResult().workFolder, display));
+            if (ran && options.thenVerify && lastRunResult().connected && !stopRequested()
+                && lastRunResult().ledgerFailure.isEmpty())
+                status = std::max(status, verifyJob(*job, context, options, lastRunResult().workFolder, display,
+                                                    workerFolders));
         }
     }
+    setSharedStep({});
     currentShowProcess().setDisplay(nullptr);
     return status;
 }

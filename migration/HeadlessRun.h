@@ -27,6 +27,14 @@ struct THeadlessRun {
     QString reportFile;
     int parallel = 0;      // --parallel: the workers of a copy, over the job's own value; 0 keeps it
     bool assess = false;   // --assess: report what a run would meet; nothing is copied
+    // A plan shared by worker processes: --plan, --work, --finish, --status.
+    bool plan = false;
+    bool work = false;
+    bool finish = false;
+    bool status = false;
+    QString planId;        // blank: the job's latest plan
+    QString worker;        // blank: host name and process id
+    int leaseSeconds = 300;
 };
 
 struct TAssessment;

@@ -68,6 +68,7 @@ struct TShared {
     TCopyMapping& mapping;
     TCopyContext processContext; // the run's own connections get it back
     TRunResume* resume = nullptr; // the ledger, not owned; none without one
+    TSharedStep::TKind step = TSharedStep::None; // of a plan shared by worker processes
     const TPlanChunk* firstChunk = nullptr; // of the plan: starts are in its order
     std::vector<TChunkStart> starts;
     std::mutex errorLock;        // the run's error list
@@ -176,7 +177,7 @@ public:
         if (!connect())
             return;
         m_driver.useWorker(m_dest, &m_progress);
-        while (const TPlanChunk* chunk = m_shared.take()) {
+        while (const TPlanChunk* chunk = m_shared.step == TSharedStep::Work ? claim() : m_shared.take()) {
             copyChunk(*chunk);
             makeIndexes(false);
         }
@@ -184,6 +185,88 @@ public:
     }
 
 private:
+    // The next chunk of a shared plan this worker claims in the ledger; none
+    // when every chunk is done or held by a live worker.
+    const TPlanChunk* claim()
+    {
+        while (!stopRequested() && !appLog().fileFailed() && m_ledger) {
+            std::optional<TLedgerRow> claimed;
+            try {
+                claimed = m_ledger->claimChunk(m_shared.run.workFolder() ? m_shared.run.workFolder()->getFolder()
+                                                                         : QString());
+            } catch (const std::exception& e) {
+                appLog().logWarning(QStringLiteral("Worker %1 could not claim a chunk: %2").arg(m_name, exceptionMessage(e)));
+                return nullptr;
+            }
+            if (!claimed) {
+                // Chunks held by other workers may yet come free when a lease runs out.
+                int held = 0;
+                try {
+                    held = m_ledger->chunksRunning();
+                } catch (const std::exception& e) {
+                    appLog().logWarning(exceptionMessage(e));
+                }
+                if (held == 0)
+                    return nullptr;
+                // A claim is one short transaction: asking four times a second costs little.
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                continue;
+            }
+            const std::vector<TPlanChunk>& chunks = m_shared.run.plan().chunks;
+            const auto found = std::find_if(chunks.begin(), chunks.end(), [&](const TPlanChunk& chunk) {
+                return chunk.entry == claimed->entry && chunk.part == claimed->part;
+            });
+            if (found == chunks.end()) {
+                // The job's table list changed since the plan: the chunk is left, not guessed at.
+                appLog().logWarning(QStringLiteral("Chunk %1 of entry %2 of the plan is not in the job: left as failed")
+                                        .arg(claimed->part + 1)
+                                        .arg(claimed->entry + 1));
+                try {
+                    m_ledger->failChunk(claimed->entry, claimed->part);
+                } catch (const std::exception& e) {
+                    appLog().logWarning(exceptionMessage(e));
+                }
+                continue;
+            }
+            TEntryState& state = entry(found->entry);
+            m_claimed = m_shared.resume->claimedStart(*claimed, *found);
+            {
+                const std::lock_guard<std::mutex> guard(m_shared.lock);
+                state.outcome.started = true;
+                if (m_claimed.action == TEntryStart::Copy)
+                    ++state.parts;
+            }
+            appLog().logInfo(claimed->worker.isEmpty()
+                                 ? execConvertText(QStringLiteral("worker claimed"),
+                                                   {m_name, found->source, claimed->part + 1})
+                                 : execConvertText(QStringLiteral("worker took over"),
+                                                   {m_name, found->source, claimed->part + 1, claimed->worker}));
+            if (!m_claimed.note.isEmpty())
+                appLog().logInfo(m_claimed.note);
+            if (m_claimed.action == TEntryStart::Copy)
+                return &*found;
+            // Recorded, so that the worker does not end as if every row were there.
+            {
+                const std::lock_guard<std::mutex> guard(m_shared.errorLock);
+                TErrTrack& tracker = m_shared.run.errorList()->tracker();
+                tracker.beginTable(found->source, QString());
+                tracker.addErrorNoRecord(m_claimed.note, QString(), -1, -1, TErrorType::Initialising);
+                tracker.beginTable(QString(), QString());
+            }
+            {
+                const std::lock_guard<std::mutex> guard(m_shared.lock);
+                state.outcome.left = true;
+                state.unfinished = true;
+            }
+            try {
+                m_ledger->failChunk(claimed->entry, claimed->part);
+            } catch (const std::exception& e) {
+                appLog().logWarning(exceptionMessage(e));
+            }
+        }
+        return nullptr;
+    }
+
     // Worker 1 takes the run's own connections, opened already; the others open their own.
     bool connect()
     {
@@ -218,7 +301,7 @@ private:
         // Each chunk's ledger row is written on the connection of its rows.
         if (m_shared.resume)
             if (auto* dest = dynamic_cast<TDBConnection*>(m_dest))
-                m_ledger = m_shared.resume->ledgerOn(*dest);
+                m_ledger = m_shared.resume->ledgerOn(*dest, m_shared.step == TSharedStep::Work ? m_name : QString());
         if (m_number != 1 && m_shared.run.keyChecksOff())
             setForeignKeyChecks(m_dest, false);
         return true;
@@ -267,10 +350,12 @@ private:
         m_driver.setProgressEntry(chunk.entry, false);
         TEntryState& state = entry(chunk.entry);
         TErrTrack& tracker = m_errors.tracker();
-        const bool parts = chunk.parts > 1;
-        const TChunkStart* start = m_shared.starts.empty()
-            ? nullptr
-            : &m_shared.starts.at(size_t(&chunk - m_shared.firstChunk));
+        const bool work = m_shared.step == TSharedStep::Work;
+        const bool setupOnly = m_shared.step == TSharedStep::Plan || m_shared.step == TSharedStep::Finish;
+        const bool parts = chunk.parts > 1 && !work && !setupOnly;
+        const TChunkStart* start = work ? &m_claimed
+            : m_shared.starts.empty()   ? nullptr
+                                        : &m_shared.starts.at(size_t(&chunk - m_shared.firstChunk));
         if (chunk.part == 0) {
             appLog().addBlankLine();
             appLog().addLogLine(m_shared.run.tableStartText(chunk.entry), llHint);
@@ -289,7 +374,8 @@ private:
         tracker.beginTable(chunk.source, chunk.destination);
         std::unique_ptr<TStringList> allFields;
         const TStringList* matches = chunk.custom ? nullptr : fieldMatches(chunk, allFields);
-        m_driver.setTablePart(chunk.part > 0, parts && chunk.part == 0);
+        // A shared plan's tables are set up by its plan step, their indexes made by its finish.
+        m_driver.setTablePart(work || chunk.part > 0, work || setupOnly || (parts && chunk.part == 0));
         m_driver.prepareTable(chunk.source, chunk.destination, matches);
         if (!matches && !chunk.custom) {
             setSetup(state, false);
@@ -297,13 +383,22 @@ private:
             finishChunk(state, false);
             return;
         }
-        if (start && start->options && chunk.part == 0)
+        if (start && start->options && (chunk.part == 0 || work))
             m_driver.setTableOptions(*start->options);
+        if (m_shared.step == TSharedStep::Finish) {
+            const TLedgerRunRecord* plan = m_shared.resume ? m_shared.resume->resumedRun() : nullptr;
+            const TLedgerRow* row = plan ? plan->find(chunk.entry, 0) : nullptr;
+            TImportTableOptions options;
+            options.keepTable = true;
+            options.deferIndexes = true;
+            options.indexesAfter = row && row->tableReset == TRunResume::kTableCreated;
+            m_driver.setTableOptions(options);
+        }
         // The ledger follows the chunk's commits; its rows are read in the
         // order of a single numeric key when the table has one.
         TKeyOrder order;
         m_chunkLedger.reset();
-        if (m_ledger && start) {
+        if (m_ledger && start && !setupOnly) {
             order = start->order;
             if (order.column.isEmpty() && !chunk.custom)
                 order.column = singleNumericKey(*m_source, chunk.source, m_driver.selectedFields().lines());
@@ -328,7 +423,13 @@ private:
                 setSetup(state, ready); // the other parts may start writing now
             return ready;
         };
-        if (chunk.custom) {
+        if (setupOnly) {
+            // The table only: no row is read.
+            if (chunk.custom)
+                setSetup(state, false);
+            else
+                m_source->readTable(chunk.source, m_driver.selectedFields(), begin, record, true, &m_errors, TKeyOrder());
+        } else if (chunk.custom) {
             bool found = false;
             const QString sql = m_shared.mapping.customSQL(chunk.source, &found);
             if (!found || isBlankText(sql))
@@ -348,6 +449,19 @@ private:
         if (chunk.part == 0)
             setSetup(state, ready);
         m_driver.finishTable(&m_errors);
+        if (ready && m_shared.step == TSharedStep::Plan && m_ledger) {
+            const int reset = m_driver.tableCreated ? TRunResume::kTableCreated
+                : m_driver.tableEmptied()            ? TRunResume::kTableEmptied
+                                                     : TRunResume::kTableKept;
+            try {
+                m_ledger->noteTableReset(chunk.entry, reset);
+            } catch (const std::exception& e) {
+                m_errors.tracker().addErrorNoRecord(exceptionMessage(e), QString(), -1, -1, TErrorType::Initialising);
+            }
+        }
+        if (ready && m_shared.step == TSharedStep::Finish)
+            if (IImportTable* importer = m_driver.importer())
+                importer->createDeferredIndexes(&m_errors);
         bool lost = false;
         {
             const std::lock_guard<std::mutex> guard(m_shared.lock);
@@ -375,6 +489,13 @@ private:
         if (parts && chunk.part == 0 && ready) {
             m_deferred.push_back({chunk.entry, m_driver.takeImporter(), std::move(m_chunkLedger), complete,
                                   m_driver.copiedRecords});
+        } else if (m_chunkLedger && ready && work && !complete && stopRequested()) {
+            // A stopped worker hands its chunk on at once: the next claim goes on after its last key.
+            try {
+                m_ledger->releaseChunk(chunk.entry, chunk.part);
+            } catch (const std::exception& e) {
+                appLog().logWarning(exceptionMessage(e));
+            }
         } else if (m_chunkLedger && ready) {
             m_chunkLedger->end(complete, m_driver.copiedRecords);
         }
@@ -386,7 +507,9 @@ private:
     void startLedgerRow(const TPlanChunk& chunk, TEntryState& state)
     {
         int reset = TRunResume::kTableKept;
-        if (chunk.part == 0) {
+        if (m_shared.step == TSharedStep::Work) {
+            reset = m_claimed.row.tableReset; // as the plan's setup left it
+        } else if (chunk.part == 0) {
             reset = m_driver.tableCreated ? TRunResume::kTableCreated
                 : m_driver.tableEmptied() ? TRunResume::kTableEmptied
                                           : TRunResume::kTableKept;
@@ -482,6 +605,8 @@ private:
 
     int m_number;
     TShared& m_shared;
+    QString m_name = sharedStep().worker + u'/' + QString::number(m_number); // in a shared plan's ledger
+    TChunkStart m_claimed; // of the chunk claimed last
     TCacheCurrentShowProcess m_progress; // the worker's own, shown nowhere
     TDBOption m_naming;
     TCopyContext m_context;
@@ -506,7 +631,8 @@ bool planCopiesInParallel(const TExecProcess_Convert& run, int workers)
     const TCopyConvert& job = run.job();
     const std::vector<TPlanChunk>& chunks = run.plan().chunks;
     const bool split = std::any_of(chunks.begin(), chunks.end(), [](const TPlanChunk& chunk) { return chunk.ranged; });
-    return ((workers > 1 && chunks.size() > 1) || split) && run.operationCode() == opMove && !job.clearSourceTable
+    return ((workers > 1 && chunks.size() > 1) || split || (sharedStep().kind != TSharedStep::None && run.keepsLedger()))
+        && run.operationCode() == opMove && !job.clearSourceTable
         && !job.timeSuffix;
 }
 
@@ -521,9 +647,11 @@ std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int wor
                    run.job().copyContext(run.workFolder() ? run.workFolder()->getFolder() : QString()));
     const std::vector<TPlanChunk>& chunks = run.plan().chunks;
     shared.firstChunk = chunks.data();
+    shared.step = run.keepsLedgerRows() ? sharedStep().kind : TSharedStep::None;
     if (run.keepsLedgerRows()) {
         shared.resume = run.resume();
-        shared.starts = shared.resume->chunkStarts(run.plan());
+        if (shared.step == TSharedStep::None)
+            shared.starts = shared.resume->chunkStarts(run.plan());
     }
     for (size_t i = 0; i < chunks.size(); ++i) {
         const TPlanChunk& chunk = chunks[i];
@@ -555,6 +683,9 @@ std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int wor
             }
             continue;
         }
+        // A worker claims its chunks as it goes; the plan and its finish set up each table once.
+        if (shared.step == TSharedStep::Work || (shared.step != TSharedStep::None && chunk.part > 0))
+            continue;
         ++state.parts;
         shared.queue.push_back(&chunk);
     }
@@ -565,7 +696,7 @@ std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int wor
     // parts after all first parts, so that the workers do not wait on one table.
     std::stable_sort(shared.queue.begin(), shared.queue.end(),
                      [](const TPlanChunk* a, const TPlanChunk* b) { return (a->part == 0) > (b->part == 0); });
-    const int count = std::min<int>(workers, int(shared.queue.size()));
+    const int count = shared.step == TSharedStep::Work ? workers : std::min<int>(workers, int(shared.queue.size()));
     const QString text =
         parallelText(QStringLiteral("parallel copy"), {int(shared.queue.size()), int(shared.entries.size()), count});
     appLog().logHint(text);
@@ -608,6 +739,9 @@ std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int wor
 
     std::vector<TEntryOutcome> outcomes;
     for (auto& [number, state] : shared.entries) {
+        // Another worker's entry: not this process's to report.
+        if (shared.step == TSharedStep::Work && state.parts == 0 && !state.outcome.left)
+            state.outcome.started = state.outcome.skipped = true;
         state.outcome.failed = state.outcome.failed || state.errorsBeyondRows;
         state.outcome.incomplete = state.outcome.incomplete || state.done < state.parts;
         state.outcome.skipped = state.outcome.skipped && !state.outcome.left;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdio>
@@ -26,6 +27,10 @@ const char kUsage[] =
     "       quenlor-run CONFIG.Tvcfg --assess [--report FILE.html] [--parallel N] [--lang EN|CN]\n"
     "       quenlor-run CONFIG.Tvcfg --export PACKAGE.Tvdump [--lang EN|CN]\n"
     "       quenlor-run [CONFIG.Tvcfg] --import PACKAGE.Tvdump [--struct] [--lang EN|CN]\n"
+    "       quenlor-run CONFIG.Tvcfg --plan [--lang EN|CN]\n"
+    "       quenlor-run CONFIG.Tvcfg --work [--plan ID] [--parallel N] [--lease S] [--worker NAME]\n"
+    "       quenlor-run CONFIG.Tvcfg --finish [--plan ID] [--then-verify]\n"
+    "       quenlor-run CONFIG.Tvcfg --status [--plan ID]\n"
     "       quenlor-run --help\n"
     "\n"
     "Runs the migration job of a configuration file without windows: connects the\n"
@@ -54,6 +59,15 @@ const char kUsage[] =
     "  --import P  load the dump package P into the destination; the job is the\n"
     "              one stored in the package, with the passwords of CONFIG when\n"
     "              CONFIG carries the same GUID\n"
+    "  --plan      set up every table of the job and write its plan into the run\n"
+    "              ledger for --work processes on any machine; prints the plan's id\n"
+    "  --work      claim the plan's chunks one at a time and copy them, until none\n"
+    "              is left; a chunk whose worker's lease ran out is taken over\n"
+    "  --lease S   seconds a worker holds a chunk without committing (default 300)\n"
+    "  --worker NAME  this worker's name in the ledger (default: host and process id)\n"
+    "  --finish    once every chunk is done, make the indexes and print the summary;\n"
+    "              else name the chunks not done and exit 1\n"
+    "  --status    the plan as a table per table; exit 0 when every chunk is done\n"
     "  --lang L    language of messages and log: EN or CN (default from the locale:\n"
     "              CN for Chinese, else EN)\n"
     "  --help      this text\n"
@@ -84,6 +98,30 @@ TRunOptions parseArguments(const QStringList& arguments)
             options.help = true;
         } else if (argument == QLatin1String("--struct")) {
             options.structureOnly = true;
+        } else if (argument == QLatin1String("--plan")) {
+            options.plan = true;
+            // --plan ID with --work, --finish or --status names the plan.
+            static const QRegularExpression id(QStringLiteral("^[0-9][0-9a-f]{5,31}$"));
+            if (i + 1 < arguments.size() && id.match(arguments.at(i + 1)).hasMatch())
+                options.planId = arguments.at(++i);
+        } else if (argument == QLatin1String("--work")) {
+            options.work = true;
+        } else if (argument == QLatin1String("--finish")) {
+            options.finish = true;
+        } else if (argument == QLatin1String("--status")) {
+            options.status = true;
+        } else if (argument == QLatin1String("--lease")) {
+            bool ok = false;
+            const int value = ++i < arguments.size() ? arguments.at(i).toInt(&ok) : 0;
+            if (!ok || value < 1 || value > 86400)
+                options.error = QStringLiteral("--lease takes seconds from 1 to 86400");
+            else
+                options.leaseSeconds = value;
+        } else if (argument == QLatin1String("--worker")) {
+            if (++i >= arguments.size() || arguments.at(i).trimmed().isEmpty() || arguments.at(i).contains(u'/'))
+                options.error = QStringLiteral("--worker takes a name (no \"/\")");
+            else
+                options.worker = arguments.at(i).left(100);
         } else if (argument == QLatin1String("--resume")) {
             options.resume = true;
         } else if (argument == QLatin1String("--assess")) {
@@ -136,7 +174,8 @@ TRunOptions parseArguments(const QStringList& arguments)
         options.error = QStringLiteral("--verify, --then-verify and --struct exclude each other");
     if (options.error.isEmpty() && options.assess
         && (options.verify || options.thenVerify || options.structureOnly || options.resume
-            || !options.exportPackage.isEmpty() || !options.importPackage.isEmpty() || !options.runFolder.isEmpty()))
+            || !options.exportPackage.isEmpty() || !options.importPackage.isEmpty() || !options.runFolder.isEmpty()
+            || options.plan || options.work || options.finish || options.status))
         options.error = QStringLiteral("--assess goes alone, with --report, --parallel or --lang");
     if (options.error.isEmpty() && !options.verify && !options.thenVerify && !options.assess
         && (!options.runFolder.isEmpty() || !options.reportFile.isEmpty()))
@@ -149,6 +188,23 @@ TRunOptions parseArguments(const QStringList& arguments)
             || !options.importPackage.isEmpty()))
         options.error = QStringLiteral("--resume goes with a run of the job's rows: not with --verify, --struct, "
                                        "--export or --import");
+    if (options.error.isEmpty()) {
+        // --plan ID goes with another step; --plan alone writes a plan.
+        const bool named = !options.planId.isEmpty();
+        const int steps = options.work + options.finish + options.status + (options.plan && !named);
+        if (named && steps == 0)
+            options.error = QStringLiteral("--plan ID goes with --work, --finish or --status");
+        else if (steps > 1)
+            options.error = QStringLiteral("--plan, --work, --finish and --status exclude each other");
+        else if (steps == 1 && (options.resume || options.verify || options.structureOnly
+                                || !options.exportPackage.isEmpty() || !options.importPackage.isEmpty()))
+            options.error = QStringLiteral("--plan, --work, --finish and --status go with no --resume, --verify, "
+                                           "--struct, --export or --import");
+        else if (steps == 1 && options.thenVerify && !options.finish)
+            options.error = QStringLiteral("--then-verify goes with --finish, not with another step of a plan");
+        if (named)
+            options.plan = false;
+    }
     if (options.error.isEmpty() && options.thenVerify && !options.runFolder.isEmpty())
         options.error = QStringLiteral("--then-verify verifies its own run: --run goes with --verify");
     return options;

@@ -3,10 +3,12 @@
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/QualifiedTableName.h"
 #include "foundation/StringList.h"
+#include "migration/ExecProcess.h"
 #include "platform/db/DbParamList.h"
 #include "platform/db/DbQuery.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -28,7 +30,57 @@ QString ledgerColumns()
                           "run_errors bigint not null default 0, key_column varchar(128) null, "
                           "last_key bigint null, table_reset tinyint not null default 0, "
                           "work_folder varchar(2048) not null, started datetime(3) null, ended datetime(3) null, "
+                          "worker varchar(128) null, worker_folder varchar(2048) null, lease_until datetime(3) null, "
+                          "former_folders text null, "
                           "primary key (job_guid, run_id, entry, part)");
+}
+
+// The columns of a plan shared by workers, added to a ledger made before them.
+const char* const kWorkerColumns[][2] = {{"worker", "varchar(128) null"},
+                                         {"worker_folder", "varchar(2048) null"},
+                                         {"lease_until", "datetime(3) null"},
+                                         {"former_folders", "text null"}};
+
+// Fields of a row as rowsOf reads them; text fields may hold any other character.
+const QChar kFieldSeparator(31);
+
+QString rowFields()
+{
+    return QStringLiteral("concat_ws(char(31), entry, part, state, rows_committed, errors_recorded, run_errors, "
+                          "table_reset, ifnull(last_key, ''), ifnull(range_low, ''), ifnull(range_high, ''), "
+                          "ifnull(key_column, ''), ifnull(worker, ''), ifnull(worker_folder, ''), "
+                          "ifnull(lease_until < now(3), 0), ifnull(former_folders, ''))");
+}
+
+std::optional<TLedgerRow> parseRow(const QString& line)
+{
+    const QStringList fields = line.split(kFieldSeparator);
+    if (fields.size() != 15)
+        return std::nullopt;
+    TLedgerRow row;
+    row.entry = fields.at(0).toInt();
+    row.part = fields.at(1).toInt();
+    row.state = fields.at(2);
+    row.rowsCommitted = fields.at(3).toLongLong();
+    row.errorsRecorded = fields.at(4).toLongLong();
+    row.runErrors = fields.at(5).toLongLong();
+    row.tableReset = std::clamp(fields.at(6).toInt(), 0, 2);
+    bool ok = false;
+    const qint64 key = fields.at(7).toLongLong(&ok);
+    if (ok)
+        row.lastKey = key;
+    const qint64 low = fields.at(8).toLongLong(&ok);
+    if (ok)
+        row.rangeLow = low;
+    const qint64 high = fields.at(9).toLongLong(&ok);
+    if (ok)
+        row.rangeHigh = high;
+    row.keyColumn = fields.at(10);
+    row.worker = fields.at(11);
+    row.workerFolder = fields.at(12);
+    row.leaseExpired = fields.at(13).toInt() != 0;
+    row.formerFolders = fields.at(14).split(u'\n', Qt::SkipEmptyParts);
+    return row;
 }
 
 } // namespace
@@ -74,6 +126,18 @@ bool TRunLedger::open(QString& why)
         m_connection.execSQL(QStringLiteral("create database if not exists ") + quotedIdentifier(m_database));
         m_connection.execSQL(QStringLiteral("create table if not exists %1 (%2) engine=InnoDB")
                                  .arg(tableForm(), ledgerColumns()));
+        for (const auto& [name, type] : kWorkerColumns) {
+            const QString column = QString::fromLatin1(name);
+            const QString sql = QStringLiteral("select count(*) from information_schema.columns where table_schema = :s "
+                                               "and table_name = :t and column_name = :c");
+            DbParamList params = DbParamList::fromStatement(sql);
+            params.paramByName(QStringLiteral("s")).setAsString(m_database);
+            params.paramByName(QStringLiteral("t")).setAsString(kTableName);
+            params.paramByName(QStringLiteral("c")).setAsString(column);
+            if (m_connection.getSQLValueWithParams(sql, &params).trimmed().toInt() == 0)
+                m_connection.execSQL(QStringLiteral("alter table %1 add column %2 %3")
+                                         .arg(tableForm(), column, QString::fromLatin1(type)));
+        }
         // A ledger the run cannot write is no ledger: find out now, not at the first commit.
         m_connection.getSQLValue(QStringLiteral("select count(*) from %1 where 1 = 0").arg(tableForm()));
         return true;
@@ -99,39 +163,7 @@ std::optional<TLedgerRunRecord> TRunLedger::latestRun()
     run.workFolder = m_connection.getSQLValueWithParams(
         QStringLiteral("select min(work_folder) from %1 where job_guid = :g and run_id = :r").arg(tableForm()),
         &both);
-    const std::unique_ptr<TStringList> lines = m_connection.getSQLListWithParams(
-        QStringLiteral("select concat_ws('|', entry, part, state, rows_committed, errors_recorded, run_errors, "
-                       "table_reset, ifnull(last_key, ''), ifnull(range_low, ''), ifnull(range_high, ''), "
-                       "ifnull(key_column, '')) from %1 "
-                       "where job_guid = :g and run_id = :r order by entry, part")
-            .arg(tableForm()),
-        &both);
-    for (qsizetype i = 0; lines && i < lines->count(); ++i) {
-        const QStringList fields = lines->at(i).split(u'|');
-        if (fields.size() < 11)
-            continue;
-        TLedgerRow row;
-        row.entry = fields.at(0).toInt();
-        row.part = fields.at(1).toInt();
-        row.state = fields.at(2);
-        row.rowsCommitted = fields.at(3).toLongLong();
-        row.errorsRecorded = fields.at(4).toLongLong();
-        row.runErrors = fields.at(5).toLongLong();
-        row.tableReset = std::clamp(fields.at(6).toInt(), 0, 2);
-        bool ok = false;
-        const qint64 key = fields.at(7).toLongLong(&ok);
-        if (ok)
-            row.lastKey = key;
-        const qint64 low = fields.at(8).toLongLong(&ok);
-        if (ok)
-            row.rangeLow = low;
-        const qint64 high = fields.at(9).toLongLong(&ok);
-        if (ok)
-            row.rangeHigh = high;
-        // A key column name holding the separator is not one this program wrote.
-        row.keyColumn = fields.mid(10).join(u'|');
-        run.rows.push_back(row);
-    }
+    run.rows = rowsOf(run.runId);
     return run;
 }
 
@@ -182,10 +214,11 @@ void TRunLedger::forgetRun()
 
 QString TRunLedger::updateStatement(const QString& extra) const
 {
+    // A worker writes only the chunks it holds.
     return QStringLiteral("update %1 set state = :st, rows_committed = :rc, errors_recorded = :er, "
                           "run_errors = :re, key_column = :kc, last_key = :lk, table_reset = :tr%2 "
-                          "where job_guid = :g and run_id = :r and entry = :e and part = :p")
-        .arg(tableForm(), extra);
+                          "where job_guid = :g and run_id = :r and entry = :e and part = :p%3")
+        .arg(tableForm(), extra, m_worker.isEmpty() ? QString() : QStringLiteral(" and worker = :wk"));
 }
 
 void TRunLedger::bindRow(DbParamList& params, const TLedgerRow& row) const
@@ -209,6 +242,20 @@ void TRunLedger::bindRow(DbParamList& params, const TLedgerRow& row) const
     params.paramByName(QStringLiteral("r")).setAsString(m_runId);
     params.paramByName(QStringLiteral("e")).setAsInteger(row.entry);
     params.paramByName(QStringLiteral("p")).setAsInteger(row.part);
+    if (!m_worker.isEmpty())
+        params.paramByName(QStringLiteral("wk")).setAsString(m_worker);
+}
+
+DbParamList TRunLedger::chunkParams(const QString& sql, int entry, int part) const
+{
+    DbParamList params = DbParamList::fromStatement(sql);
+    params.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
+    params.paramByName(QStringLiteral("r")).setAsString(m_runId);
+    params.paramByName(QStringLiteral("e")).setAsInteger(entry);
+    params.paramByName(QStringLiteral("p")).setAsInteger(part);
+    if (sql.contains(QLatin1String(":wk")))
+        params.paramByName(QStringLiteral("wk")).setAsString(m_worker);
+    return params;
 }
 
 void TRunLedger::updateRow(const TLedgerRow& row, const QString& extra)
@@ -225,9 +272,25 @@ void TRunLedger::startChunk(const TLedgerRow& row) { updateRow(row, QStringLiter
 // prepares it again on a new session after a reconnect).
 void TRunLedger::recordCommit(const TLedgerRow& row)
 {
+    if (!m_worker.isEmpty()) {
+        // A worker whose lease ran out may have lost the chunk: its rows must
+        // not commit beside those of the worker that took it over.
+        const QString sql = QStringLiteral("select ifnull(worker, '') from %1 where job_guid = :g and run_id = :r "
+                                           "and entry = :e and part = :p for update")
+                                .arg(tableForm());
+        DbParamList params = chunkParams(sql, row.entry, row.part);
+        const QString holder = m_connection.getSQLValueWithParams(sql, &params);
+        if (holder != m_worker)
+            throw std::runtime_error(QStringLiteral("The chunk was taken over by worker \"%1\" after this worker's lease ran out")
+                                         .arg(holder)
+                                         .toStdString());
+    }
     if (!m_commitUpdate) {
         m_commitUpdate = m_connection.createQuery(false);
-        m_commitUpdate->setSQL(updateStatement(QString()));
+        m_commitUpdate->setSQL(updateStatement(m_leaseSeconds > 0
+                                                   ? QStringLiteral(", lease_until = now(3) + interval %1 second")
+                                                         .arg(m_leaseSeconds)
+                                                   : QString()));
     }
     bindRow(m_commitUpdate->params(), row);
     m_commitUpdate->execute();
@@ -238,12 +301,222 @@ void TRunLedger::endChunk(const TLedgerRow& row) { updateRow(row, QStringLiteral
 void TRunLedger::failChunk(int entry, int part)
 {
     const QString sql = QStringLiteral("update %1 set state = 'failed', ended = now(3) "
-                                       "where job_guid = :g and run_id = :r and entry = :e and part = :p")
+                                       "where job_guid = :g and run_id = :r and entry = :e and part = :p%2")
+                            .arg(tableForm(), m_worker.isEmpty() ? QString() : QStringLiteral(" and worker = :wk"));
+    DbParamList params = chunkParams(sql, entry, part);
+    m_connection.execSQLWithParams(sql, &params);
+}
+
+void TRunLedger::noteTableReset(int entry, int reset)
+{
+    const QString sql = QStringLiteral("update %1 set table_reset = :tr where job_guid = :g and run_id = :r and entry = :e")
+                            .arg(tableForm());
+    DbParamList params = DbParamList::fromStatement(sql);
+    params.paramByName(QStringLiteral("tr")).setAsInteger(reset);
+    params.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
+    params.paramByName(QStringLiteral("r")).setAsString(m_runId);
+    params.paramByName(QStringLiteral("e")).setAsInteger(entry);
+    m_connection.execSQLWithParams(sql, &params);
+}
+
+void TRunLedger::setWorker(const QString& worker, int leaseSeconds)
+{
+    m_worker = worker.left(128);
+    m_leaseSeconds = std::max(1, leaseSeconds);
+    m_commitUpdate.reset();
+}
+
+QString TRunLedger::serverLockName(const QString& purpose) const
+{
+    // A server's lock names are at most 64 characters: the job's GUID fits.
+    return (QStringLiteral("quenlor_") + purpose + u'_' + m_jobGuid).left(64);
+}
+
+bool TRunLedger::takeServerLock(const QString& name, int seconds)
+{
+    const QString sql = QStringLiteral("select get_lock(:n, %1)").arg(seconds);
+    DbParamList params = DbParamList::fromStatement(sql);
+    params.paramByName(QStringLiteral("n")).setAsString(name);
+    return m_connection.getSQLValueWithParams(sql, &params).trimmed() == QLatin1String("1");
+}
+
+void TRunLedger::releaseServerLock(const QString& name)
+{
+    const QString sql = QStringLiteral("select release_lock(:n)");
+    DbParamList params = DbParamList::fromStatement(sql);
+    params.paramByName(QStringLiteral("n")).setAsString(name);
+    try {
+        m_connection.getSQLValueWithParams(sql, &params);
+    } catch (const std::exception&) {
+        // A lost session released its locks with it.
+    }
+}
+
+bool TRunLedger::beginPlan(const QString& runId, const QString& workFolder, const TRunPlan& plan, QString& why)
+{
+    const QString lock = serverLockName(QStringLiteral("plan"));
+    if (!takeServerLock(lock, 60)) {
+        why = execConvertText(QStringLiteral("plan busy"));
+        return false;
+    }
+    try {
+        const QString sql = QStringLiteral("select ifnull(max(run_id), '') from %1 where job_guid = :g and state <> 'done'")
+                                .arg(tableForm());
+        DbParamList params = DbParamList::fromStatement(sql);
+        params.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
+        const QString open = m_connection.getSQLValueWithParams(sql, &params).trimmed();
+        if (!open.isEmpty()) {
+            why = execConvertText(QStringLiteral("plan exists"), {open});
+            releaseServerLock(lock);
+            return false;
+        }
+        m_connection.execSQL(QStringLiteral("start transaction"));
+        beginRun(runId, workFolder, plan);
+        m_connection.execSQL(QStringLiteral("commit"));
+    } catch (...) {
+        try {
+            m_connection.execSQL(QStringLiteral("rollback"));
+        } catch (const std::exception&) {
+        }
+        releaseServerLock(lock);
+        throw;
+    }
+    releaseServerLock(lock);
+    return true;
+}
+
+bool TRunLedger::skipsLockedRows()
+{
+    if (!m_skipsLocked) {
+        const QString version = m_connection.getSQLValue(QStringLiteral("select version()")).trimmed();
+        const QStringList numbers = version.section(u'-', 0, 0).split(u'.');
+        const int major = numbers.value(0).toInt();
+        const int minor = numbers.value(1).toInt();
+        const bool maria = version.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
+        m_skipsLocked = maria ? (major > 10 || (major == 10 && minor >= 6)) : major >= 8;
+    }
+    return *m_skipsLocked;
+}
+
+std::vector<TLedgerRow> TRunLedger::rowsOf(const QString& runId)
+{
+    DbParamList both = DbParamList::fromStatement(QStringLiteral(":g :r"));
+    both.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
+    both.paramByName(QStringLiteral("r")).setAsString(runId);
+    const std::unique_ptr<TStringList> lines = m_connection.getSQLListWithParams(
+        QStringLiteral("select %1 from %2 where job_guid = :g and run_id = :r order by entry, part")
+            .arg(rowFields(), tableForm()),
+        &both);
+    std::vector<TLedgerRow> rows;
+    for (qsizetype i = 0; lines && i < lines->count(); ++i)
+        if (std::optional<TLedgerRow> row = parseRow(lines->at(i)))
+            rows.push_back(*row);
+    return rows;
+}
+
+std::optional<TLedgerRow> TRunLedger::claimChunk(const QString& workFolder)
+{
+    const bool skips = skipsLockedRows();
+    const QString lock = serverLockName(QStringLiteral("claim"));
+    if (!skips && !takeServerLock(lock, 60))
+        throw std::runtime_error("The run ledger's claim lock was not granted within 60 seconds");
+    std::optional<TLedgerRow> claimed;
+    try {
+        m_connection.execSQL(QStringLiteral("start transaction"));
+        const QString pick = QStringLiteral("select %1 from %2 where job_guid = :g and run_id = :r and (state = 'pending' "
+                                            "or (state = 'running' and lease_until < now(3))) order by entry, part "
+                                            "limit 1 for update%3")
+                                 .arg(rowFields(), tableForm(), skips ? QStringLiteral(" skip locked") : QString());
+        DbParamList params = DbParamList::fromStatement(pick);
+        params.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
+        params.paramByName(QStringLiteral("r")).setAsString(m_runId);
+        const std::unique_ptr<TStringList> lines = m_connection.getSQLListWithParams(pick, &params);
+        if (lines && lines->count() > 0)
+            claimed = parseRow(lines->at(0));
+        if (claimed) {
+            // The folder of a worker whose lease ran out keeps the errors it recorded: named on.
+            const QString take = QStringLiteral("update %1 set state = 'running', worker = :w, "
+                                                "former_folders = if(worker_folder is null or worker_folder = :f0, "
+                                                "former_folders, concat_ws(char(10), former_folders, worker_folder)), "
+                                                "worker_folder = :f, "
+                                                "lease_until = now(3) + interval %2 second, ended = null "
+                                                "where job_guid = :g and run_id = :r and entry = :e and part = :p")
+                                     .arg(tableForm())
+                                     .arg(std::max(1, m_leaseSeconds));
+            DbParamList values = DbParamList::fromStatement(take);
+            values.paramByName(QStringLiteral("w")).setAsString(m_worker);
+            values.paramByName(QStringLiteral("f")).setAsString(workFolder.left(2048));
+            values.paramByName(QStringLiteral("f0")).setAsString(workFolder.left(2048));
+            values.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
+            values.paramByName(QStringLiteral("r")).setAsString(m_runId);
+            values.paramByName(QStringLiteral("e")).setAsInteger(claimed->entry);
+            values.paramByName(QStringLiteral("p")).setAsInteger(claimed->part);
+            m_connection.execSQLWithParams(take, &values);
+        }
+        m_connection.execSQL(QStringLiteral("commit"));
+    } catch (...) {
+        try {
+            m_connection.execSQL(QStringLiteral("rollback"));
+        } catch (const std::exception&) {
+        }
+        if (!skips)
+            releaseServerLock(lock);
+        throw;
+    }
+    if (!skips)
+        releaseServerLock(lock);
+    return claimed;
+}
+
+void TRunLedger::releaseChunk(int entry, int part)
+{
+    const QString sql = QStringLiteral("update %1 set lease_until = now(3) - interval 1 second where job_guid = :g and run_id = :r "
+                                       "and entry = :e and part = :p and state = 'running' and worker = :wk")
+                            .arg(tableForm());
+    DbParamList params = chunkParams(sql, entry, part);
+    m_connection.execSQLWithParams(sql, &params);
+}
+
+int TRunLedger::chunksRunning()
+{
+    const QString sql = QStringLiteral("select count(*) from %1 where job_guid = :g and run_id = :r and state = 'running' "
+                                       "and lease_until is not null")
                             .arg(tableForm());
     DbParamList params = DbParamList::fromStatement(sql);
     params.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
     params.paramByName(QStringLiteral("r")).setAsString(m_runId);
-    params.paramByName(QStringLiteral("e")).setAsInteger(entry);
-    params.paramByName(QStringLiteral("p")).setAsInteger(part);
-    m_connection.execSQLWithParams(sql, &params);
+    return m_connection.getSQLValueWithParams(sql, &params).trimmed().toInt();
+}
+
+std::vector<TLedgerTableStatus> TRunLedger::status(const QString& runId)
+{
+    DbParamList both = DbParamList::fromStatement(QStringLiteral(":g :r"));
+    both.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
+    both.paramByName(QStringLiteral("r")).setAsString(runId);
+    const std::unique_ptr<TStringList> lines = m_connection.getSQLListWithParams(
+        QStringLiteral("select concat_ws(char(31), min(entry), sum(state = 'done'), sum(state = 'running'), "
+                       "sum(state = 'pending'), sum(state = 'failed'), sum(rows_committed), sum(errors_recorded), "
+                       "ifnull(timestampdiff(microsecond, min(started), max(ifnull(ended, now(3)))), 0), "
+                       "ifnull(group_concat(distinct worker order by worker separator ','), ''), destination) "
+                       "from %1 where job_guid = :g and run_id = :r group by destination order by min(entry)")
+            .arg(tableForm()),
+        &both);
+    std::vector<TLedgerTableStatus> tables;
+    for (qsizetype i = 0; lines && i < lines->count(); ++i) {
+        const QStringList fields = lines->at(i).split(kFieldSeparator);
+        if (fields.size() < 10)
+            continue;
+        TLedgerTableStatus table;
+        table.done = fields.at(1).toInt();
+        table.running = fields.at(2).toInt();
+        table.pending = fields.at(3).toInt();
+        table.failed = fields.at(4).toInt();
+        table.rows = fields.at(5).toLongLong();
+        table.errors = fields.at(6).toLongLong();
+        table.seconds = fields.at(7).toDouble() / 1e6;
+        table.workers = fields.at(8).split(u',', Qt::SkipEmptyParts);
+        table.destination = fields.mid(9).join(kFieldSeparator);
+        tables.push_back(table);
+    }
+    return tables;
 }

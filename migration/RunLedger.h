@@ -10,6 +10,7 @@
 #include "migration/RunPlan.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -41,6 +42,26 @@ struct TLedgerRow {
     // A part of a table split by key: key >= rangeLow and key < rangeHigh (<= for the entry's last part).
     std::optional<qint64> rangeLow;
     std::optional<qint64> rangeHigh;
+    // Of a plan shared by worker processes: who holds (or last held) the
+    // chunk, where its work folder is, and whether its lease ran out.
+    QString worker;
+    QString workerFolder;
+    bool leaseExpired = false;
+    QStringList formerFolders; // of workers whose lease on it ran out
+};
+
+// One destination table of a run as the ledger has it, for --status.
+struct TLedgerTableStatus {
+    QString destination;
+    int done = 0;
+    int running = 0;
+    int pending = 0;
+    int failed = 0;
+    qint64 rows = 0;
+    qint64 errors = 0;
+    QStringList workers;
+    double seconds = 0; // from its first start to its last commit or end
+    bool complete() const { return running == 0 && pending == 0 && failed == 0; }
 };
 
 // One run of the job as the ledger has it.
@@ -80,6 +101,33 @@ public:
     void forgetRun();
     const QString& runId() const { return m_runId; }
 
+    // A plan shared by worker processes: its rows, begun under a lock of the
+    // server, so that of two plans of one job at once one wins. False with
+    // why when the job has an unfinished run already. Raises.
+    bool beginPlan(const QString& runId, const QString& workFolder, const TRunPlan& plan, QString& why);
+    // The worker's name and its lease in seconds: each commit renews the
+    // lease, and fails when another worker took the chunk over.
+    void setWorker(const QString& worker, int leaseSeconds);
+    // Takes one pending chunk of the run, or one whose lease ran out, for this
+    // worker (its folder named in the row): a transaction that locks the row
+    // and skips those other workers are claiming. None when nothing is left
+    // to claim. The row as it stood before the claim. Raises.
+    std::optional<TLedgerRow> claimChunk(const QString& workFolder);
+    // This worker's chunk, stopped: its lease ends now, so that another
+    // worker claims it and goes on after its last key. Raises.
+    void releaseChunk(int entry, int part);
+    // Chunks of the run some worker holds now. Raises.
+    int chunksRunning();
+    // Whether the server skips locked rows (MariaDB 10.6, MySQL 8.0); an older
+    // one serialises the claims under a named lock instead.
+    bool skipsLockedRows();
+    // Overrides the version check: a server whose version text misleads, and tests of the older way.
+    void setSkipsLockedRows(bool skips) { m_skipsLocked = skips; }
+    // The run's chunks as they stand now. Raises.
+    std::vector<TLedgerRow> rowsOf(const QString& runId);
+    // Per destination table, in entry order. Raises.
+    std::vector<TLedgerTableStatus> status(const QString& runId);
+
     // Raises.
     void startChunk(const TLedgerRow& row);
     // The chunk's row after a commit; runs inside the destination's open
@@ -89,11 +137,18 @@ public:
     // A chunk that failed keeps the counts its last commit wrote: only its
     // state and end change. Raises.
     void failChunk(int entry, int part);
+    // What the plan's setup did to an entry's table, in each of its chunks' rows. Raises.
+    void noteTableReset(int entry, int reset);
 
 private:
     QString updateStatement(const QString& extra) const;
     void bindRow(DbParamList& params, const TLedgerRow& row) const;
     void updateRow(const TLedgerRow& row, const QString& extra);
+    // The statement's job, run, entry and part bound (and this worker, when it names one).
+    DbParamList chunkParams(const QString& sql, int entry, int part) const;
+    QString serverLockName(const QString& purpose) const;
+    bool takeServerLock(const QString& name, int seconds);
+    void releaseServerLock(const QString& name);
 
     TDBConnection& m_connection;
     QString m_database;
@@ -101,4 +156,7 @@ private:
     QString m_runId;
     // The update of every commit, prepared once (again after a reconnect).
     std::unique_ptr<DbQuery> m_commitUpdate;
+    QString m_worker;     // blank: not a worker of a shared plan
+    int m_leaseSeconds = 0;
+    std::optional<bool> m_skipsLocked;
 };

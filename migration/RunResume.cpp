@@ -22,6 +22,7 @@
 namespace {
 
 bool g_resumeRequested = false;
+TSharedStep g_sharedStep;
 
 // Whole numbers only: a key read by > and ORDER BY must be exact in 64 bits.
 bool isWholeNumberType(const TFieldMetadata& field)
@@ -74,6 +75,10 @@ QString singleNumericKey(IDBConnection& source, const QString& table, const QStr
 void setResumeRequested(bool resume) { g_resumeRequested = resume; }
 
 bool resumeRequested() { return g_resumeRequested; }
+
+void setSharedStep(const TSharedStep& step) { g_sharedStep = step; }
+
+const TSharedStep& sharedStep() { return g_sharedStep; }
 
 QString rerunOfCompletedText(const QString& runId, const QStringList& tables)
 {
@@ -154,6 +159,40 @@ bool TRunResume::start(const QString& database, const QString& jobGuid, const TR
         return !resume;
     }
     try {
+        const TSharedStep& step = sharedStep();
+        if (step.kind == TSharedStep::Plan) {
+            QString refused;
+            if (!ledger->beginPlan(newRunId(), workFolder, plan, refused)) {
+                lines << refused;
+                warning = true;
+                return false;
+            }
+            lines << execConvertText(QStringLiteral("plan written"), {ledger->runId(), int(plan.chunks.size())});
+            m_ledger = std::move(ledger);
+            return true;
+        }
+        if (step.kind != TSharedStep::None) {
+            std::optional<TLedgerRunRecord> run;
+            if (step.planId.isEmpty()) {
+                run = ledger->latestRun();
+            } else {
+                TLedgerRunRecord named;
+                named.runId = step.planId;
+                named.rows = ledger->rowsOf(step.planId);
+                if (!named.rows.empty())
+                    run = std::move(named);
+            }
+            if (!run) {
+                lines << execConvertText(QStringLiteral("plan none"), {step.planId});
+                warning = true;
+                return false;
+            }
+            lines << execConvertText(QStringLiteral("plan opened"), {run->runId, int(run->rows.size())});
+            ledger->continueRun(run->runId);
+            m_resumed = std::move(run);
+            m_ledger = std::move(ledger);
+            return true;
+        }
         std::optional<TLedgerRunRecord> last = ledger->latestRun();
         if (resume) {
             if (!last || last->finished()) {
@@ -193,10 +232,12 @@ bool TRunResume::start(const QString& database, const QString& jobGuid, const TR
     return true;
 }
 
-std::unique_ptr<TRunLedger> TRunResume::ledgerOn(TDBConnection& connection) const
+std::unique_ptr<TRunLedger> TRunResume::ledgerOn(TDBConnection& connection, const QString& worker) const
 {
     auto ledger = std::make_unique<TRunLedger>(connection, m_database, m_jobGuid);
     ledger->continueRun(m_ledger ? m_ledger->runId() : QString());
+    if (!worker.isEmpty())
+        ledger->setWorker(worker, sharedStep().leaseSeconds);
     return ledger;
 }
 
@@ -396,6 +437,67 @@ std::vector<TChunkStart> TRunResume::chunkStarts(const TRunPlan& plan)
         starts.push_back(start);
     }
     return starts;
+}
+
+TChunkStart TRunResume::claimedStart(const TLedgerRow& claimed, const TPlanChunk& chunk) const
+{
+    TChunkStart start;
+    start.row = claimed;
+    start.row.state = ledger::kRunning;
+    start.order.column = claimed.keyColumn.isEmpty() ? (chunk.ranged ? chunk.keyColumn : QString()) : claimed.keyColumn;
+    TImportTableOptions options;
+    options.keepTable = true;
+    options.deferIndexes = true; // --finish makes them, once every chunk of the table is in
+    const QString name = chunk.parts > 1
+        ? execConvertText(QStringLiteral("ledger chunk"), {chunk.source, chunk.part + 1, chunk.parts})
+        : chunk.source;
+    if (claimed.rowsCommitted == 0 && !claimed.lastKey) {
+        // Nothing of it committed: a fresh copy of its range.
+        start.row.errorsRecorded = 0;
+    } else if (claimed.lastKey) {
+        // Every row up to the key is in the table or recorded: go on after it.
+        start.order.after = true;
+        start.order.lastKey = *claimed.lastKey;
+        start.note = execConvertText(QStringLiteral("ledger continue"),
+                                     {name, start.order.column, QString::number(start.order.lastKey),
+                                      claimed.rowsCommitted});
+    } else if (chunk.parts == 1 && claimed.tableReset != kTableKept && !chunk.ranged) {
+        // The plan made or emptied the table and the chunk is all of it:
+        // emptied again, it holds none of the chunk's rows.
+        options.keepTable = false;
+        options.clearDestTable = true;
+        start.row.rowsCommitted = 0;
+        start.row.errorsRecorded = 0;
+        start.note = execConvertText(QStringLiteral("ledger again"),
+                                     {chunk.source, chunk.custom ? QStringLiteral("a custom statement")
+                                                                 : QStringLiteral("its key position is not known")});
+    } else {
+        start.action = TEntryStart::Leave;
+        start.note = execConvertText(
+            QStringLiteral("ledger left"),
+            {name, QStringLiteral("not read in the order of a single numeric key, and its table holds other rows")});
+    }
+    start.options = options;
+    return start;
+}
+
+QStringList TRunResume::chunksNotDone(const TRunPlan& plan) const
+{
+    QStringList missing;
+    if (!m_resumed)
+        return missing;
+    for (const TPlanChunk& chunk : plan.chunks) {
+        const TLedgerRow* row = m_resumed->find(chunk.entry, chunk.part);
+        if (row && row->state == ledger::kDone)
+            continue;
+        const QString name = chunk.parts > 1
+            ? execConvertText(QStringLiteral("ledger chunk"), {chunk.source, chunk.part + 1, chunk.parts})
+            : chunk.source;
+        missing << QStringLiteral("%1: %2%3").arg(name, row ? row->state : QStringLiteral("missing"),
+                                                  row && !row->worker.isEmpty() ? QStringLiteral(" (worker %1)").arg(row->worker)
+                                                                                : QString());
+    }
+    return missing;
 }
 
 std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const TRunPlan& plan) const

@@ -28,6 +28,19 @@ class TStringList;
 void setResumeRequested(bool resume);
 bool resumeRequested();
 
+// A step of a plan that several worker processes share through the ledger:
+// --plan sets the tables up and writes the plan, --work claims and copies
+// its chunks, --finish makes the indexes once every chunk is done.
+struct TSharedStep {
+    enum TKind { None, Plan, Work, Finish };
+    TKind kind = None;
+    QString planId;       // blank: the job's latest plan
+    QString worker;       // this process's name in the ledger; each thread adds its number
+    int leaseSeconds = 300;
+};
+void setSharedStep(const TSharedStep& step);
+const TSharedStep& sharedStep();
+
 // What one entry of the job does in this run.
 struct TEntryStart {
     enum TAction { Copy, Skip, Leave };
@@ -115,7 +128,15 @@ public:
     // The resumed run was copied by several workers: its errors interleave.
     bool resumedOnWorkers() const { return m_resumed && m_resumed->ofWorkers(); }
     // The ledger of this run on another destination connection (a worker's, not owned).
-    std::unique_ptr<TRunLedger> ledgerOn(TDBConnection& connection) const;
+    // A worker of a shared plan names itself (worker) and holds its chunks on a lease.
+    std::unique_ptr<TRunLedger> ledgerOn(TDBConnection& connection, const QString& worker = QString()) const;
+    // What a chunk claimed by a worker of a shared plan does: the plan set
+    // its table up, so no chunk drops, empties or creates it; claimed: its
+    // row before the claim, from the worker whose lease ran out when it had one.
+    TChunkStart claimedStart(const TLedgerRow& claimed, const TPlanChunk& chunk) const;
+    // The chunks of the shared plan not done, one line each; empty when all are.
+    QStringList chunksNotDone(const TRunPlan& plan) const;
+    const TLedgerRunRecord* resumedRun() const { return m_resumed ? &*m_resumed : nullptr; }
 
     // Decides the entry's start (source: the table, fields: the columns read).
     TEntryStart entryStart(int entry, const QString& source, const QStringList& fields, bool custom);

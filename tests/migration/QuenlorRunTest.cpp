@@ -948,6 +948,16 @@ TEST_F(QuenlorRun, RefusesWhatItCannotRun)
         {{closedPort, en}, 2, QStringLiteral("Connect MySQL database fail!")},
         // Never waits for a login dialog.
         {{prompt, en}, 2, QStringLiteral("asks for a login")},
+        // The steps of a shared plan: one at a time, a plan id only with a step that reads one.
+        {{garbage, QStringLiteral("--plan"), QStringLiteral("2026121320011846851a4")}, 2,
+         QStringLiteral("--plan ID goes with --work, --finish or --status")},
+        {{garbage, QStringLiteral("--work"), QStringLiteral("--status")}, 2,
+         QStringLiteral("--plan, --work, --finish and --status exclude each other")},
+        {{garbage, QStringLiteral("--work"), QStringLiteral("--resume")}, 2, QStringLiteral("go with no --resume")},
+        {{garbage, QStringLiteral("--work"), QStringLiteral("--then-verify")}, 2,
+         QStringLiteral("--then-verify goes with --finish")},
+        {{garbage, QStringLiteral("--work"), QStringLiteral("--lease"), QStringLiteral("0")}, 2,
+         QStringLiteral("--lease takes seconds")},
     };
     for (const TCase& c : cases) {
         const TRun run = quenlorRun(c.arguments);

@@ -1,0 +1,226 @@
+// The run ledger as several workers share it, each on a session of its own:
+// a chunk is claimed by one worker only, a lapsed lease passes the chunk to
+// another and fences the first out of its commits, and of two plans of one
+// job written at once one wins.
+
+#include "RunTestSupport.h"
+
+#include "dbaccess/DBConnection.h"
+#include "migration/RunLedger.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+class WorkLedgerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_MYSQL();
+        startEngine();
+        guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+        database = QStringLiteral("qs_work_ledger_") + QString::number(QCoreApplication::applicationPid());
+    }
+    void TearDown() override
+    {
+        if (!database.isEmpty() && !mysqlMissing())
+            mysqlExec({QStringLiteral("drop database if exists ") + database});
+    }
+
+    // Two tables: T1 split into `parts` ranges, T2 whole.
+    static TRunPlan plan(int parts)
+    {
+        TRunPlan plan;
+        for (int part = 0; part < parts; ++part) {
+            TPlanChunk chunk;
+            chunk.entry = 0;
+            chunk.part = part;
+            chunk.parts = parts;
+            chunk.source = QStringLiteral("T1");
+            chunk.destination = QStringLiteral("t1");
+            chunk.keyColumn = QStringLiteral("ID");
+            chunk.ranged = true;
+            chunk.low = part * 100;
+            chunk.high = part * 100 + 100;
+            chunk.lastPart = part == parts - 1;
+            plan.chunks.push_back(chunk);
+        }
+        TPlanChunk whole;
+        whole.entry = 1;
+        whole.source = QStringLiteral("T2");
+        whole.destination = QStringLiteral("t2");
+        plan.chunks.push_back(whole);
+        return plan;
+    }
+
+    std::unique_ptr<TRunLedger> ledgerOn(TDBConnection& connection, const QString& worker = QString(), int lease = 60)
+    {
+        auto ledger = std::make_unique<TRunLedger>(connection, database, guid);
+        QString why;
+        EXPECT_TRUE(ledger->open(why)) << why.toStdString();
+        if (!worker.isEmpty())
+            ledger->setWorker(worker, lease);
+        return ledger;
+    }
+
+    QString guid;
+    QString database;
+};
+
+// Three workers claim at once until nothing is left: each chunk goes to
+// exactly one of them, and the ledger names who holds it; with rows skipped
+// when locked, and under the named lock an older server needs.
+TEST_F(WorkLedgerTest, EveryChunkIsClaimedByOneWorkerOnly)
+{
+    for (const bool skipLocked : {true, false}) {
+        SCOPED_TRACE(skipLocked);
+        const QString run = skipLocked ? QStringLiteral("20260101-000000") : QStringLiteral("20260101-000009");
+        std::unique_ptr<TDBConnection> planner = openMySql();
+        std::unique_ptr<TRunLedger> ledger = ledgerOn(*planner);
+        mysqlExec({QStringLiteral("update %1.run_ledger set state = 'done'").arg(database)});
+        QString why;
+        ASSERT_TRUE(ledger->beginPlan(run, QStringLiteral("/plan/"), plan(7), why)) << why.toStdString();
+
+        std::mutex lock;
+        std::map<std::pair<int, int>, QStringList> claims;
+        std::vector<std::thread> workers;
+        for (int i = 1; i <= 3; ++i)
+            workers.emplace_back([&, i] {
+                const QString name = QStringLiteral("w%1").arg(i);
+                std::unique_ptr<TDBConnection> connection = openMySql();
+                std::unique_ptr<TRunLedger> own = ledgerOn(*connection, name);
+                own->continueRun(run);
+                own->setSkipsLockedRows(skipLocked);
+                while (std::optional<TLedgerRow> row = own->claimChunk(QStringLiteral("/work/") + name)) {
+                    const std::lock_guard<std::mutex> guard(lock);
+                    claims[{row->entry, row->part}] << name;
+                    EXPECT_EQ(row->state, ledger::kPending);
+                }
+            });
+        for (std::thread& worker : workers)
+            worker.join();
+
+        ASSERT_EQ(claims.size(), 8u);
+        for (const auto& [chunk, names] : claims)
+            EXPECT_EQ(names.size(), 1) << chunk.first << '/' << chunk.second << ": " << names.join(u',').toStdString();
+        for (const TLedgerRow& row : ledger->rowsOf(run)) {
+            EXPECT_EQ(row.state, ledger::kRunning);
+            EXPECT_EQ(claims[std::make_pair(row.entry, row.part)].value(0), row.worker);
+            EXPECT_EQ(row.workerFolder, QStringLiteral("/work/") + row.worker);
+            EXPECT_FALSE(row.leaseExpired);
+        }
+    }
+}
+
+// A worker that stops committing loses its chunk when its lease runs out:
+// another claims it with the row as the first left it, the first one's next
+// commit fails, and each commit of the new holder renews its lease.
+TEST_F(WorkLedgerTest, ALapsedLeasePassesTheChunkOnAndFencesItsFormerHolder)
+{
+    std::unique_ptr<TDBConnection> first = openMySql();
+    std::unique_ptr<TDBConnection> second = openMySql();
+    std::unique_ptr<TRunLedger> a = ledgerOn(*first, QStringLiteral("a"), 1);
+    std::unique_ptr<TRunLedger> b = ledgerOn(*second, QStringLiteral("b"), 1);
+    QString why;
+    ASSERT_TRUE(a->beginPlan(QStringLiteral("20260101-000001"), QStringLiteral("/plan/"), plan(1), why));
+    b->continueRun(QStringLiteral("20260101-000001"));
+
+    std::optional<TLedgerRow> taken = a->claimChunk(QStringLiteral("/a/"));
+    ASSERT_TRUE(taken);
+    TLedgerRow row = *taken;
+    row.state = ledger::kRunning;
+    row.rowsCommitted = 40;
+    row.lastKey = 39;
+    first->execSQL(QStringLiteral("start transaction"));
+    a->recordCommit(row);
+    first->execSQL(QStringLiteral("commit"));
+
+    // T2 is free; T1 is a's while its lease runs.
+    std::optional<TLedgerRow> other = b->claimChunk(QStringLiteral("/b/"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->entry, 1);
+    EXPECT_FALSE(b->claimChunk(QStringLiteral("/b/")));
+    // A worker that stops hands its chunk on at once, within its lease.
+    EXPECT_FALSE(a->claimChunk(QStringLiteral("/a/")));
+    b->releaseChunk(1, 0);
+    const std::optional<TLedgerRow> handedOn = a->claimChunk(QStringLiteral("/a/"));
+    ASSERT_TRUE(handedOn);
+    EXPECT_EQ(handedOn->entry, 1);
+    EXPECT_EQ(handedOn->worker, QStringLiteral("b"));
+
+    QThread::msleep(1300);
+    std::optional<TLedgerRow> takenOver = b->claimChunk(QStringLiteral("/b/"));
+    ASSERT_TRUE(takenOver);
+    EXPECT_EQ(takenOver->entry, 0);
+    EXPECT_EQ(takenOver->worker, QStringLiteral("a")); // as a left it: resumed after its key
+    EXPECT_EQ(takenOver->workerFolder, QStringLiteral("/a/"));
+    EXPECT_TRUE(takenOver->leaseExpired);
+    EXPECT_EQ(takenOver->rowsCommitted, 40);
+    EXPECT_EQ(takenOver->lastKey.value_or(-1), 39);
+
+    row.rowsCommitted = 60;
+    row.lastKey = 59;
+    first->execSQL(QStringLiteral("start transaction"));
+    EXPECT_THROW(a->recordCommit(row), std::exception);
+    first->execSQL(QStringLiteral("rollback"));
+
+    QThread::msleep(800);
+    row.rowsCommitted = 50;
+    row.lastKey = 49;
+    second->execSQL(QStringLiteral("start transaction"));
+    b->recordCommit(row);
+    second->execSQL(QStringLiteral("commit"));
+    QThread::msleep(500); // past the lease of the claim, within that of the commit
+    for (const TLedgerRow& now : b->rowsOf(QStringLiteral("20260101-000001")))
+        if (now.entry == 0) {
+            EXPECT_EQ(now.worker, QStringLiteral("b"));
+            EXPECT_EQ(now.rowsCommitted, 50);
+            EXPECT_FALSE(now.leaseExpired);
+        }
+    const std::vector<TLedgerTableStatus> tables = b->status(QStringLiteral("20260101-000001"));
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].destination, QStringLiteral("t1"));
+    EXPECT_EQ(tables[0].running, 1);
+    EXPECT_EQ(tables[0].rows, 50);
+    EXPECT_EQ(tables[0].workers, QStringList{QStringLiteral("b")});
+    EXPECT_EQ(tables[1].workers, QStringList{QStringLiteral("a")});
+    EXPECT_FALSE(tables[0].complete());
+}
+
+// Two plans of one job written at once: one wins, the other is told a plan
+// exists; once the plan is done a new one may be written.
+TEST_F(WorkLedgerTest, OfTwoPlansOfOneJobWrittenAtOnceOneWins)
+{
+    QString whys[2];
+    bool won[2] = {false, false};
+    std::thread planners[2];
+    for (int i = 0; i < 2; ++i)
+        planners[i] = std::thread([&, i] {
+            std::unique_ptr<TDBConnection> connection = openMySql();
+            std::unique_ptr<TRunLedger> own = ledgerOn(*connection);
+            won[i] = own->beginPlan(QStringLiteral("2026010%1-000000").arg(i + 2), QStringLiteral("/plan/"), plan(30),
+                                    whys[i]);
+        });
+    for (std::thread& planner : planners)
+        planner.join();
+    ASSERT_NE(won[0], won[1]) << whys[0].toStdString() << " / " << whys[1].toStdString();
+    EXPECT_TRUE(whys[won[0] ? 1 : 0].contains(QStringLiteral("A plan exists"))) << whys[won[0] ? 1 : 0].toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(distinct run_id) from %1.run_ledger").arg(database)).value(0),
+              QStringLiteral("1"));
+
+    mysqlExec({QStringLiteral("update %1.run_ledger set state = 'done'").arg(database)});
+    std::unique_ptr<TDBConnection> connection = openMySql();
+    QString why;
+    EXPECT_TRUE(ledgerOn(*connection)->beginPlan(QStringLiteral("20260109-000000"), QStringLiteral("/plan/"), plan(2), why))
+        << why.toStdString();
+}
+
+} // namespace
