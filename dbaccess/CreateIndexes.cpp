@@ -32,6 +32,23 @@ void markDuplicates(TIndexMetadataList& indexes)
     }
 }
 
+// An index of the same columns and kind that the table has already: one
+// that an interrupted run made before its resumed run comes to the table.
+bool madeAlready(const IIndexMetadata& index, const std::vector<TIndexColumns>& present)
+{
+    for (const TIndexColumns& there : present) {
+        if (there.name.compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) == 0 || there.unique != index.isUnique
+            || there.columns.size() != index.fieldCount())
+            continue;
+        bool same = true;
+        for (int i = 0; i < index.fieldCount() && same; ++i)
+            same = there.columns.at(i).compare(index.fieldAt(i)->destName, Qt::CaseInsensitive) == 0;
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 void createOneIndex(TDBConnection& connection, const QString& table, const IIndexMetadata& index,
                     TErrInfoList* errors)
 {
@@ -73,12 +90,24 @@ void createIndexes(TDBConnection& connection, const QString& table, const QStrin
     }
     connection.createdIndexNames() = names ? *names : TStringList();
     markDuplicates(indexes);
+    std::vector<TIndexColumns> present;
+    try {
+        present = connection.getIndexColumns(fullName);
+    } catch (const std::exception&) {
+        // Without the list an index may be made twice under another name, as before.
+    }
 
     bool announced = false;
     for (int i = 0; i < indexes.count(); ++i) {
         const IIndexMetadata& index = *indexes.indexAt(i);
         if (index.isPrimary)
             continue; // made with the table
+        if (index.allFieldsMapped() && madeAlready(index, present)) {
+            const QString message = formatStringResource(5014, {index.name, table});
+            appLog().logHint(message);
+            connection.context().progress().addLine(message);
+            continue;
+        }
         if (index.allFieldsMapped()) {
             if (!announced)
                 showStepAndLog(connection, formatStringResource(5004, {table}));

@@ -484,6 +484,28 @@ std::unique_ptr<TStringList> TDBConnection::getIndexNames(const QString& table)
     return names;
 }
 
+std::vector<TIndexColumns> TDBConnection::getIndexColumns(const QString& table)
+{
+    if (dialect().ownerSchemas)
+        throw std::runtime_error("index columns are listed per owner here");
+    const TQualifiedTableName name = resolveTable(table);
+    DbMetaData meta(m_connection.get());
+    meta.setKind(QStringLiteral("Indexes"));
+    applySchemaRestriction(meta, name.owner);
+    meta.setRestriction(QStringLiteral("TABLE_NAME"), metadataTableName(name.table));
+    meta.open();
+    std::vector<TIndexColumns> indexes;
+    for (; !meta.eof(); meta.next()) {
+        const QString index = meta.fieldByName(QStringLiteral("INDEX_NAME")).asString();
+        // Rows come by index, in column order.
+        if (indexes.empty() || indexes.back().name != index) {
+            indexes.push_back({index, meta.fieldByName(QStringLiteral("NON_UNIQUE")).asString().trimmed() == u'0', {}});
+        }
+        indexes.back().columns << meta.fieldByName(QStringLiteral("COLUMN_NAME")).asString();
+    }
+    return indexes;
+}
+
 bool TDBConnection::tableExists(const QString& table)
 {
     return getFieldList(table)->getCount() > 0;

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DbConnection;
 class DbMetaData;
@@ -25,6 +26,13 @@ class TErrInfoList;
 class TFieldMetadataList;
 class TIndexMetadataList;
 class TTableMetadata;
+
+// An index a destination table has: its name, whether unique, its columns in order.
+struct TIndexColumns {
+    QString name;
+    bool unique = false;
+    QStringList columns;
+};
 
 // Asks the user for name and password (both in and out); true when confirmed.
 // Filled by the window layer; without it a connection that wants a login
@@ -111,6 +119,9 @@ public:
     DbSchemaInfo readSchemaObjects(const QString& table, TFieldMetadataList& fields);
     std::unique_ptr<TTableMetadata> getTableMetadata(const QString& table);
     std::unique_ptr<TStringList> getIndexNames(const QString& table);
+    // The table's indexes with their columns, where the catalogue lists them
+    // per table (raises where it does not).
+    std::vector<TIndexColumns> getIndexColumns(const QString& table);
     QString metadataTableName(const QString& table) const;
     // Oracle: the owner an "OWNER.TABLE" entry names, else the "Schema" setting,
     // else none (the login's own schema); other kinds take the name unchanged.

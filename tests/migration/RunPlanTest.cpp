@@ -134,6 +134,8 @@ protected:
         clearStopForTests();
         setModalSeam(nullptr);
         setDataFolderSetting(QString());
+        if (IsSkipped())
+            return; // no servers: nothing was made
         mysqlExec({QStringLiteral("drop table if exists pln_keyed"), QStringLiteral("drop table if exists pln_flat"),
                    QStringLiteral("drop table if exists pln_sql")});
     }
