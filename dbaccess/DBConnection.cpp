@@ -33,6 +33,9 @@
 
 #include <QFileInfo>
 
+#include <map>
+#include <memory>
+
 namespace {
 
 // A failure an operation answers with none or false instead of raising: the
@@ -489,20 +492,26 @@ std::vector<TIndexColumns> TDBConnection::getIndexColumns(const QString& table)
     if (dialect().ownerSchemas)
         throw std::runtime_error("index columns are listed per owner here");
     const TQualifiedTableName name = resolveTable(table);
-    DbMetaData meta(m_connection.get());
-    meta.setKind(QStringLiteral("Indexes"));
-    applySchemaRestriction(meta, name.owner);
-    meta.setRestriction(QStringLiteral("TABLE_NAME"), metadataTableName(name.table));
-    meta.open();
+    const auto open = [&](const QString& kind) {
+        auto meta = std::make_unique<DbMetaData>(m_connection.get());
+        meta->setKind(kind);
+        applySchemaRestriction(*meta, name.owner);
+        meta->setRestriction(QStringLiteral("TABLE_NAME"), metadataTableName(name.table));
+        meta->open();
+        return meta;
+    };
     std::vector<TIndexColumns> indexes;
-    for (; !meta.eof(); meta.next()) {
-        const QString index = meta.fieldByName(QStringLiteral("INDEX_NAME")).asString();
-        // Rows come by index, in column order.
-        if (indexes.empty() || indexes.back().name != index) {
-            indexes.push_back({index, meta.fieldByName(QStringLiteral("NON_UNIQUE")).asString().trimmed() == u'0', {}});
-        }
-        indexes.back().columns << meta.fieldByName(QStringLiteral("COLUMN_NAME")).asString();
-    }
+    for (const std::unique_ptr<DbMetaData> meta = open(QStringLiteral("Indexes")); !meta->eof(); meta->next())
+        indexes.push_back({meta->fieldByName(QStringLiteral("INDEX_NAME")).asString(),
+                           meta->fieldByName(QStringLiteral("UNIQUE")).asInteger() != 0, {}});
+    std::map<QString, std::map<int, QString>> columns; // by index, in key order
+    for (const std::unique_ptr<DbMetaData> meta = open(QStringLiteral("IndexColumns")); !meta->eof(); meta->next())
+        columns[meta->fieldByName(QStringLiteral("INDEX_NAME")).asString()]
+               [meta->fieldByName(QStringLiteral("COLUMN_POSITION")).asInteger()] =
+            meta->fieldByName(QStringLiteral("COLUMN_NAME")).asString();
+    for (TIndexColumns& index : indexes)
+        for (const auto& [position, column] : columns[index.name])
+            index.columns << column;
     return indexes;
 }
 

@@ -308,7 +308,6 @@ private:
                 : charset == QLatin1String("latin1") || charset == QLatin1String("ascii") ? 1
                                                                                           : 4;
         }
-        m_caseBlind = m_out.collation.endsWith(QLatin1String("_ci"));
         if (!q->eof()) {
             m_namesCaseBlind = q->field(2).asString().trimmed() != QLatin1String("0");
             m_mariaDb = q->field(3).asString().contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
@@ -804,8 +803,17 @@ private:
     void checkKeyCollisions(TAssessTable& table, const TDatasetFieldDefList& defs, const TIndexMetadataList* indexes,
                             const QString& tableForm, bool willCreate)
     {
-        if (!m_caseBlind || !indexes)
+        if (!indexes)
             return;
+        // A table the run creates gets the key collation on its key text
+        // columns; an existing table compares as the database does.
+        const QString keyCollation = m_job.schemaOptions().keyCollation;
+        const QString collation = willCreate && m_rules && !keyCollation.isEmpty() ? keyCollation : m_out.collation;
+        const bool caseBlind = collation.endsWith(QLatin1String("_ci"));
+        const bool padBlind = !collation.contains(QLatin1String("nopad"), Qt::CaseInsensitive);
+        if (!caseBlind && !padBlind)
+            return;
+        const QString fold = caseBlind ? QStringLiteral("upper(rtrim(%1))") : QStringLiteral("rtrim(%1)");
         for (int x = 0; x < indexes->count(); ++x) {
             const IIndexMetadata* index = indexes->indexAt(x);
             if (index->skipped || !(index->isPrimary || index->isUnique))
@@ -820,7 +828,7 @@ private:
                 const TDatasetFieldDef* def = defs.findDef(source);
                 const bool isText = def && isSourceText(def->dataType);
                 text = text || isText;
-                folded << (isText ? QStringLiteral("upper(rtrim(%1))").arg(col) : col);
+                folded << (isText ? fold.arg(col) : col);
                 notNull << col + QStringLiteral(" is not null");
                 if (isText && shown.isEmpty())
                     shown = col;
@@ -844,11 +852,11 @@ private:
             // arrive, and the index cannot be made.
             if (index->isPrimary || !willCreate) {
                 f = {TAssessFinding::Refused, QStringLiteral("keyCollation"),
-                     assessText(QStringLiteral("keyCollation"), {index->name, m_out.collation, rowsText(sets)}),
+                     assessText(QStringLiteral("keyCollation"), {index->name, collation, rowsText(sets)}),
                      rows - sets, {}};
             } else {
                 f = {TAssessFinding::Refused, QStringLiteral("indexCollation"),
-                     assessText(QStringLiteral("indexCollation"), {index->name, m_out.collation, rowsText(sets)}),
+                     assessText(QStringLiteral("indexCollation"), {index->name, collation, rowsText(sets)}),
                      rows, {}};
             }
             std::unique_ptr<DbQuery> e = m_source->openSQL(
@@ -919,7 +927,6 @@ private:
         }
     }
     int m_charBytes = 4;
-    bool m_caseBlind = true;
     bool m_namesCaseBlind = true; // lower_case_table_names is not 0
     bool m_mariaDb = false;       // makes a too long unique key as a hash index
 };

@@ -54,6 +54,8 @@ protected:
                                   "as_num, as_date")});
         TJobOptions options = oneWorker();
         options.dropDestTable = false;
+        // Keys compare as the database does (case-blind), not in the binary key collation.
+        options.extraInit += QStringLiteral("KeyCollation=\n");
         return writeJob(jobText(QStringLiteral("[Config/Tables]\nAS_WIDE=as_wide\nAS_LONGKEY=as_longkey\n"
                                                "AS_NAME=%1\nAS_CASE_A=as_case_pair\nAS_CASE_B=AS_CASE_PAIR\n"
                                                "AS_KEYS=as_keys\nAS_NUM=as_num\nAS_DATE=as_date\n")

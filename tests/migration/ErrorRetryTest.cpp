@@ -3,6 +3,7 @@
 
 #include "ProgramTest.h"
 
+#include <QLockFile>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -105,6 +106,7 @@ TEST_F(ErrorRetry, TheDemosRefusedPaymentsArriveOnceTheCheckIsGone)
 {
     REQUIRE_MYSQL();
     REQUIRE_ORACLE();
+    const std::unique_ptr<QLockFile> demoTables = lockDemoTables();
     job = writeJob(demoJobText(), QStringLiteral("demo"));
     const TTool ran = runTool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang"), QStringLiteral("EN")});
     ASSERT_EQ(ran.exitCode, 1) << ran.out.toStdString();

@@ -353,6 +353,40 @@ TEST_F(ResumeTest, AnInterruptedRunsLedgerEqualsTheDestination)
     }
 }
 
+// A run stopped in a table it created makes that table's indexes on the rows
+// it kept; the resumed run, copying the table again, must not make them twice.
+TEST_F(ResumeTest, AResumedTableGetsItsIndexesOnce)
+{
+    const int looseRows = 150000;
+    const QString config = twoTableJob(10, looseRows);
+    oracleExec({QStringLiteral("create index \"RES_LOOSE_ID\" on \"RES_LOOSE\" (\"ID\")")});
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--lang=EN")});
+    ASSERT_TRUE(process.waitForStarted());
+    const QString looseCount = QStringLiteral("select count(*) from information_schema.tables where "
+                                              "table_schema = database() and table_name = 'res_loose'");
+    for (int i = 0; i < 3000; ++i) {
+        if (mysqlRows(looseCount).value(0).toInt() > 0
+            && mysqlRows(QStringLiteral("select count(*) from res_loose")).value(0).toInt() > 600)
+            break;
+        QThread::msleep(5);
+    }
+    ::kill(pid_t(process.processId()), SIGINT);
+    const TRun stopped = finish(process);
+    ASSERT_LT(mysqlRows(QStringLiteral("select count(*) from res_loose")).value(0).toInt(), looseRows - looseRows / 7)
+        << "the run ended before the signal: " << stopped.all().toStdString();
+
+    const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_loose")),
+              QStringList{QString::number(looseRows - looseRows / 7)})
+        << resumed.all().toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(distinct index_name) from information_schema.statistics where "
+                                       "table_schema = database() and table_name = 'res_loose'")),
+              QStringList{QStringLiteral("1")})
+        << resumed.all().toStdString();
+}
+
 void ResumeTest::interruptAndResume(const QString& plan)
 {
     const int keyedRows = 120000; // not a multiple of 7: its last row arrives

@@ -5,6 +5,7 @@
 #include "migration/EditionRegistration.h"
 #include "shell/Startup.h"
 
+#include <QLockFile>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -103,12 +104,21 @@ QStringList scriptStatements(const QString& file)
     return statements;
 }
 
+std::unique_ptr<QLockFile> lockDemoTables()
+{
+    auto lock = std::make_unique<QLockFile>(QDir::temp().filePath(QStringLiteral("quenlor-demo-tables.lock")));
+    lock->lock();
+    return lock;
+}
+
 QString demoJobText()
 {
     const QString data = QStringLiteral(QUENLOR_SOURCE_DIR "/scripts/demo-data/");
     oracleExec(scriptStatements(data + QStringLiteral("10-demo-schema.sql")));
     oracleExec(scriptStatements(data + QStringLiteral("20-demo-rows.sql")));
-    mysqlExec(QStringList{QStringLiteral("drop table if exists demo_departments, demo_employees, demo_orders, "
+    // An earlier run made the demo's foreign keys: the tables go in any order.
+    mysqlExec(QStringList{QStringLiteral("set foreign_key_checks = 0"),
+                          QStringLiteral("drop table if exists demo_departments, demo_employees, demo_orders, "
                                          "demo_customers, demo_payments, demo_dept_summary")}
               + scriptStatements(data + QStringLiteral("destination.sql")));
     QFile tables(data + QStringLiteral("tables.txt"));

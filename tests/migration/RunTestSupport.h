@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
+class QLockFile;
 class TDBConnection;
 
 inline void PrintTo(const QStringList& lines, std::ostream* os) { *os << lines.join(u'\n').toStdString(); }
@@ -52,6 +55,9 @@ QStringList fileLines(const QString& path);
 QStringList scriptStatements(const QString& file);
 // Loads the demo's tables into both servers as the demo does; the text of its job.
 QString demoJobText();
+// Held while a test copies into the demo's destination tables: tests that do
+// run beside each other, and one's drops would break the other's keys.
+std::unique_ptr<QLockFile> lockDemoTables();
 
 // Writes UTF-8 text into folder/name; the file's path.
 QString writeTextFile(const QString& folder, const QString& name, const QString& text);

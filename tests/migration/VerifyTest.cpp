@@ -4,6 +4,7 @@
 
 #include "ProgramTest.h"
 
+#include <QLockFile>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -52,6 +53,7 @@ TEST_F(QuenlorVerify, DemoJobIsProvedExceptTheFiveRecordedRefusals)
 {
     REQUIRE_MYSQL();
     REQUIRE_ORACLE();
+    const std::unique_ptr<QLockFile> demoTables = lockDemoTables();
     const QString config = writeJob(demoJobText());
 
     // The run refuses five payments (exit 1); the verification proves the rest: the worse status.
