@@ -350,7 +350,8 @@ create view sys.all_sequences as
     from pg_class c
     join sys.ora_schemas s on s.oid = c.relnamespace
     join pg_sequence q on q.seqrelid = c.oid
-   where c.relkind = 'S' and has_sequence_privilege(c.oid, 'SELECT');
+   -- The privilege test errs on anything but a sequence: a CASE keeps the planner from asking it first.
+   where case when c.relkind = 'S' then has_sequence_privilege(c.oid, 'SELECT') else false end;
 
 create view sys.ora_views as
   select c.oid, s.owner, c.relname::text as view_name
