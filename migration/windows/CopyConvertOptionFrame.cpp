@@ -75,7 +75,7 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
     m_timeSuffix = checkBox("CheckBox_TimeSuffix", dest, dest->layout());
     QGroupBox* source = group("GroupBox_SourceTable", this);
     m_clearSource = checkBox("CheckBox_ClearSourceTable", source, source->layout());
-    // What a created table takes over besides columns and keys, two to a row.
+    // What a created table takes over besides columns and keys, one to a row.
     auto* objects = new QGroupBox(this);
     objects->setObjectName(QStringLiteral("GroupBox_SchemaObjects"));
     auto* objectGrid = new QGridLayout(objects);
@@ -85,7 +85,7 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
     for (int i = 0; i < 4; ++i) {
         *objectBoxes[i] = new QCheckBox(objects);
         (*objectBoxes[i])->setObjectName(QString::fromLatin1(objectNames[i]));
-        objectGrid->addWidget(*objectBoxes[i], i / 2, i % 2);
+        objectGrid->addWidget(*objectBoxes[i], i, 0);
     }
     // How the job's rows are copied: its own values over the global options.
     auto* workBox = new QGroupBox(this);
@@ -99,6 +99,9 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
         spin->setRange(0, high);
         spin->setSingleStep(step);
         text->setBuddy(spin);
+        // The label wraps rather than the value being cut: "As in the options" is read whole.
+        text->setWordWrap(true);
+        spin->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         work->addWidget(text, row, 0);
         work->addWidget(spin, row, 1);
         return spin;
@@ -111,7 +114,7 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
     auto* keys = new QGridLayout(keysBox);
     m_foreignKeys = new QCheckBox(keysBox);
     m_foreignKeys->setObjectName(QStringLiteral("CheckBox_ForeignKeys"));
-    keys->addWidget(m_foreignKeys, 0, 0, 1, 4);
+    keys->addWidget(m_foreignKeys, 0, 0, 1, 2);
     auto* profileLabel = new QLabel(keysBox);
     profileLabel->setObjectName(QStringLiteral("Label_ProfileNumbers"));
     m_profileNumbers = new QComboBox(keysBox);
@@ -124,20 +127,25 @@ TCopyConvertOption_Frame::TCopyConvertOption_Frame(QWidget* parent) : QWidget(pa
     m_keyCollation = new QLineEdit(keysBox);
     m_keyCollation->setObjectName(QStringLiteral("Edit_KeyCollation"));
     collationLabel->setBuddy(m_keyCollation);
-    keys->addWidget(collationLabel, 1, 2);
-    keys->addWidget(m_keyCollation, 1, 3);
-    // Names and source, and what tables take over beside the keys, side by side:
-    // the page's height is the wizard's.
-    auto* namesAndSource = new QHBoxLayout;
-    namesAndSource->addWidget(copy, 1);
-    namesAndSource->addWidget(source, 1);
-    layout->addLayout(namesAndSource);
-    layout->addWidget(dest);
-    auto* objectsAndKeys = new QHBoxLayout;
-    objectsAndKeys->addWidget(objects, 1);
-    objectsAndKeys->addWidget(keysBox, 1);
-    layout->addLayout(objectsAndKeys);
-    layout->addWidget(workBox);
+    keys->addWidget(collationLabel, 2, 0);
+    keys->addWidget(m_keyCollation, 2, 1);
+    // Two columns: how tables are named, emptied and copied on the left, what
+    // the source side and the created tables get on the right; the page's
+    // height is the wizard's.
+    auto* left = new QVBoxLayout;
+    left->addWidget(copy);
+    left->addWidget(dest);
+    left->addWidget(workBox);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(source);
+    right->addWidget(objects);
+    right->addWidget(keysBox);
+    right->addStretch(1);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    layout->addLayout(columns);
 
     auto* run = new QHBoxLayout;
     auto* runLabel = new QLabel(this);
