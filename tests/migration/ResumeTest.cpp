@@ -334,10 +334,11 @@ TEST_F(ResumeTest, AKilledParallelSplitRunResumedEqualsACleanRun)
             EXPECT_EQ(committed.value(QStringLiteral("RES_LOOSE")), looseClean.size());
         }
         // The resumes went on where the ranges stopped, on two workers, not from the start.
+        // Whether a kill lands inside the keyless table depends on the workers' pace, so
+        // its copy-again line is not asked for; its rows are checked after every resume.
         if (split)
             for (const QString& line : {QStringLiteral("on 2 workers"), QStringLiteral("continues after ID = "),
-                                        QStringLiteral("was copied by the resumed run: skipped"),
-                                        QStringLiteral("Entry \"RES_LOOSE\" cannot continue where it stopped")})
+                                        QStringLiteral("was copied by the resumed run: skipped")})
                 EXPECT_TRUE(resumedLogs.contains(line)) << line.toStdString() << "\n" << resumedLogs.toStdString();
     }
 }
