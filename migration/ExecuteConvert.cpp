@@ -154,8 +154,9 @@ void cancelRun()
 
 // Before any row moves: a table that already holds rows gets them again
 // (refused by its key, or doubled without one). Each is named in the log; a
-// window asks whether to append, empty them first or cancel the run.
-void checkAppendedTables(TExecProcess_Convert& run)
+// window asks whether to append, empty them first or cancel the run, unless
+// the user already chose to go on appending when warned of the rerun.
+void checkAppendedTables(TExecProcess_Convert& run, bool appendAccepted)
 {
     const std::vector<THeldRows> held = tablesHoldingRows(run);
     if (held.empty())
@@ -168,7 +169,7 @@ void checkAppendedTables(TExecProcess_Convert& run)
     }
     // A resumed run goes on into rows it wrote itself: emptying them first
     // would lose what the ledger says is there.
-    if (!g_appendQuestion || resumeRequested())
+    if (!g_appendQuestion || resumeRequested() || appendAccepted)
         return;
     switch (g_appendQuestion(held)) {
     case TAppendAnswer::Append:
@@ -191,15 +192,17 @@ void checkAppendedTables(TExecProcess_Convert& run)
 
 // Before the run plans its chunks (a resumed run plans as its ledger says)
 // and before its ledger starts, so that a cancelled run leaves the ledger as
-// it was. False when the run is cancelled.
-bool askAboutLastRun(TExecProcess_Convert& run)
+// it was.
+enum class TLastRunAnswer { GoOn, AppendAccepted, Cancelled };
+
+TLastRunAnswer askAboutLastRun(TExecProcess_Convert& run)
 {
     if (!run.keepsLedger() || (!g_lastRunQuestions.resume && !g_lastRunQuestions.rerun))
-        return true;
+        return TLastRunAnswer::GoOn;
     auto* dest = dynamic_cast<TDBConnection*>(run.job().copyMapping()->destConnection());
     const TMainConfigInfo* config = run.context() ? run.context()->getConfigInfo() : nullptr;
     if (!dest || !config || config->guid.trimmed().isEmpty())
-        return true;
+        return TLastRunAnswer::GoOn;
     const QString database = run.job().ledgerDatabaseName();
     // A job with a time suffix writes new tables at every run: nothing to resume.
     if (!resumeRequested() && !run.job().timeSuffix && g_lastRunQuestions.resume) {
@@ -208,12 +211,14 @@ bool askAboutLastRun(TExecProcess_Convert& run)
             setResumeRequested(true);
     }
     if (resumeRequested() || !g_lastRunQuestions.rerun)
-        return true;
+        return TLastRunAnswer::GoOn;
     const QString warning = completedRerunWarning(*dest, database, config->guid, run.appendedTables());
-    if (warning.isEmpty() || g_lastRunQuestions.rerun(warning))
-        return true;
+    if (warning.isEmpty())
+        return TLastRunAnswer::GoOn;
+    if (g_lastRunQuestions.rerun(warning))
+        return TLastRunAnswer::AppendAccepted;
     cancelRun();
-    return false;
+    return TLastRunAnswer::Cancelled;
 }
 
 void warnUnread(const QStringList& names, const QString& section)
@@ -361,7 +366,8 @@ void runTables(TExecProcess_Convert& run, bool quiet)
     // A resume the window asked for holds for this run only.
     const bool resumeBefore = resumeRequested();
     const TScopeExit restoreResume([resumeBefore] { setResumeRequested(resumeBefore); });
-    if (!askAboutLastRun(run))
+    const TLastRunAnswer lastRun = askAboutLastRun(run);
+    if (lastRun == TLastRunAnswer::Cancelled)
         return;
     run.planRun();
     if (!run.startLedger()) {
@@ -373,7 +379,7 @@ void runTables(TExecProcess_Convert& run, bool quiet)
         return;
     // A shared plan's workers and finish write into the tables its plan step set up.
     if (sharedStep().kind == TSharedStep::None || sharedStep().kind == TSharedStep::Plan)
-        checkAppendedTables(run);
+        checkAppendedTables(run, lastRun == TLastRunAnswer::AppendAccepted);
     if (g_lastRun.cancelled)
         run.cancelledBeforeRows();
     TCacheCurrentShowProcess& progress = currentShowProcess();

@@ -519,6 +519,9 @@ TEST_F(WizardRun, TheJobsLastRunIsOfferedForResumingOrItsRerunWarnedAbout)
         {"resume without its folder", 4, TLastRunQuestion_Form::Resume, true, true, "is gone: nothing was copied", 1, false},
         {"cancel the rerun", 0, TLastRunQuestion_Form::Rerun, false, false,
          "The run was cancelled before any row was written", 1, true},
+        // Going on is the answer to appending too: no second question follows.
+        {"go on with the rerun", 0, TLastRunQuestion_Form::Rerun, true, false,
+         "already holds 3000 rows and this run appends", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
