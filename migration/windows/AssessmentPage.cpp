@@ -50,8 +50,11 @@ TAssessment_Frame::TAssessment_Frame(QWidget* parent) : QWidget(parent)
     m_grid->setObjectName(QStringLiteral("TableWidget_Findings"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setWordWrap(false);
+    // Findings are sentences: each is read whole, its row as tall as it needs.
+    m_grid->setWordWrap(true);
+    m_grid->setTextElideMode(Qt::ElideNone);
     m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setSectionResizeMode(ColTable, QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setSectionResizeMode(ColFinding, QHeaderView::Stretch);
     m_grid->horizontalHeader()->setSectionResizeMode(ColRows, QHeaderView::ResizeToContents);

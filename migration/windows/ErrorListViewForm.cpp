@@ -148,6 +148,10 @@ TErrorListView_Form::TErrorListView_Form(TErrInfoList* list, IDBConvert* job, QW
     m_open = toolButton(left, "SpeedButton_Open", QString(), QStyle::SP_ArrowRight);
     m_listBox = new TErrorListBox(left, this);
     m_listBox->setObjectName(QStringLiteral("ListBox1"));
+    // The column is narrow and a group's line long: lines wrap rather than lose their end.
+    m_listBox->setWordWrap(true);
+    m_listBox->setResizeMode(QListView::Adjust);
+    m_listBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* leftBar = new QHBoxLayout;
     leftBar->addWidget(m_up);
     leftBar->addWidget(m_open);
@@ -860,6 +864,7 @@ void TErrorListView_Form::refresh()
             if (isBlankText(group->name) || group->errorCount() == 0)
                 continue;
             auto* item = new QListWidgetItem(groupItemText(group));
+            item->setToolTip(item->text());
             item->setData(kKindRole, 0);
             item->setData(kIndexRole, g);
             m_listBox->addItem(item);

@@ -19,7 +19,9 @@
 #include <QVBoxLayout>
 #include <QChart>
 #include <QChartView>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QToolTip>
 #include <QTabWidget>
 #include <QValueAxis>
 
@@ -307,6 +309,11 @@ void TRunProgressPanel::plot(const TRunProgress::TFigures& f)
         m_chart->addSeries(series);
         series->attachAxis(m_timeAxis);
         series->attachAxis(m_rateAxis);
+        // A line whose name left the legend still names itself under the pointer.
+        connect(series, &QLineSeries::hovered, series, [series](const QPointF&, bool state) {
+            if (state)
+                QToolTip::showText(QCursor::pos(), series->name());
+        });
         m_tableSeries.push_back(series);
     }
     const auto add = [&](QLineSeries* series, double rate) {
@@ -323,6 +330,9 @@ void TRunProgressPanel::plot(const TRunProgress::TFigures& f)
             add(m_tableSeries[i], table.rowsPerSecond);
         else if (m_tableSeries[i]->count() > 0 && m_tableSeries[i]->at(m_tableSeries[i]->count() - 1).y() > 0)
             add(m_tableSeries[i], 0);
+        // The legend has room for the tables being copied (one per worker), not for all of a run's.
+        for (QLegendMarker* marker : m_chart->legend()->markers(m_tableSeries[i]))
+            marker->setVisible(table.state == TRunProgress::TState::Copying);
     }
     const double first = m_overall->count() > 0 ? m_overall->at(0).x() : 0;
     m_timeAxis->setRange(first, std::max(first + 10, f.elapsedSeconds));
