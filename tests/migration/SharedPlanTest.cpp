@@ -203,8 +203,10 @@ TEST_F(SharedPlanTest, ThreeWorkerProcessesOnOnePlanEqualOneProcess)
 TEST_F(SharedPlanTest, AKilledWorkersChunkIsTakenOverAfterItsLease)
 {
     const QString config = twoTableJob();
-    ASSERT_EQ(run(config, {}).exitCode, 1);
+    const TRun clean = run(config, {});
+    ASSERT_EQ(clean.exitCode, 1);
     const QStringList expected = destinationRows();
+    const QMap<QString, int> refused = recordedRows({workFolderOf(clean)});
 
     const QString shared = twoTableJob();
     ASSERT_EQ(run(shared, {QStringLiteral("--plan")}).exitCode, 0);
@@ -240,10 +242,32 @@ TEST_F(SharedPlanTest, AKilledWorkersChunkIsTakenOverAfterItsLease)
     EXPECT_TRUE(logged.contains(QRegularExpression(QStringLiteral("continues after ID = \\d+ \\([1-9]\\d* rows committed before\\)"))))
         << logged.toStdString();
     EXPECT_EQ(destinationRows(), expected);
+    // The killed worker recorded rows after its last commit that the heir
+    // read again: over both folders each refused row counts once.
+    QStringList folders;
+    for (const QString& line : mysqlRows(QStringLiteral("select concat_ws(char(10), worker_folder, former_folders) from "
+                                                        "%1.run_ledger where job_guid = '%2'")
+                                             .arg(ledger, guid)))
+        for (const QString& folder : line.split(u'\n', Qt::SkipEmptyParts))
+            if (!folders.contains(folder))
+                folders << folder;
+    ASSERT_GE(folders.size(), 2) << folders.join(u' ').toStdString();
+    QMap<QString, int> once;
+    for (const QString& row : refused.keys())
+        once[row] = 1;
+    EXPECT_EQ(recordedRows(folders), once);
     // Value by value, the refused rows recorded in the workers' folders.
     const TRun verified = run(shared, {QStringLiteral("--finish"), QStringLiteral("--then-verify")});
     EXPECT_EQ(verified.exitCode, 0) << verified.all().toStdString();
     EXPECT_TRUE(verified.out.contains(QStringLiteral("Verdict: proved"))) << verified.out.toStdString();
+    EXPECT_TRUE(verified.out.contains(QStringLiteral("Table wrk_keyed: 2572 rows, 428 errors"))) << verified.out.toStdString();
+    // A retry of every folder into a table with neither key nor check inserts each refused row once.
+    mysqlExec({QStringLiteral("drop table wrk_keyed"), QStringLiteral("create table wrk_keyed (ID int, V int)")});
+    for (const QString& folder : folders)
+        runTool(QStringLiteral(QUENLOR_ERRORS_EXE), {QStringLiteral("retry"), folder, QStringLiteral("--config"), shared,
+                                                     QStringLiteral("--table"), QStringLiteral("WRK_KEYED")});
+    EXPECT_EQ(mysqlRows(QStringLiteral("select concat(count(*), '|', count(distinct ID)) from wrk_keyed")),
+              QStringList{QStringLiteral("428|428")});
 }
 
 } // namespace
