@@ -270,4 +270,47 @@ TEST_F(SharedPlanTest, AKilledWorkersChunkIsTakenOverAfterItsLease)
               QStringList{QStringLiteral("428|428")});
 }
 
+// A chunk that failed (its source table gone) is not claimed again by a
+// plain --work; --status and --finish say how to retry it, and once the
+// table is back --work --retry-failed copies it. A retry while the cause
+// lasts fails it again, once, and ends.
+TEST_F(SharedPlanTest, AFailedChunkIsClaimedAgainOnlyWhenAsked)
+{
+    const QString config = twoTableJob();
+    ASSERT_EQ(run(config, {}).exitCode, 1);
+    const QStringList expected = destinationRows();
+
+    const QString shared = twoTableJob();
+    ASSERT_EQ(run(shared, {QStringLiteral("--plan")}).exitCode, 0);
+    oracleExec({QStringLiteral("drop table if exists \"WRK_LOOSE_AWAY\""),
+                QStringLiteral("alter table \"WRK_LOOSE\" rename to \"WRK_LOOSE_AWAY\"")});
+    const QStringList work{QStringLiteral("--work"), QStringLiteral("--parallel"), QStringLiteral("2")};
+    EXPECT_EQ(run(shared, work).exitCode, 1);
+    const QStringList failed{QStringLiteral("0|0|done"), QStringLiteral("0|1|done"), QStringLiteral("0|2|done"),
+                             QStringLiteral("1|0|failed")};
+    EXPECT_EQ(ledgerStates(), failed);
+    EXPECT_EQ(run(shared, work).exitCode, 0); // nothing left to claim
+    const TRun status = run(shared, {QStringLiteral("--status")});
+    EXPECT_EQ(status.exitCode, 1);
+    EXPECT_TRUE(status.out.contains(QStringLiteral("1 chunks failed: quenlor-run \"%1\" --work --retry-failed").arg(shared)))
+        << status.out.toStdString();
+    const TRun early = run(shared, {QStringLiteral("--finish")});
+    EXPECT_EQ(early.exitCode, 1);
+    EXPECT_TRUE(early.err.contains(QStringLiteral("WRK_LOOSE: failed (worker "))) << early.all().toStdString();
+    EXPECT_TRUE(early.err.contains(QStringLiteral("--work --retry-failed"))) << early.all().toStdString();
+
+    EXPECT_EQ(run(shared, work + QStringList{QStringLiteral("--retry-failed")}).exitCode, 1);
+    EXPECT_EQ(ledgerStates(), failed);
+
+    oracleExec({QStringLiteral("alter table \"WRK_LOOSE_AWAY\" rename to \"WRK_LOOSE\"")});
+    const TRun retried = run(shared, work + QStringList{QStringLiteral("--retry-failed")});
+    EXPECT_EQ(retried.exitCode, 1) << retried.all().toStdString(); // its refused rows
+    EXPECT_EQ(ledgerStates(), (QStringList{QStringLiteral("0|0|done"), QStringLiteral("0|1|done"),
+                                           QStringLiteral("0|2|done"), QStringLiteral("1|0|done")}));
+    EXPECT_EQ(destinationRows(), expected);
+    const TRun verified = run(shared, {QStringLiteral("--finish"), QStringLiteral("--then-verify")});
+    EXPECT_EQ(verified.exitCode, 0) << verified.all().toStdString();
+    EXPECT_TRUE(verified.out.contains(QStringLiteral("Table wrk_loose: 1800 rows, 300 errors"))) << verified.out.toStdString();
+}
+
 } // namespace
