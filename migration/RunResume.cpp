@@ -560,13 +560,13 @@ TChunkStart TRunResume::claimedStart(const TLedgerRow& claimed, const TPlanChunk
         start.row.rowsCommitted = 0;
         start.row.errorsRecorded = 0;
         start.note = execConvertText(QStringLiteral("ledger again"),
-                                     {chunk.source, chunk.custom ? QStringLiteral("a custom statement")
-                                                                 : QStringLiteral("its key position is not known")});
+                                     {chunk.source, sharedPlanText(chunk.custom ? QStringLiteral("reason custom")
+                                                                                : QStringLiteral("reason key unknown"))});
     } else {
         start.action = TEntryStart::Leave;
         start.note = execConvertText(
             QStringLiteral("ledger left"),
-            {name, QStringLiteral("not read in the order of a single numeric key, and its table holds other rows")});
+            {name, sharedPlanText(QStringLiteral("reason other rows"))});
     }
     start.options = options;
     return start;

@@ -50,6 +50,7 @@ protected:
                     QStringLiteral("insert into \"WRK_KEYED\" select g, case when g % 7 = 0 then -g else g end "
                                    "from generate_series(1, 3000) g"),
                     QStringLiteral("drop table if exists \"WRK_LOOSE\""),
+                    QStringLiteral("drop table if exists \"WRK_LOOSE_AWAY\""), // a failed test's
                     QStringLiteral("create table \"WRK_LOOSE\" (\"ID\" numeric(9,0), \"TS\" timestamp(0))"),
                     QStringLiteral("create index \"WRK_LOOSE_ID\" on \"WRK_LOOSE\" (\"ID\")"),
                     QStringLiteral("insert into \"WRK_LOOSE\" select g % 1000, case when g % 7 = 0 then "
@@ -282,8 +283,7 @@ TEST_F(SharedPlanTest, AFailedChunkIsClaimedAgainOnlyWhenAsked)
 
     const QString shared = twoTableJob();
     ASSERT_EQ(run(shared, {QStringLiteral("--plan")}).exitCode, 0);
-    oracleExec({QStringLiteral("drop table if exists \"WRK_LOOSE_AWAY\""),
-                QStringLiteral("alter table \"WRK_LOOSE\" rename to \"WRK_LOOSE_AWAY\"")});
+    oracleExec({QStringLiteral("alter table \"WRK_LOOSE\" rename to \"WRK_LOOSE_AWAY\"")});
     const QStringList work{QStringLiteral("--work"), QStringLiteral("--parallel"), QStringLiteral("2")};
     EXPECT_EQ(run(shared, work).exitCode, 1);
     const QStringList failed{QStringLiteral("0|0|done"), QStringLiteral("0|1|done"), QStringLiteral("0|2|done"),
@@ -294,6 +294,10 @@ TEST_F(SharedPlanTest, AFailedChunkIsClaimedAgainOnlyWhenAsked)
     EXPECT_EQ(status.exitCode, 1);
     EXPECT_TRUE(status.out.contains(QStringLiteral("1 chunks failed: quenlor-run \"%1\" --work --retry-failed").arg(shared)))
         << status.out.toStdString();
+    // In the language asked for, as the other run texts.
+    const TRun chinese = runTool(QStringLiteral(QUENLOR_RUN_EXE), {shared, QStringLiteral("--status"), QStringLiteral("--lang=CN")});
+    EXPECT_TRUE(chinese.out.contains(QStringLiteral("工作进程")) && chinese.out.contains(QStringLiteral("1 个分块失败")))
+        << chinese.out.toStdString();
     const TRun early = run(shared, {QStringLiteral("--finish")});
     EXPECT_EQ(early.exitCode, 1);
     EXPECT_TRUE(early.err.contains(QStringLiteral("WRK_LOOSE: failed (worker "))) << early.all().toStdString();
