@@ -157,7 +157,8 @@ TEST_F(WorkLedgerTest, ALapsedLeasePassesTheChunkOnAndFencesItsFormerHolder)
     EXPECT_EQ(handedOn->worker, QStringLiteral("b"));
 
     QThread::msleep(1300);
-    std::optional<TLedgerRow> takenOver = b->claimChunk(QStringLiteral("/b/"));
+    // b reads the rows after a's last key again: a's records of them are superseded.
+    std::optional<TLedgerRow> takenOver = b->claimChunk(QStringLiteral("/b/"), [](const TLedgerRow&) { return true; });
     ASSERT_TRUE(takenOver);
     EXPECT_EQ(takenOver->entry, 0);
     EXPECT_EQ(takenOver->worker, QStringLiteral("a")); // as a left it: resumed after its key
@@ -184,6 +185,12 @@ TEST_F(WorkLedgerTest, ALapsedLeasePassesTheChunkOnAndFencesItsFormerHolder)
             EXPECT_EQ(now.worker, QStringLiteral("b"));
             EXPECT_EQ(now.rowsCommitted, 50);
             EXPECT_FALSE(now.leaseExpired);
+            EXPECT_EQ(now.source, QStringLiteral("T1"));
+            ASSERT_EQ(now.superseded.size(), 1u);
+            EXPECT_EQ(now.superseded[0].folder, QStringLiteral("/a/"));
+            EXPECT_EQ(now.superseded[0].after.value_or(-1), 39);
+        } else {
+            EXPECT_TRUE(now.superseded.empty()); // claimed with no rows read again
         }
     const std::vector<TLedgerTableStatus> tables = b->status(QStringLiteral("20260101-000001"));
     ASSERT_EQ(tables.size(), 2u);
@@ -193,6 +200,47 @@ TEST_F(WorkLedgerTest, ALapsedLeasePassesTheChunkOnAndFencesItsFormerHolder)
     EXPECT_EQ(tables[0].workers, QStringList{QStringLiteral("b")});
     EXPECT_EQ(tables[1].workers, QStringList{QStringLiteral("a")});
     EXPECT_FALSE(tables[0].complete());
+}
+
+// A failed chunk is claimed only by a worker that retries failed chunks,
+// and by it once: one it failed again itself stays failed. The failed
+// worker's records are superseded when the chunk is read again.
+TEST_F(WorkLedgerTest, AFailedChunkIsClaimedOnceByAWorkerThatRetries)
+{
+    std::unique_ptr<TDBConnection> connection = openMySql();
+    std::unique_ptr<TRunLedger> a = ledgerOn(*connection, QStringLiteral("a"));
+    QString why;
+    const QString run = QStringLiteral("20260101-000002");
+    ASSERT_TRUE(a->beginPlan(run, QStringLiteral("/plan/"), plan(1), why)) << why.toStdString();
+    ASSERT_TRUE(a->claimChunk(QStringLiteral("/a/")));
+    a->failChunk(0, 0);
+    const auto again = [](const TLedgerRow&) { return true; };
+
+    std::unique_ptr<TRunLedger> plain = ledgerOn(*connection, QStringLiteral("b"));
+    plain->continueRun(run);
+    const std::optional<TLedgerRow> whole = plain->claimChunk(QStringLiteral("/b/"), again);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->entry, 1); // T2, not the failed T1
+    EXPECT_FALSE(plain->claimChunk(QStringLiteral("/b/"), again));
+
+    QThread::msleep(20); // the failure lies before the retrying worker's first claim
+    std::unique_ptr<TRunLedger> retrying = ledgerOn(*connection, QStringLiteral("c"));
+    retrying->continueRun(run);
+    retrying->setRetryFailed(true);
+    const std::optional<TLedgerRow> retried = retrying->claimChunk(QStringLiteral("/c/"), again);
+    ASSERT_TRUE(retried);
+    EXPECT_EQ(retried->entry, 0);
+    EXPECT_EQ(retried->state, ledger::kFailed);
+    EXPECT_EQ(retried->worker, QStringLiteral("a"));
+    retrying->failChunk(0, 0);
+    EXPECT_FALSE(retrying->claimChunk(QStringLiteral("/c/"), again));
+    for (const TLedgerRow& row : retrying->rowsOf(run))
+        if (row.entry == 0) {
+            EXPECT_EQ(row.state, ledger::kFailed);
+            ASSERT_EQ(row.superseded.size(), 1u);
+            EXPECT_EQ(row.superseded[0].folder, QStringLiteral("/a/"));
+            EXPECT_FALSE(row.superseded[0].after); // nothing committed: every record of the chunk
+        }
 }
 
 // Two plans of one job written at once: one wins, the other is told a plan
