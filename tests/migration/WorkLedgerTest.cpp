@@ -7,8 +7,18 @@
 
 #include "dbaccess/DBConnection.h"
 #include "migration/RunLedger.h"
+#include "migration/RunResume.h"
+#include "platform/db/DbMemoryCursor.h"
+#include "records/DumpTableData.h"
+#include "records/ErrInfoList.h"
+#include "records/ErrStates.h"
+#include "records/ErrTrack.h"
+#include "records/PlainFolderData.h"
+#include "records/ReadDataRecord_DataSet.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
@@ -269,6 +279,116 @@ TEST_F(WorkLedgerTest, OfTwoPlansOfOneJobWrittenAtOnceOneWins)
     QString why;
     EXPECT_TRUE(ledgerOn(*connection)->beginPlan(QStringLiteral("20260109-000000"), QStringLiteral("/plan/"), plan(2), why))
         << why.toStdString();
+}
+
+// The records a worker that lost its chunk left in its folder, marked
+// superseded by what the ledger says the later holder read again: within
+// the chunk's range (its last part up to its high key), after the key, or
+// every record of a whole table; never in a folder the holder writes now.
+TEST(TakenOverRecords, AreSupersededWithinTheChunkAfterTheKey)
+{
+    // Refused rows of T1 (split at 100 in two parts) and T2, and one error without a row.
+    const auto recordRows = [](TAbsDBDumpData& folder) {
+        TErrInfoList list(&folder);
+        TErrTrack& track = list.tracker();
+        const std::vector<std::pair<QString, std::vector<qint64>>> rows{{QStringLiteral("T1"), {10, 39, 40, 99, 100, 150, 200}},
+                                                                        {QStringLiteral("T2"), {1, 2}}};
+        for (const auto& [table, keys] : rows) {
+            track.beginTable(table, table.toLower());
+            std::vector<std::unique_ptr<TReadDataRecord_DataSet>> records;
+            TDatasetFieldDefList defs;
+            TStringList mapping;
+            mapping.add(QStringLiteral("ID=ID"));
+            for (const qint64 key : keys) {
+                auto cursor = std::make_unique<DbMemoryCursor>();
+                cursor->addField(QStringLiteral("ID"), ftLargeint);
+                cursor->addRow({DbValue::integer(key)});
+                records.push_back(std::make_unique<TReadDataRecord_DataSet>(std::make_unique<TDumpRowQuery>(std::move(cursor)),
+                                                                             nullptr));
+                if (records.size() == 1) {
+                    defs.fillFromQuery(*records.front()->query());
+                    track.setTableContext(&defs, nullptr, mapping);
+                }
+                track.addError(QStringLiteral("refused"), QString(), 3819, 1, records.back().get(), TErrorType::Insert);
+            }
+            track.addErrorNoRecord(QStringLiteral("not a row"), QString(), -1, -1, TErrorType::ReadData);
+        }
+        track.finishFile();
+    };
+    const auto superseded = [](TAbsDBDumpData& folder) {
+        TErrInfoList list(&folder);
+        TErrTrack& track = list.tracker();
+        track.openErrorInfo();
+        QStringList marked;
+        for (int file = 1; file <= track.fileCount(); ++file) {
+            track.loadErrorFile(file);
+            for (int i = 0; i < list.errorCount(); ++i) {
+                const TErrInfo& error = *list.errorAt(i);
+                if (track.stateOf(list.errorNumber(i), error.state) == TErrStates::kSuperseded)
+                    marked << error.group->name + u':'
+                            + (error.record() ? QString::number(error.record()->fieldAt(0)->asInt64()) : QStringLiteral("-"));
+            }
+        }
+        return marked;
+    };
+    // T1's two parts and T2 as the ledger has them, held now by the worker of `holder`.
+    const auto rows = [](const QString& former, const QString& holder, std::optional<qint64> firstAfter,
+                         bool secondWhole, bool wholeT2) {
+        std::vector<TLedgerRow> ledgerRows;
+        for (int part = 0; part < 2; ++part) {
+            TLedgerRow row;
+            row.entry = 0;
+            row.part = part;
+            row.source = QStringLiteral("T1");
+            row.keyColumn = QStringLiteral("ID");
+            row.rangeLow = part * 100;
+            row.rangeHigh = part * 100 + 100;
+            row.workerFolder = holder;
+            if (part == 0 && firstAfter)
+                row.superseded.push_back({former, firstAfter});
+            if (part == 1 && secondWhole)
+                row.superseded.push_back({former, std::nullopt});
+            ledgerRows.push_back(row);
+        }
+        TLedgerRow t2;
+        t2.entry = 1;
+        t2.source = QStringLiteral("T2");
+        t2.workerFolder = holder;
+        if (wholeT2)
+            t2.superseded.push_back({former, std::nullopt});
+        ledgerRows.push_back(t2);
+        return ledgerRows;
+    };
+    struct TCase {
+        const char* name;
+        std::optional<qint64> firstAfter;
+        bool secondWhole;
+        bool wholeT2;
+        bool holderIsFormer;
+        QStringList expected;
+    };
+    const TCase cases[] = {
+        {"after a key within the first part", 39, false, false, false, {QStringLiteral("T1:40"), QStringLiteral("T1:99")}},
+        {"the last part whole, its high key in", std::nullopt, true, false, false,
+         {QStringLiteral("T1:100"), QStringLiteral("T1:150"), QStringLiteral("T1:200")}},
+        {"a whole table", std::nullopt, false, true, false, {QStringLiteral("T2:1"), QStringLiteral("T2:2")}},
+        {"the holder's own folder", 39, true, true, true, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        TPlainFolderData folder(dir.path());
+        recordRows(folder);
+        const QString former = dir.path() + u'/';
+        const std::vector<TLedgerRow> ledgerRows =
+            rows(former, c.holderIsFormer ? former : QStringLiteral("/elsewhere/"), c.firstAfter, c.secondWhole, c.wholeT2);
+        QStringList problems;
+        EXPECT_EQ(supersedeTakenOverRecords(ledgerRows, problems), c.expected.size());
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        EXPECT_EQ(superseded(folder), c.expected);
+        // Marked once: a later command finds nothing more to mark.
+        EXPECT_EQ(supersedeTakenOverRecords(ledgerRows, problems), 0);
+    }
 }
 
 } // namespace
