@@ -30,11 +30,11 @@
 #include <QSysInfo>
 
 #include <algorithm>
-#include <cstdlib>
-#include <vector>
 #include <map>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 constexpr int kExitDone = kHeadlessDone;
