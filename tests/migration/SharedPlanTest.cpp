@@ -43,7 +43,7 @@ protected:
     // destination's check, in a table kept as it is) and LOOSE (no key, an
     // index on ID, every 7th time stamp beyond the destination, in a table
     // the run creates).
-    QString twoTableJob()
+    QString twoTableJob(int chunkRows = 1000)
     {
         oracleExec({QStringLiteral("drop table if exists \"WRK_KEYED\""),
                     QStringLiteral("create table \"WRK_KEYED\" (\"ID\" numeric(9,0) not null primary key, \"V\" numeric(9,0))"),
@@ -59,7 +59,7 @@ protected:
         mysqlExec({QStringLiteral("drop table if exists wrk_keyed"), QStringLiteral("drop table if exists wrk_loose"),
                    QStringLiteral("create table wrk_keyed (ID int primary key, V int check (V >= 0))")});
         TJobOptions options = oneWorker();
-        options.extraInit = QStringLiteral("Parallel=2\nChunkRows=1000\nLedgerDatabase=%1\n").arg(ledger);
+        options.extraInit = QStringLiteral("Parallel=2\nChunkRows=%1\nLedgerDatabase=%2\n").arg(chunkRows).arg(ledger);
         options.dropDestTable = false;
         QString text = jobText(QStringLiteral("[Config/Tables]\nWRK_KEYED=wrk_keyed\nWRK_LOOSE=wrk_loose\n"
                                               "[Config/FieldMatch/WRK_KEYED]\nID=ID\nV=V\n"
@@ -97,7 +97,8 @@ protected:
                     continue;
                 const QString group = QRegularExpression(QStringLiteral("\n  Group: ([^\n]*)")).match(block).captured(1);
                 const QString id = QRegularExpression(QStringLiteral("\n    ID=(\\d+)")).match(block).captured(1);
-                ++rows[group + u'|' + id];
+                if (!id.isEmpty()) // a refused row, not an error of the read
+                    ++rows[group + u'|' + id];
             }
         }
         return rows;
@@ -315,6 +316,54 @@ TEST_F(SharedPlanTest, AFailedChunkIsClaimedAgainOnlyWhenAsked)
     const TRun verified = run(shared, {QStringLiteral("--finish"), QStringLiteral("--then-verify")});
     EXPECT_EQ(verified.exitCode, 0) << verified.all().toStdString();
     EXPECT_TRUE(verified.out.contains(QStringLiteral("Table wrk_loose: 1800 rows, 300 errors"))) << verified.out.toStdString();
+}
+
+// A chunk that failed after some of its commits (a source row that cannot
+// be read): retried, it goes on after its last committed key as a chunk
+// taken over does, and the failed worker's records of the rows read again
+// are superseded.
+TEST_F(SharedPlanTest, AChunkThatFailedMidwayGoesOnAfterItsLastKeyWhenRetried)
+{
+    const int whole = 100000; // each table one chunk
+    const QString config = twoTableJob(whole);
+    const TRun clean = run(config, {});
+    ASSERT_EQ(clean.exitCode, 1);
+    const QStringList expected = destinationRows();
+    const QMap<QString, int> refused = recordedRows({workFolderOf(clean)});
+
+    const QString shared = twoTableJob(whole);
+    ASSERT_EQ(run(shared, {QStringLiteral("--plan")}).exitCode, 0);
+    // Row 2500 cannot be read: the rows before it arrive, in transactions of their own.
+    oracleExec({QStringLiteral("create or replace function wrk_unreadable(id numeric) returns boolean language plpgsql as "
+                               "$$ begin if id = 2500 then raise exception 'row % cannot be read', id; end if; "
+                               "return true; end $$"),
+                QStringLiteral("create policy wrk_read on \"WRK_KEYED\" using (wrk_unreadable(\"ID\"))"),
+                QStringLiteral("alter table \"WRK_KEYED\" enable row level security"),
+                QStringLiteral("alter table \"WRK_KEYED\" force row level security")});
+    const QStringList work{QStringLiteral("--work"), QStringLiteral("--parallel"), QStringLiteral("1")};
+    const TRun broken = run(shared, work);
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_EQ(ledgerStates(), (QStringList{QStringLiteral("0|0|failed"), QStringLiteral("1|0|done")}));
+    const QStringList held = mysqlRows(QStringLiteral("select concat_ws('|', rows_committed, last_key) from %1.run_ledger "
+                                                      "where job_guid = '%2' and entry = 0 order by run_id desc limit 1")
+                                           .arg(ledger, guid));
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_GT(held.value(0).section(u'|', 0, 0).toInt(), 0) << held.value(0).toStdString();
+    EXPECT_LT(held.value(0).section(u'|', 1).toInt(), 2500) << held.value(0).toStdString();
+
+    oracleExec({QStringLiteral("alter table \"WRK_KEYED\" disable row level security")});
+    const TRun retried = run(shared, work + QStringList{QStringLiteral("--retry-failed")});
+    EXPECT_EQ(retried.exitCode, 1) << retried.all().toStdString(); // its refused rows
+    EXPECT_EQ(ledgerStates(), (QStringList{QStringLiteral("0|0|done"), QStringLiteral("1|0|done")}));
+    EXPECT_EQ(destinationRows(), expected);
+    QMap<QString, int> once;
+    for (const QString& row : refused.keys())
+        once[row] = 1;
+    EXPECT_EQ(recordedRows({workFolderOf(broken), workFolderOf(retried)}), once);
+    const TRun verified = run(shared, {QStringLiteral("--finish"), QStringLiteral("--then-verify")});
+    EXPECT_EQ(verified.exitCode, 0) << verified.all().toStdString();
+    // The refused rows and the read error that failed the chunk, each once.
+    EXPECT_TRUE(verified.out.contains(QStringLiteral("Table wrk_keyed: 2572 rows, 429 errors"))) << verified.out.toStdString();
 }
 
 } // namespace
