@@ -293,8 +293,14 @@ bool openPlan(IDBConvert& job, THeadlessUIContext& context, const QString& planI
     if (view.runId.isEmpty())
         if (const std::optional<TLedgerRunRecord> last = view.ledger->latestRun())
             view.runId = last->runId;
-    if (view.runId.isEmpty() || view.ledger->rowsOf(view.runId).empty()) {
+    TLedgerRunRecord run;
+    run.rows = view.runId.isEmpty() ? std::vector<TLedgerRow>() : view.ledger->rowsOf(view.runId);
+    if (run.rows.empty()) {
         printLine(stderr, execConvertText(QStringLiteral("plan none"), {planId}));
+        return false;
+    }
+    if (!run.isPlan()) {
+        printLine(stderr, sharedPlanText(QStringLiteral("not a plan"), {view.runId}));
         return false;
     }
     return true;

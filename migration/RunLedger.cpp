@@ -53,13 +53,13 @@ QString rowFields()
                           "table_reset, ifnull(last_key, ''), ifnull(range_low, ''), ifnull(range_high, ''), "
                           "ifnull(key_column, ''), ifnull(worker, ''), ifnull(worker_folder, ''), "
                           "ifnull(lease_until < now(3), 0), ifnull(former_folders, ''), ifnull(superseded, ''), "
-                          "source)");
+                          "worker is not null, source)");
 }
 
 std::optional<TLedgerRow> parseRow(const QString& line)
 {
     const QStringList fields = line.split(kFieldSeparator);
-    if (fields.size() < 17)
+    if (fields.size() < 18)
         return std::nullopt;
     TLedgerRow row;
     row.entry = fields.at(0).toInt();
@@ -94,7 +94,8 @@ std::optional<TLedgerRow> parseRow(const QString& line)
         if (!superseded.folder.isEmpty())
             row.superseded.push_back(superseded);
     }
-    row.source = fields.mid(16).join(kFieldSeparator);
+    row.ofPlan = fields.at(16).toInt() != 0;
+    row.source = fields.mid(17).join(kFieldSeparator);
     return row;
 }
 
@@ -125,6 +126,11 @@ const TLedgerRow* TLedgerRunRecord::find(int entry, int part) const
         if (row.entry == entry && row.part == part)
             return &row;
     return nullptr;
+}
+
+bool TLedgerRunRecord::isPlan() const
+{
+    return std::any_of(rows.begin(), rows.end(), [](const TLedgerRow& row) { return row.ofPlan; });
 }
 
 bool TLedgerRunRecord::ofWorkers() const
@@ -385,12 +391,21 @@ bool TRunLedger::beginPlan(const QString& runId, const QString& workFolder, cons
         params.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
         const QString open = m_connection.getSQLValueWithParams(sql, &params).trimmed();
         if (!open.isEmpty()) {
-            why = execConvertText(QStringLiteral("plan exists"), {open});
+            TLedgerRunRecord run;
+            run.rows = rowsOf(open);
+            why = run.isPlan() ? execConvertText(QStringLiteral("plan exists"), {open})
+                               : sharedPlanText(QStringLiteral("run unfinished"), {open});
             releaseServerLock(lock);
             return false;
         }
         m_connection.execSQL(QStringLiteral("start transaction"));
         beginRun(runId, workFolder, plan);
+        // A blank worker, not none: the chunks are a plan's, for workers to claim.
+        const QString mark = QStringLiteral("update %1 set worker = '' where job_guid = :g and run_id = :r").arg(tableForm());
+        DbParamList marked = DbParamList::fromStatement(mark);
+        marked.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
+        marked.paramByName(QStringLiteral("r")).setAsString(runId);
+        m_connection.execSQLWithParams(mark, &marked);
         m_connection.execSQL(QStringLiteral("commit"));
     } catch (...) {
         try {

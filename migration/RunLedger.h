@@ -59,6 +59,7 @@ struct TLedgerRow {
     };
     std::vector<TSuperseded> superseded;
     QString source; // the chunk's source table
+    bool ofPlan = false; // a chunk of a plan shared by workers, not of a run of its own
 };
 
 // One destination table of a run as the ledger has it, for --status.
@@ -85,6 +86,8 @@ struct TLedgerRunRecord {
     const TLedgerRow* find(int entry, int part) const;
     // Whether several workers copied the run (their errors interleave).
     bool ofWorkers() const;
+    // Whether --plan wrote it, for worker processes (not a run of the job's own).
+    bool isPlan() const;
 };
 
 

@@ -276,6 +276,12 @@ bool TRunResume::start(const QString& database, const QString& jobGuid, const TR
                 warning = true;
                 return false;
             }
+            // A run of the job's own set its tables up as it went: workers would skip that.
+            if (!run->isPlan()) {
+                lines << sharedPlanText(QStringLiteral("not a plan"), {run->runId});
+                warning = true;
+                return false;
+            }
             lines << execConvertText(QStringLiteral("plan opened"), {run->runId, int(run->rows.size())});
             ledger->continueRun(run->runId);
             m_resumed = std::move(run);

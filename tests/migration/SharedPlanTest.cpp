@@ -149,6 +149,12 @@ TEST_F(SharedPlanTest, ThreeWorkerProcessesOnOnePlanEqualOneProcess)
     ASSERT_EQ(expected.size(), 3000 - 3000 / 7 + 2100 - 2100 / 7);
 
     const QString shared = twoTableJob();
+    // The job's own run, though done, is no plan: its tables were set up as it went.
+    for (const QString& step : {QStringLiteral("--work"), QStringLiteral("--finish"), QStringLiteral("--status")}) {
+        const TRun refused = run(shared, {step});
+        EXPECT_NE(refused.exitCode, 0) << step.toStdString();
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("is a run of its own, not a plan"))) << refused.all().toStdString();
+    }
     std::unique_ptr<QProcess> first = startRun(shared, {QStringLiteral("--plan")}, environment);
     std::unique_ptr<QProcess> second = startRun(shared, {QStringLiteral("--plan")}, environment);
     const TRun planA = finish(*first);

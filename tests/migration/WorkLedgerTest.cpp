@@ -277,8 +277,21 @@ TEST_F(WorkLedgerTest, OfTwoPlansOfOneJobWrittenAtOnceOneWins)
     mysqlExec({QStringLiteral("update %1.run_ledger set state = 'done'").arg(database)});
     std::unique_ptr<TDBConnection> connection = openMySql();
     QString why;
-    EXPECT_TRUE(ledgerOn(*connection)->beginPlan(QStringLiteral("20260109-000000"), QStringLiteral("/plan/"), plan(2), why))
+    std::unique_ptr<TRunLedger> ledger = ledgerOn(*connection);
+    EXPECT_TRUE(ledger->beginPlan(QStringLiteral("20260109-000000"), QStringLiteral("/plan/"), plan(2), why))
         << why.toStdString();
+    TLedgerRunRecord written;
+    written.rows = ledger->rowsOf(QStringLiteral("20260109-000000"));
+    EXPECT_TRUE(written.isPlan());
+
+    // A run of the job's own, unfinished, is no plan: a plan waits for it to be resumed.
+    mysqlExec({QStringLiteral("update %1.run_ledger set state = 'done'").arg(database)});
+    ledger->beginRun(QStringLiteral("20260110-000000"), QStringLiteral("/run/"), plan(1));
+    TLedgerRunRecord own;
+    own.rows = ledger->rowsOf(QStringLiteral("20260110-000000"));
+    EXPECT_FALSE(own.isPlan());
+    EXPECT_FALSE(ledger->beginPlan(QStringLiteral("20260111-000000"), QStringLiteral("/plan/"), plan(1), why));
+    EXPECT_TRUE(why.contains(QStringLiteral("20260110-000000 of this job is not finished"))) << why.toStdString();
 }
 
 // The records a worker that lost its chunk left in its folder, marked
