@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 
 namespace {
 
@@ -111,9 +110,6 @@ int supersedeTakenOverRecords(const std::vector<TLedgerRow>& rows, QStringList& 
             byFolder[QDir::cleanPath(superseded.folder)].push_back(reread);
         }
     }
-    // Workers of one process may sweep the same folder: its states file is rewritten whole.
-    static std::mutex sweeping;
-    const std::lock_guard<std::mutex> guard(sweeping);
     int marked = 0;
     for (const auto& [path, rereads] : byFolder) {
         try {

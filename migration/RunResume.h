@@ -47,7 +47,9 @@ const TSharedStep& sharedStep();
 // the rows a later holder read again. A folder the chunk's holder writes into
 // now (its own process took the chunk back) is left: a row then counts twice
 // rather than not at all. Returns the records marked now; a folder that
-// cannot be read or its states not written is named in problems.
+// cannot be read or its states not written is named in problems. Each later
+// --work and --finish sweeps again, so a mark lost to another process's
+// sweep of the same folder at the same moment is made then.
 int supersedeTakenOverRecords(const std::vector<TLedgerRow>& rows, QStringList& problems);
 
 // What one entry of the job does in this run.
