@@ -34,6 +34,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 constexpr int kNoSQLDefinition = 8000;
 constexpr int kErrorSuperseded = TErrStates::kSuperseded;
@@ -403,6 +405,13 @@ bool TExecProcess_Convert::startLedger()
                 m_ledgerFailure = execConvertText(QStringLiteral("plan not done"),
                                                   {int(missing.size()), int(m_plan.chunks.size()),
                                                    m_resume->resumedRun()->runId, missing.join(QStringLiteral("; "))});
+                const std::vector<TLedgerRow>& rows = m_resume->resumedRun()->rows;
+                const auto failed = std::count_if(rows.begin(), rows.end(),
+                                                  [](const TLedgerRow& row) { return row.state == ledger::kFailed; });
+                if (failed > 0)
+                    m_ledgerFailure += u'\n' + sharedPlanText(QStringLiteral("retry failed hint"),
+                                                               {int(failed), m_context ? m_context->getConfigFileName()
+                                                                                       : QString()});
                 m_resume.reset();
                 return false;
             }

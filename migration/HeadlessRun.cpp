@@ -33,6 +33,8 @@
 #include <map>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 constexpr int kExitDone = kHeadlessDone;
@@ -284,18 +286,59 @@ bool openPlan(IDBConvert& job, THeadlessUIContext& context, const QString& planI
     view.ledger = std::make_unique<TRunLedger>(*dest, copyJob->ledgerDatabaseName(), guid);
     QString why;
     if (!view.ledger->open(why)) {
-        printLine(stderr, QStringLiteral("The run ledger cannot be read: ") + why);
+        printLine(stderr, sharedPlanText(QStringLiteral("ledger unreadable"), {why}));
         return false;
     }
     view.runId = planId;
     if (view.runId.isEmpty())
         if (const std::optional<TLedgerRunRecord> last = view.ledger->latestRun())
             view.runId = last->runId;
-    if (view.runId.isEmpty() || view.ledger->rowsOf(view.runId).empty()) {
+    TLedgerRunRecord run;
+    run.rows = view.runId.isEmpty() ? std::vector<TLedgerRow>() : view.ledger->rowsOf(view.runId);
+    if (run.rows.empty()) {
         printLine(stderr, execConvertText(QStringLiteral("plan none"), {planId}));
         return false;
     }
+    if (!run.isPlan()) {
+        printLine(stderr, sharedPlanText(QStringLiteral("not a plan"), {view.runId}));
+        return false;
+    }
     return true;
+}
+
+// Columns on a console: a wide (East Asian) character takes two.
+int consoleWidth(const QString& text)
+{
+    int width = 0;
+    for (const char32_t c : text.toUcs4())
+        width += (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3)
+                || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
+                || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD)
+            ? 2
+            : 1;
+    return width;
+}
+
+// Padded to width columns: on the left when width is negative, else on the right.
+QString column(const QString& text, int width)
+{
+    const QString fill(std::max(0, std::abs(width) - consoleWidth(text)), u' ');
+    return width < 0 ? text + fill : fill + text;
+}
+
+QString statusLine(const QStringList& cells)
+{
+    // The last cell (the workers) goes unpadded after two spaces.
+    static const std::vector<int> widths{-30, 5, 5, 5, 5, 12, 7, 9, 9};
+    QString line;
+    for (size_t i = 0; i < size_t(cells.size()); ++i) {
+        if (i >= widths.size()) {
+            line += cells.at(qsizetype(i));
+            continue;
+        }
+        line += column(cells.at(qsizetype(i)), widths[i]) + QLatin1String(i + 1 < widths.size() ? " " : "  ");
+    }
+    return line;
 }
 
 QString durationText(double seconds)
@@ -319,21 +362,17 @@ int showStatus(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun&
             return kExitNotRun;
         const std::vector<TLedgerTableStatus> tables = view.ledger->status(view.runId);
         const std::vector<TLedgerRow> rows = view.ledger->rowsOf(view.runId);
-        printLine(stdout, QStringLiteral("Plan %1").arg(view.runId));
-        printLine(stdout, QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9  %10")
-                              .arg(QStringLiteral("table"), -30)
-                              .arg(QStringLiteral("done"), 5)
-                              .arg(QStringLiteral("run"), 5)
-                              .arg(QStringLiteral("pend"), 5)
-                              .arg(QStringLiteral("fail"), 5)
-                              .arg(QStringLiteral("rows"), 12)
-                              .arg(QStringLiteral("errors"), 7)
-                              .arg(QStringLiteral("rows/s"), 9)
-                              .arg(QStringLiteral("left"), 9)
-                              .arg(QStringLiteral("workers")));
+        printLine(stdout, sharedPlanText(QStringLiteral("status plan"), {view.runId}));
+        QStringList heading;
+        for (const char* key : {"status table", "status done", "status running", "status pending", "status failed",
+                                "status rows", "status errors", "status rate", "status left", "status workers"})
+            heading << sharedPlanText(QString::fromLatin1(key));
+        printLine(stdout, statusLine(heading));
         bool complete = !tables.empty();
+        int failed = 0;
         for (const TLedgerTableStatus& table : tables) {
             complete = complete && table.complete();
+            failed += table.failed;
             const double rate = table.seconds > 0 ? double(table.rows) / table.seconds : 0;
             const int chunks = table.done + table.running + table.pending + table.failed;
             // What is left, at this table's rate so far, by its share of chunks not done.
@@ -342,24 +381,20 @@ int showStatus(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun&
                 left = durationText(0);
             else if (table.done > 0 && rate > 0)
                 left = durationText(table.seconds * double(chunks - table.done) / double(table.done));
-            printLine(stdout, QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9  %10")
-                                  .arg(table.destination, -30)
-                                  .arg(table.done, 5)
-                                  .arg(table.running, 5)
-                                  .arg(table.pending, 5)
-                                  .arg(table.failed, 5)
-                                  .arg(table.rows, 12)
-                                  .arg(table.errors, 7)
-                                  .arg(qint64(rate), 9)
-                                  .arg(left, 9)
-                                  .arg(table.workers.join(QStringLiteral(", "))));
+            printLine(stdout, statusLine({table.destination, QString::number(table.done), QString::number(table.running),
+                                          QString::number(table.pending), QString::number(table.failed),
+                                          QString::number(table.rows), QString::number(table.errors),
+                                          QString::number(qint64(rate)), left,
+                                          table.workers.join(QStringLiteral(", "))}));
         }
         int expired = 0;
         for (const TLedgerRow& row : rows)
             expired += row.state == ledger::kRunning && row.leaseExpired ? 1 : 0;
         if (expired > 0)
-            printLine(stdout, QStringLiteral("%1 running chunks have an expired lease: the next worker takes them over").arg(expired));
-        printLine(stdout, complete ? QStringLiteral("Complete: every chunk is done") : QStringLiteral("Not complete"));
+            printLine(stdout, sharedPlanText(QStringLiteral("status expired"), {expired}));
+        if (failed > 0)
+            printLine(stdout, sharedPlanText(QStringLiteral("retry failed hint"), {failed, options.configFile}));
+        printLine(stdout, sharedPlanText(complete ? QStringLiteral("status complete") : QStringLiteral("status not complete")));
         return complete ? kExitDone : kExitErrors;
     } catch (const std::exception& e) {
         printLine(stderr, QString::fromUtf8(e.what()));
@@ -377,11 +412,9 @@ QStringList printPlanSummary(IDBConvert& job, THeadlessUIContext& context, const
         if (!openPlan(job, context, options.planId, view))
             return local;
         for (const TLedgerTableStatus& table : view.ledger->status(view.runId))
-            printLine(stdout, QStringLiteral("Table %1: %2 rows, %3 errors, workers %4")
-                                  .arg(table.destination)
-                                  .arg(table.rows)
-                                  .arg(table.errors)
-                                  .arg(table.workers.join(QStringLiteral(", "))));
+            printLine(stdout, sharedPlanText(QStringLiteral("summary table"),
+                                             {table.destination, table.rows, table.errors,
+                                              table.workers.join(QStringLiteral(", "))}));
         struct TWorkerSum {
             qint64 rows = 0;
             qint64 errors = 0;
@@ -394,10 +427,7 @@ QStringList printPlanSummary(IDBConvert& job, THeadlessUIContext& context, const
             sum.errors += row.errorsRecorded;
             sum.folder = row.workerFolder;
             for (const QString& folder : row.formerFolders) {
-                printLine(stdout, QStringLiteral("Entry %1, part %2 was taken over; its former worker's error files: %3error/")
-                                      .arg(row.entry + 1)
-                                      .arg(row.part + 1)
-                                      .arg(folder));
+                printLine(stdout, sharedPlanText(QStringLiteral("summary taken over"), {row.entry + 1, row.part + 1, folder}));
                 if (QFileInfo(folder).isDir() && !local.contains(folder))
                     local << folder;
             }
@@ -405,11 +435,7 @@ QStringList printPlanSummary(IDBConvert& job, THeadlessUIContext& context, const
         for (const auto& [worker, sum] : workers) {
             if (worker.isEmpty())
                 continue;
-            printLine(stdout, QStringLiteral("Worker %1: %2 rows, %3 errors; its error files: %4error/")
-                                  .arg(worker)
-                                  .arg(sum.rows)
-                                  .arg(sum.errors)
-                                  .arg(sum.folder));
+            printLine(stdout, sharedPlanText(QStringLiteral("summary worker"), {worker, sum.rows, sum.errors, sum.folder}));
             if (!sum.folder.isEmpty() && QFileInfo(sum.folder).isDir() && !local.contains(sum.folder))
                 local << sum.folder;
         }
@@ -417,6 +443,26 @@ QStringList printPlanSummary(IDBConvert& job, THeadlessUIContext& context, const
         printLine(stderr, QString::fromUtf8(e.what()));
     }
     return local;
+}
+
+// After --work and --finish: the records of workers that lost a chunk whose
+// rows a later holder read again, in their folders on this machine, are
+// marked superseded, so that each refused row counts once.
+void supersedeTakenOver(IDBConvert& job, THeadlessUIContext& context, const THeadlessRun& options)
+{
+    TPlanView view;
+    try {
+        if (!openPlan(job, context, options.planId, view))
+            return;
+        QStringList problems;
+        const int marked = supersedeTakenOverRecords(view.ledger->rowsOf(view.runId), problems);
+        if (marked > 0)
+            printLine(stdout, sharedPlanText(QStringLiteral("superseded marked"), {marked}));
+        for (const QString& problem : problems)
+            printLine(stderr, sharedPlanText(QStringLiteral("superseded problem"), {problem}));
+    } catch (const std::exception& e) {
+        printLine(stderr, QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace
@@ -436,6 +482,7 @@ int runJobHeadless(const THeadlessRun& options)
                              : TSharedStep::None;
     step.planId = options.planId;
     step.leaseSeconds = options.leaseSeconds;
+    step.retryFailed = options.retryFailed;
     step.worker = options.worker.isEmpty()
         ? QSysInfo::machineHostName() + u'-' + QString::number(QCoreApplication::applicationPid())
         : options.worker;
@@ -459,6 +506,9 @@ int runJobHeadless(const THeadlessRun& options)
                 failed = true;
             }
             display.finishProgress();
+            if ((options.work || options.finish) && ran && lastRunResult().connected
+                && lastRunResult().ledgerFailure.isEmpty())
+                supersedeTakenOver(*job, context, options);
             status = ran ? reportRun(lastRunResult(), failed, options.configFile) : kExitNotRun;
             // Another plan, or chunks not done: said, and a failed step, not a job that cannot run.
             if (step.kind != TSharedStep::None && !lastRunResult().ledgerFailure.isEmpty() && lastRunResult().connected)

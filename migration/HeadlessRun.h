@@ -35,6 +35,7 @@ struct THeadlessRun {
     QString planId;        // blank: the job's latest plan
     QString worker;        // blank: host name and process id
     int leaseSeconds = 300;
+    bool retryFailed = false; // --work --retry-failed: failed chunks are claimed too
 };
 
 struct TAssessment;

@@ -179,23 +179,52 @@ public:
         m_driver.useWorker(m_dest, &m_progress);
         while (const TPlanChunk* chunk = m_shared.step == TSharedStep::Work ? claim() : m_shared.take()) {
             copyChunk(*chunk);
+            if (m_shared.step == TSharedStep::Work && !m_chunkSettled)
+                settleClaimed(*chunk);
             makeIndexes(false);
         }
         makeIndexes(true);
     }
 
 private:
+    // A claimed chunk that ended before its rows began (its table could not
+    // be set up, its source not read) is failed, or handed on when stopped:
+    // left running, this worker would wait out its own lease and claim it again.
+    void settleClaimed(const TPlanChunk& chunk)
+    {
+        m_chunkSettled = true;
+        try {
+            if (stopRequested())
+                m_ledger->releaseChunk(chunk.entry, chunk.part);
+            else
+                m_ledger->failChunk(chunk.entry, chunk.part);
+        } catch (const std::exception& e) {
+            appLog().logWarning(exceptionMessage(e));
+        }
+    }
+
     // The next chunk of a shared plan this worker claims in the ledger; none
     // when every chunk is done or held by a live worker.
     const TPlanChunk* claim()
     {
         while (!stopRequested() && !appLog().fileFailed() && m_ledger) {
             std::optional<TLedgerRow> claimed;
+            const std::vector<TPlanChunk>& chunks = m_shared.run.plan().chunks;
+            const auto chunkOf = [&chunks](const TLedgerRow& row) {
+                return std::find_if(chunks.begin(), chunks.end(), [&row](const TPlanChunk& chunk) {
+                    return chunk.entry == row.entry && chunk.part == row.part;
+                });
+            };
+            // Decided as the copy below decides it: a chunk left as failed reads nothing again.
+            const auto rereads = [&](const TLedgerRow& row) {
+                const auto found = chunkOf(row);
+                return found != chunks.end() && m_shared.resume->claimedStart(row, *found).action == TEntryStart::Copy;
+            };
             try {
-                claimed = m_ledger->claimChunk(m_shared.run.workFolder() ? m_shared.run.workFolder()->getFolder()
-                                                                         : QString());
+                claimed = m_ledger->claimChunk(
+                    m_shared.run.workFolder() ? m_shared.run.workFolder()->getFolder() : QString(), rereads);
             } catch (const std::exception& e) {
-                appLog().logWarning(QStringLiteral("Worker %1 could not claim a chunk: %2").arg(m_name, exceptionMessage(e)));
+                appLog().logWarning(sharedPlanText(QStringLiteral("claim failed"), {m_name, exceptionMessage(e)}));
                 return nullptr;
             }
             if (!claimed) {
@@ -212,15 +241,11 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
                 continue;
             }
-            const std::vector<TPlanChunk>& chunks = m_shared.run.plan().chunks;
-            const auto found = std::find_if(chunks.begin(), chunks.end(), [&](const TPlanChunk& chunk) {
-                return chunk.entry == claimed->entry && chunk.part == claimed->part;
-            });
+            const auto found = chunkOf(*claimed);
             if (found == chunks.end()) {
                 // The job's table list changed since the plan: the chunk is left, not guessed at.
-                appLog().logWarning(QStringLiteral("Chunk %1 of entry %2 of the plan is not in the job: left as failed")
-                                        .arg(claimed->part + 1)
-                                        .arg(claimed->entry + 1));
+                appLog().logWarning(sharedPlanText(QStringLiteral("chunk not in job"),
+                                                   {claimed->part + 1, claimed->entry + 1}));
                 try {
                     m_ledger->failChunk(claimed->entry, claimed->part);
                 } catch (const std::exception& e) {
@@ -239,12 +264,17 @@ private:
             appLog().logInfo(claimed->worker.isEmpty()
                                  ? execConvertText(QStringLiteral("worker claimed"),
                                                    {m_name, found->source, claimed->part + 1})
+                                 : claimed->state == ledger::kFailed
+                                 ? sharedPlanText(QStringLiteral("worker retries"),
+                                                  {m_name, found->source, claimed->part + 1, claimed->worker})
                                  : execConvertText(QStringLiteral("worker took over"),
                                                    {m_name, found->source, claimed->part + 1, claimed->worker}));
             if (!m_claimed.note.isEmpty())
                 appLog().logInfo(m_claimed.note);
-            if (m_claimed.action == TEntryStart::Copy)
+            if (m_claimed.action == TEntryStart::Copy) {
+                m_chunkSettled = false;
                 return &*found;
+            }
             // Recorded, so that the worker does not end as if every row were there.
             {
                 const std::lock_guard<std::mutex> guard(m_shared.errorLock);
@@ -491,12 +521,14 @@ private:
                                   m_driver.copiedRecords});
         } else if (m_chunkLedger && ready && work && !complete && stopRequested()) {
             // A stopped worker hands its chunk on at once: the next claim goes on after its last key.
+            m_chunkSettled = true;
             try {
                 m_ledger->releaseChunk(chunk.entry, chunk.part);
             } catch (const std::exception& e) {
                 appLog().logWarning(exceptionMessage(e));
             }
         } else if (m_chunkLedger && ready) {
+            m_chunkSettled = true;
             m_chunkLedger->end(complete, m_driver.copiedRecords);
         }
         finishChunk(state, !(parts && chunk.part == 0 && ready));
@@ -607,6 +639,7 @@ private:
     TShared& m_shared;
     QString m_name = sharedStep().worker + u'/' + QString::number(m_number); // in a shared plan's ledger
     TChunkStart m_claimed; // of the chunk claimed last
+    bool m_chunkSettled = true; // its ledger row says done, failed or handed on
     TCacheCurrentShowProcess m_progress; // the worker's own, shown nowhere
     TDBOption m_naming;
     TCopyContext m_context;

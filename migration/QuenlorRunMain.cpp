@@ -28,7 +28,7 @@ const char kUsage[] =
     "       quenlor-run CONFIG.Tvcfg --export PACKAGE.Tvdump [--lang EN|CN]\n"
     "       quenlor-run [CONFIG.Tvcfg] --import PACKAGE.Tvdump [--struct] [--lang EN|CN]\n"
     "       quenlor-run CONFIG.Tvcfg --plan [--lang EN|CN]\n"
-    "       quenlor-run CONFIG.Tvcfg --work [--plan ID] [--parallel N] [--lease S] [--worker NAME]\n"
+    "       quenlor-run CONFIG.Tvcfg --work [--plan ID] [--parallel N] [--lease S] [--worker NAME] [--retry-failed]\n"
     "       quenlor-run CONFIG.Tvcfg --finish [--plan ID] [--then-verify]\n"
     "       quenlor-run CONFIG.Tvcfg --status [--plan ID]\n"
     "       quenlor-run --help\n"
@@ -65,6 +65,8 @@ const char kUsage[] =
     "              is left; a chunk whose worker's lease ran out is taken over\n"
     "  --lease S   seconds a worker holds a chunk without committing (default 300)\n"
     "  --worker NAME  this worker's name in the ledger (default: host and process id)\n"
+    "  --retry-failed  with --work, claim failed chunks too; each goes on as a chunk\n"
+    "              taken over does, or fails again with its reason\n"
     "  --finish    once every chunk is done, make the indexes and print the summary;\n"
     "              else name the chunks not done and exit 1\n"
     "  --status    the plan as a table per table; exit 0 when every chunk is done\n"
@@ -106,6 +108,8 @@ TRunOptions parseArguments(const QStringList& arguments)
                 options.planId = arguments.at(++i);
         } else if (argument == QLatin1String("--work")) {
             options.work = true;
+        } else if (argument == QLatin1String("--retry-failed")) {
+            options.retryFailed = true;
         } else if (argument == QLatin1String("--finish")) {
             options.finish = true;
         } else if (argument == QLatin1String("--status")) {
@@ -200,6 +204,8 @@ TRunOptions parseArguments(const QStringList& arguments)
                                 || !options.exportPackage.isEmpty() || !options.importPackage.isEmpty()))
             options.error = QStringLiteral("--plan, --work, --finish and --status go with no --resume, --verify, "
                                            "--struct, --export or --import");
+        else if (options.retryFailed && !options.work)
+            options.error = QStringLiteral("--retry-failed goes with --work");
         else if (steps == 1 && options.thenVerify && !options.finish)
             options.error = QStringLiteral("--then-verify goes with --finish, not with another step of a plan");
         if (named)

@@ -3,6 +3,8 @@
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/QualifiedTableName.h"
 #include "foundation/StringList.h"
+#include "foundation/StringResource.h"
+#include "foundation/TextFormat.h"
 #include "migration/ExecProcess.h"
 #include "platform/db/DbParamList.h"
 #include "platform/db/DbQuery.h"
@@ -31,7 +33,7 @@ QString ledgerColumns()
                           "last_key bigint null, table_reset tinyint not null default 0, "
                           "work_folder varchar(2048) not null, started datetime(3) null, ended datetime(3) null, "
                           "worker varchar(128) null, worker_folder varchar(2048) null, lease_until datetime(3) null, "
-                          "former_folders text null, "
+                          "former_folders text null, superseded text null, "
                           "primary key (job_guid, run_id, entry, part)");
 }
 
@@ -39,7 +41,8 @@ QString ledgerColumns()
 const char* const kWorkerColumns[][2] = {{"worker", "varchar(128) null"},
                                          {"worker_folder", "varchar(2048) null"},
                                          {"lease_until", "datetime(3) null"},
-                                         {"former_folders", "text null"}};
+                                         {"former_folders", "text null"},
+                                         {"superseded", "text null"}};
 
 // Fields of a row as rowsOf reads them; text fields may hold any other character.
 const QChar kFieldSeparator(31);
@@ -49,13 +52,14 @@ QString rowFields()
     return QStringLiteral("concat_ws(char(31), entry, part, state, rows_committed, errors_recorded, run_errors, "
                           "table_reset, ifnull(last_key, ''), ifnull(range_low, ''), ifnull(range_high, ''), "
                           "ifnull(key_column, ''), ifnull(worker, ''), ifnull(worker_folder, ''), "
-                          "ifnull(lease_until < now(3), 0), ifnull(former_folders, ''))");
+                          "ifnull(lease_until < now(3), 0), ifnull(former_folders, ''), ifnull(superseded, ''), "
+                          "worker is not null, source)");
 }
 
 std::optional<TLedgerRow> parseRow(const QString& line)
 {
     const QStringList fields = line.split(kFieldSeparator);
-    if (fields.size() != 15)
+    if (fields.size() < 18)
         return std::nullopt;
     TLedgerRow row;
     row.entry = fields.at(0).toInt();
@@ -80,12 +84,30 @@ std::optional<TLedgerRow> parseRow(const QString& line)
     row.workerFolder = fields.at(12);
     row.leaseExpired = fields.at(13).toInt() != 0;
     row.formerFolders = fields.at(14).split(u'\n', Qt::SkipEmptyParts);
+    // "key<tab>folder" a line; a blank key: every record of the chunk.
+    for (const QString& line : fields.at(15).split(u'\n', Qt::SkipEmptyParts)) {
+        TLedgerRow::TSuperseded superseded;
+        superseded.folder = line.section(u'\t', 1);
+        const qint64 after = line.section(u'\t', 0, 0).toLongLong(&ok);
+        if (ok)
+            superseded.after = after;
+        if (!superseded.folder.isEmpty())
+            row.superseded.push_back(superseded);
+    }
+    row.ofPlan = fields.at(16).toInt() != 0;
+    row.source = fields.mid(17).join(kFieldSeparator);
     return row;
 }
 
 } // namespace
 
 const QString TRunLedger::kTableName = QStringLiteral("run_ledger");
+
+QString sharedPlanText(const QString& key, const QVariantList& args)
+{
+    const QString format = resourceText(QStringLiteral("CopyConvertUIResource"), QStringLiteral("sharedPlan"), key);
+    return args.isEmpty() ? format : formatText(format, args);
+}
 
 bool TLedgerRunRecord::finished() const
 {
@@ -104,6 +126,11 @@ const TLedgerRow* TLedgerRunRecord::find(int entry, int part) const
         if (row.entry == entry && row.part == part)
             return &row;
     return nullptr;
+}
+
+bool TLedgerRunRecord::isPlan() const
+{
+    return std::any_of(rows.begin(), rows.end(), [](const TLedgerRow& row) { return row.ofPlan; });
 }
 
 bool TLedgerRunRecord::ofWorkers() const
@@ -281,9 +308,7 @@ void TRunLedger::recordCommit(const TLedgerRow& row)
         DbParamList params = chunkParams(sql, row.entry, row.part);
         const QString holder = m_connection.getSQLValueWithParams(sql, &params);
         if (holder != m_worker)
-            throw std::runtime_error(QStringLiteral("The chunk was taken over by worker \"%1\" after this worker's lease ran out")
-                                         .arg(holder)
-                                         .toStdString());
+            throw std::runtime_error(sharedPlanText(QStringLiteral("taken over"), {holder}).toStdString());
     }
     if (!m_commitUpdate) {
         m_commitUpdate = m_connection.createQuery(false);
@@ -366,12 +391,21 @@ bool TRunLedger::beginPlan(const QString& runId, const QString& workFolder, cons
         params.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
         const QString open = m_connection.getSQLValueWithParams(sql, &params).trimmed();
         if (!open.isEmpty()) {
-            why = execConvertText(QStringLiteral("plan exists"), {open});
+            TLedgerRunRecord run;
+            run.rows = rowsOf(open);
+            why = run.isPlan() ? execConvertText(QStringLiteral("plan exists"), {open})
+                               : sharedPlanText(QStringLiteral("run unfinished"), {open});
             releaseServerLock(lock);
             return false;
         }
         m_connection.execSQL(QStringLiteral("start transaction"));
         beginRun(runId, workFolder, plan);
+        // A blank worker, not none: the chunks are a plan's, for workers to claim.
+        const QString mark = QStringLiteral("update %1 set worker = '' where job_guid = :g and run_id = :r").arg(tableForm());
+        DbParamList marked = DbParamList::fromStatement(mark);
+        marked.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
+        marked.paramByName(QStringLiteral("r")).setAsString(runId);
+        m_connection.execSQLWithParams(mark, &marked);
         m_connection.execSQL(QStringLiteral("commit"));
     } catch (...) {
         try {
@@ -414,7 +448,8 @@ std::vector<TLedgerRow> TRunLedger::rowsOf(const QString& runId)
     return rows;
 }
 
-std::optional<TLedgerRow> TRunLedger::claimChunk(const QString& workFolder)
+std::optional<TLedgerRow> TRunLedger::claimChunk(const QString& workFolder,
+                                                 const std::function<bool(const TLedgerRow&)>& rereads)
 {
     const bool skips = skipsLockedRows();
     const QString lock = serverLockName(QStringLiteral("claim"));
@@ -422,22 +457,36 @@ std::optional<TLedgerRow> TRunLedger::claimChunk(const QString& workFolder)
         throw std::runtime_error("The run ledger's claim lock was not granted within 60 seconds");
     std::optional<TLedgerRow> claimed;
     try {
+        if (m_retryFailed && m_retrySince.isEmpty())
+            m_retrySince = m_connection.getSQLValue(QStringLiteral("select now(3)")).trimmed();
         m_connection.execSQL(QStringLiteral("start transaction"));
         const QString pick = QStringLiteral("select %1 from %2 where job_guid = :g and run_id = :r and (state = 'pending' "
-                                            "or (state = 'running' and lease_until < now(3))) order by entry, part "
+                                            "or (state = 'running' and lease_until < now(3))%4) order by entry, part "
                                             "limit 1 for update%3")
-                                 .arg(rowFields(), tableForm(), skips ? QStringLiteral(" skip locked") : QString());
+                                 .arg(rowFields(), tableForm(), skips ? QStringLiteral(" skip locked") : QString(),
+                                      m_retryFailed ? QStringLiteral(" or (state = 'failed' and ended < :since)")
+                                                    : QString());
         DbParamList params = DbParamList::fromStatement(pick);
         params.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
         params.paramByName(QStringLiteral("r")).setAsString(m_runId);
+        if (m_retryFailed)
+            params.paramByName(QStringLiteral("since")).setAsString(m_retrySince);
         const std::unique_ptr<TStringList> lines = m_connection.getSQLListWithParams(pick, &params);
         if (lines && lines->count() > 0)
             claimed = parseRow(lines->at(0));
         if (claimed) {
+            // The rows the former holder wrote or refused after its last commit are read
+            // again here: its records of them are superseded, wherever its folder is.
+            QString superseded;
+            if (claimed->state != ledger::kPending && !claimed->workerFolder.isEmpty()
+                && claimed->workerFolder != workFolder.left(2048) && rereads && rereads(*claimed))
+                superseded = (claimed->lastKey ? QString::number(*claimed->lastKey) : QString()) + u'\t'
+                    + claimed->workerFolder;
             // The folder of a worker whose lease ran out keeps the errors it recorded: named on.
             const QString take = QStringLiteral("update %1 set state = 'running', worker = :w, "
                                                 "former_folders = if(worker_folder is null or worker_folder = :f0, "
                                                 "former_folders, concat_ws(char(10), former_folders, worker_folder)), "
+                                                "superseded = if(:sup = '', superseded, concat_ws(char(10), superseded, :sup2)), "
                                                 "worker_folder = :f, "
                                                 "lease_until = now(3) + interval %2 second, ended = null "
                                                 "where job_guid = :g and run_id = :r and entry = :e and part = :p")
@@ -447,6 +496,8 @@ std::optional<TLedgerRow> TRunLedger::claimChunk(const QString& workFolder)
             values.paramByName(QStringLiteral("w")).setAsString(m_worker);
             values.paramByName(QStringLiteral("f")).setAsString(workFolder.left(2048));
             values.paramByName(QStringLiteral("f0")).setAsString(workFolder.left(2048));
+            values.paramByName(QStringLiteral("sup")).setAsString(superseded);
+            values.paramByName(QStringLiteral("sup2")).setAsString(superseded);
             values.paramByName(QStringLiteral("g")).setAsString(m_jobGuid);
             values.paramByName(QStringLiteral("r")).setAsString(m_runId);
             values.paramByName(QStringLiteral("e")).setAsInteger(claimed->entry);

@@ -11,7 +11,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,6 +50,16 @@ struct TLedgerRow {
     QString workerFolder;
     bool leaseExpired = false;
     QStringList formerFolders; // of workers whose lease on it ran out
+    // Rows a later holder read again: in the folder of the worker that lost
+    // the chunk, its records of the chunk's rows after the key (every one
+    // without a key) no longer count.
+    struct TSuperseded {
+        QString folder;
+        std::optional<qint64> after;
+    };
+    std::vector<TSuperseded> superseded;
+    QString source; // the chunk's source table
+    bool ofPlan = false; // a chunk of a plan shared by workers, not of a run of its own
 };
 
 // One destination table of a run as the ledger has it, for --status.
@@ -74,6 +86,8 @@ struct TLedgerRunRecord {
     const TLedgerRow* find(int entry, int part) const;
     // Whether several workers copied the run (their errors interleave).
     bool ofWorkers() const;
+    // Whether --plan wrote it, for worker processes (not a run of the job's own).
+    bool isPlan() const;
 };
 
 
@@ -108,11 +122,18 @@ public:
     // The worker's name and its lease in seconds: each commit renews the
     // lease, and fails when another worker took the chunk over.
     void setWorker(const QString& worker, int leaseSeconds);
+    // Claims also chunks that failed before this worker's first claim: one
+    // failed again since is not claimed again by it.
+    void setRetryFailed(bool retry) { m_retryFailed = retry; }
     // Takes one pending chunk of the run, or one whose lease ran out, for this
     // worker (its folder named in the row): a transaction that locks the row
     // and skips those other workers are claiming. None when nothing is left
-    // to claim. The row as it stood before the claim. Raises.
-    std::optional<TLedgerRow> claimChunk(const QString& workFolder);
+    // to claim. The row as it stood before the claim. rereads: whether this
+    // worker reads the rows after the row's last key again; then the former
+    // holder's records of them are noted superseded in the same transaction.
+    // Raises.
+    std::optional<TLedgerRow> claimChunk(const QString& workFolder,
+                                         const std::function<bool(const TLedgerRow&)>& rereads = {});
     // This worker's chunk, stopped: its lease ends now, so that another
     // worker claims it and goes on after its last key. Raises.
     void releaseChunk(int entry, int part);
@@ -159,4 +180,10 @@ private:
     QString m_worker;     // blank: not a worker of a shared plan
     int m_leaseSeconds = 0;
     std::optional<bool> m_skipsLocked;
+    bool m_retryFailed = false;
+    QString m_retrySince; // the server's time at the first claim
 };
+
+// A text of the string tables' section of plans shared by workers, in the
+// current language, formatted with the arguments.
+QString sharedPlanText(const QString& key, const QVariantList& args = {});

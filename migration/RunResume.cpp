@@ -2,12 +2,15 @@
 
 #include "dbaccess/DBConnection.h"
 #include "dbaccess/TableSetup.h"
+#include "foundation/CommonUtils.h"
 #include "foundation/ErrorType.h"
 #include "foundation/LogUtils.h"
 #include "foundation/StringList.h"
 #include "foundation/TextUtils.h"
 #include "migration/ExecProcess.h"
+#include "migration/FilePathDBDumpData.h"
 #include "records/ErrInfoList.h"
+#include "records/ErrStates.h"
 #include "records/ErrTrack.h"
 #include "records/FieldMetadata.h"
 #include "records/IndexMetadata.h"
@@ -15,9 +18,12 @@
 #include "shell/DBOption.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -70,6 +76,85 @@ QString singleNumericKey(IDBConnection& source, const QString& table, const QStr
         }
     }
     return QString();
+}
+
+int supersedeTakenOverRecords(const std::vector<TLedgerRow>& rows, QStringList& problems)
+{
+    // What a folder's records of one chunk are superseded beyond.
+    struct TReread {
+        QString source;
+        QString key;
+        std::optional<qint64> after; // none: every record of the chunk
+        std::optional<std::pair<qint64, qint64>> range;
+        bool lastPart = true;
+    };
+    const auto sameFolder = [](const QString& a, const QString& b) {
+        return !a.isEmpty() && !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+    };
+    std::map<QString, std::vector<TReread>> byFolder;
+    for (const TLedgerRow& row : rows) {
+        for (const TLedgerRow::TSuperseded& superseded : row.superseded) {
+            if (sameFolder(superseded.folder, row.workerFolder)
+                || !QFileInfo(QDir(superseded.folder).filePath(QStringLiteral("error"))).isDir())
+                continue;
+            TReread reread{row.source, row.keyColumn, superseded.after, std::nullopt, true};
+            if (row.rangeLow && row.rangeHigh) {
+                reread.range = std::make_pair(*row.rangeLow, *row.rangeHigh);
+                reread.lastPart = std::none_of(rows.begin(), rows.end(), [&row](const TLedgerRow& other) {
+                    return other.entry == row.entry && other.part == row.part + 1;
+                });
+            }
+            // A key is needed to place a record within a part or after a key.
+            if (reread.key.isEmpty() && (reread.range || reread.after))
+                continue;
+            byFolder[QDir::cleanPath(superseded.folder)].push_back(reread);
+        }
+    }
+    int marked = 0;
+    for (const auto& [path, rereads] : byFolder) {
+        try {
+            TFilePathDBDumpData folder(withTrailingBackslash(path));
+            TErrInfoList list(&folder);
+            TErrTrack& tracker = list.tracker();
+            tracker.openErrorInfo();
+            std::vector<std::pair<int, int>> states;
+            for (int file = 1; file <= tracker.fileCount(); ++file) {
+                tracker.loadErrorFile(file);
+                for (int i = 0; i < list.errorCount(); ++i) {
+                    const TErrInfo& error = *list.errorAt(i);
+                    const IReadDataRecord* record = error.record();
+                    // Refused rows only: what else the former worker met stays as it happened.
+                    if (!error.group || !record
+                        || tracker.stateOf(list.errorNumber(i), error.state) == TErrStates::kSuperseded)
+                        continue;
+                    for (const TReread& reread : rereads) {
+                        if (error.group->name.compare(reread.source, Qt::CaseInsensitive) != 0)
+                            continue;
+                        std::optional<qint64> key;
+                        for (int f = 0; !reread.key.isEmpty() && f < record->fieldCount(); ++f) {
+                            const IReadDataField* field = record->fieldAt(f);
+                            if (field && !field->isNull()
+                                && field->fieldName().compare(reread.key, Qt::CaseInsensitive) == 0)
+                                key = field->asInt64();
+                        }
+                        const bool inRange = !reread.range
+                            || (key && *key >= reread.range->first
+                                && (reread.lastPart ? *key <= reread.range->second : *key < reread.range->second));
+                        if (inRange && (!reread.after || (key && *key > *reread.after))) {
+                            states.emplace_back(list.errorNumber(i), TErrStates::kSuperseded);
+                            break;
+                        }
+                    }
+                }
+            }
+            if (!states.empty())
+                tracker.setErrorStates(states);
+            marked += int(states.size());
+        } catch (const std::exception& e) {
+            problems << path + QStringLiteral(": ") + exceptionMessage(e);
+        }
+    }
+    return marked;
 }
 
 void setResumeRequested(bool resume) { g_resumeRequested = resume; }
@@ -187,6 +272,12 @@ bool TRunResume::start(const QString& database, const QString& jobGuid, const TR
                 warning = true;
                 return false;
             }
+            // A run of the job's own set its tables up as it went: workers would skip that.
+            if (!run->isPlan()) {
+                lines << sharedPlanText(QStringLiteral("not a plan"), {run->runId});
+                warning = true;
+                return false;
+            }
             lines << execConvertText(QStringLiteral("plan opened"), {run->runId, int(run->rows.size())});
             ledger->continueRun(run->runId);
             m_resumed = std::move(run);
@@ -236,8 +327,10 @@ std::unique_ptr<TRunLedger> TRunResume::ledgerOn(TDBConnection& connection, cons
 {
     auto ledger = std::make_unique<TRunLedger>(connection, m_database, m_jobGuid);
     ledger->continueRun(m_ledger ? m_ledger->runId() : QString());
-    if (!worker.isEmpty())
+    if (!worker.isEmpty()) {
         ledger->setWorker(worker, sharedStep().leaseSeconds);
+        ledger->setRetryFailed(sharedStep().retryFailed);
+    }
     return ledger;
 }
 
@@ -469,13 +562,13 @@ TChunkStart TRunResume::claimedStart(const TLedgerRow& claimed, const TPlanChunk
         start.row.rowsCommitted = 0;
         start.row.errorsRecorded = 0;
         start.note = execConvertText(QStringLiteral("ledger again"),
-                                     {chunk.source, chunk.custom ? QStringLiteral("a custom statement")
-                                                                 : QStringLiteral("its key position is not known")});
+                                     {chunk.source, sharedPlanText(chunk.custom ? QStringLiteral("reason custom")
+                                                                                : QStringLiteral("reason key unknown"))});
     } else {
         start.action = TEntryStart::Leave;
         start.note = execConvertText(
             QStringLiteral("ledger left"),
-            {name, QStringLiteral("not read in the order of a single numeric key, and its table holds other rows")});
+            {name, sharedPlanText(QStringLiteral("reason other rows"))});
     }
     start.options = options;
     return start;
@@ -493,9 +586,10 @@ QStringList TRunResume::chunksNotDone(const TRunPlan& plan) const
         const QString name = chunk.parts > 1
             ? execConvertText(QStringLiteral("ledger chunk"), {chunk.source, chunk.part + 1, chunk.parts})
             : chunk.source;
-        missing << QStringLiteral("%1: %2%3").arg(name, row ? row->state : QStringLiteral("missing"),
-                                                  row && !row->worker.isEmpty() ? QStringLiteral(" (worker %1)").arg(row->worker)
-                                                                                : QString());
+        const QString state = sharedPlanText(QStringLiteral("state ") + (row ? row->state : QStringLiteral("missing")));
+        missing << (row && !row->worker.isEmpty()
+                        ? sharedPlanText(QStringLiteral("chunk worker"), {name, state, row->worker})
+                        : sharedPlanText(QStringLiteral("chunk state"), {name, state}));
     }
     return missing;
 }

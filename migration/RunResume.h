@@ -37,9 +37,20 @@ struct TSharedStep {
     QString planId;       // blank: the job's latest plan
     QString worker;       // this process's name in the ledger; each thread adds its number
     int leaseSeconds = 300;
+    bool retryFailed = false; // --work claims failed chunks too
 };
 void setSharedStep(const TSharedStep& step);
 const TSharedStep& sharedStep();
+
+// Marks superseded, in the folders found on this machine of workers that lost
+// a chunk of a shared plan (rows: the plan's ledger rows), their records of
+// the rows a later holder read again. A folder the chunk's holder writes into
+// now (its own process took the chunk back) is left: a row then counts twice
+// rather than not at all. Returns the records marked now; a folder that
+// cannot be read or its states not written is named in problems. Each later
+// --work and --finish sweeps again, so a mark lost to another process's
+// sweep of the same folder at the same moment is made then.
+int supersedeTakenOverRecords(const std::vector<TLedgerRow>& rows, QStringList& problems);
 
 // What one entry of the job does in this run.
 struct TEntryStart {

@@ -958,6 +958,8 @@ TEST_F(QuenlorRun, RefusesWhatItCannotRun)
          QStringLiteral("--then-verify goes with --finish")},
         {{garbage, QStringLiteral("--work"), QStringLiteral("--lease"), QStringLiteral("0")}, 2,
          QStringLiteral("--lease takes seconds")},
+        {{garbage, QStringLiteral("--finish"), QStringLiteral("--retry-failed")}, 2,
+         QStringLiteral("--retry-failed goes with --work")},
     };
     for (const TCase& c : cases) {
         const TRun run = quenlorRun(c.arguments);

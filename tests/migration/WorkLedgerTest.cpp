@@ -7,8 +7,18 @@
 
 #include "dbaccess/DBConnection.h"
 #include "migration/RunLedger.h"
+#include "migration/RunResume.h"
+#include "platform/db/DbMemoryCursor.h"
+#include "records/DumpTableData.h"
+#include "records/ErrInfoList.h"
+#include "records/ErrStates.h"
+#include "records/ErrTrack.h"
+#include "records/PlainFolderData.h"
+#include "records/ReadDataRecord_DataSet.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
@@ -157,7 +167,8 @@ TEST_F(WorkLedgerTest, ALapsedLeasePassesTheChunkOnAndFencesItsFormerHolder)
     EXPECT_EQ(handedOn->worker, QStringLiteral("b"));
 
     QThread::msleep(1300);
-    std::optional<TLedgerRow> takenOver = b->claimChunk(QStringLiteral("/b/"));
+    // b reads the rows after a's last key again: a's records of them are superseded.
+    std::optional<TLedgerRow> takenOver = b->claimChunk(QStringLiteral("/b/"), [](const TLedgerRow&) { return true; });
     ASSERT_TRUE(takenOver);
     EXPECT_EQ(takenOver->entry, 0);
     EXPECT_EQ(takenOver->worker, QStringLiteral("a")); // as a left it: resumed after its key
@@ -184,6 +195,12 @@ TEST_F(WorkLedgerTest, ALapsedLeasePassesTheChunkOnAndFencesItsFormerHolder)
             EXPECT_EQ(now.worker, QStringLiteral("b"));
             EXPECT_EQ(now.rowsCommitted, 50);
             EXPECT_FALSE(now.leaseExpired);
+            EXPECT_EQ(now.source, QStringLiteral("T1"));
+            ASSERT_EQ(now.superseded.size(), 1u);
+            EXPECT_EQ(now.superseded[0].folder, QStringLiteral("/a/"));
+            EXPECT_EQ(now.superseded[0].after.value_or(-1), 39);
+        } else {
+            EXPECT_TRUE(now.superseded.empty()); // claimed with no rows read again
         }
     const std::vector<TLedgerTableStatus> tables = b->status(QStringLiteral("20260101-000001"));
     ASSERT_EQ(tables.size(), 2u);
@@ -193,6 +210,47 @@ TEST_F(WorkLedgerTest, ALapsedLeasePassesTheChunkOnAndFencesItsFormerHolder)
     EXPECT_EQ(tables[0].workers, QStringList{QStringLiteral("b")});
     EXPECT_EQ(tables[1].workers, QStringList{QStringLiteral("a")});
     EXPECT_FALSE(tables[0].complete());
+}
+
+// A failed chunk is claimed only by a worker that retries failed chunks,
+// and by it once: one it failed again itself stays failed. The failed
+// worker's records are superseded when the chunk is read again.
+TEST_F(WorkLedgerTest, AFailedChunkIsClaimedOnceByAWorkerThatRetries)
+{
+    std::unique_ptr<TDBConnection> connection = openMySql();
+    std::unique_ptr<TRunLedger> a = ledgerOn(*connection, QStringLiteral("a"));
+    QString why;
+    const QString run = QStringLiteral("20260101-000002");
+    ASSERT_TRUE(a->beginPlan(run, QStringLiteral("/plan/"), plan(1), why)) << why.toStdString();
+    ASSERT_TRUE(a->claimChunk(QStringLiteral("/a/")));
+    a->failChunk(0, 0);
+    const auto again = [](const TLedgerRow&) { return true; };
+
+    std::unique_ptr<TRunLedger> plain = ledgerOn(*connection, QStringLiteral("b"));
+    plain->continueRun(run);
+    const std::optional<TLedgerRow> whole = plain->claimChunk(QStringLiteral("/b/"), again);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->entry, 1); // T2, not the failed T1
+    EXPECT_FALSE(plain->claimChunk(QStringLiteral("/b/"), again));
+
+    QThread::msleep(20); // the failure lies before the retrying worker's first claim
+    std::unique_ptr<TRunLedger> retrying = ledgerOn(*connection, QStringLiteral("c"));
+    retrying->continueRun(run);
+    retrying->setRetryFailed(true);
+    const std::optional<TLedgerRow> retried = retrying->claimChunk(QStringLiteral("/c/"), again);
+    ASSERT_TRUE(retried);
+    EXPECT_EQ(retried->entry, 0);
+    EXPECT_EQ(retried->state, ledger::kFailed);
+    EXPECT_EQ(retried->worker, QStringLiteral("a"));
+    retrying->failChunk(0, 0);
+    EXPECT_FALSE(retrying->claimChunk(QStringLiteral("/c/"), again));
+    for (const TLedgerRow& row : retrying->rowsOf(run))
+        if (row.entry == 0) {
+            EXPECT_EQ(row.state, ledger::kFailed);
+            ASSERT_EQ(row.superseded.size(), 1u);
+            EXPECT_EQ(row.superseded[0].folder, QStringLiteral("/a/"));
+            EXPECT_FALSE(row.superseded[0].after); // nothing committed: every record of the chunk
+        }
 }
 
 // Two plans of one job written at once: one wins, the other is told a plan
@@ -219,8 +277,131 @@ TEST_F(WorkLedgerTest, OfTwoPlansOfOneJobWrittenAtOnceOneWins)
     mysqlExec({QStringLiteral("update %1.run_ledger set state = 'done'").arg(database)});
     std::unique_ptr<TDBConnection> connection = openMySql();
     QString why;
-    EXPECT_TRUE(ledgerOn(*connection)->beginPlan(QStringLiteral("20260109-000000"), QStringLiteral("/plan/"), plan(2), why))
+    std::unique_ptr<TRunLedger> ledger = ledgerOn(*connection);
+    EXPECT_TRUE(ledger->beginPlan(QStringLiteral("20260109-000000"), QStringLiteral("/plan/"), plan(2), why))
         << why.toStdString();
+    TLedgerRunRecord written;
+    written.rows = ledger->rowsOf(QStringLiteral("20260109-000000"));
+    EXPECT_TRUE(written.isPlan());
+
+    // A run of the job's own, unfinished, is no plan: a plan waits for it to be resumed.
+    mysqlExec({QStringLiteral("update %1.run_ledger set state = 'done'").arg(database)});
+    ledger->beginRun(QStringLiteral("20260110-000000"), QStringLiteral("/run/"), plan(1));
+    TLedgerRunRecord own;
+    own.rows = ledger->rowsOf(QStringLiteral("20260110-000000"));
+    EXPECT_FALSE(own.isPlan());
+    EXPECT_FALSE(ledger->beginPlan(QStringLiteral("20260111-000000"), QStringLiteral("/plan/"), plan(1), why));
+    EXPECT_TRUE(why.contains(QStringLiteral("20260110-000000 of this job is not finished"))) << why.toStdString();
+}
+
+// The records a worker that lost its chunk left in its folder, marked
+// superseded by what the ledger says the later holder read again: within
+// the chunk's range (its last part up to its high key), after the key, or
+// every record of a whole table; never in a folder the holder writes now.
+TEST(TakenOverRecords, AreSupersededWithinTheChunkAfterTheKey)
+{
+    // Refused rows of T1 (split at 100 in two parts) and T2, and one error without a row.
+    const auto recordRows = [](TAbsDBDumpData& folder) {
+        TErrInfoList list(&folder);
+        TErrTrack& track = list.tracker();
+        const std::vector<std::pair<QString, std::vector<qint64>>> rows{{QStringLiteral("T1"), {10, 39, 40, 99, 100, 150, 200}},
+                                                                        {QStringLiteral("T2"), {1, 2}}};
+        for (const auto& [table, keys] : rows) {
+            track.beginTable(table, table.toLower());
+            std::vector<std::unique_ptr<TReadDataRecord_DataSet>> records;
+            TDatasetFieldDefList defs;
+            TStringList mapping;
+            mapping.add(QStringLiteral("ID=ID"));
+            for (const qint64 key : keys) {
+                auto cursor = std::make_unique<DbMemoryCursor>();
+                cursor->addField(QStringLiteral("ID"), ftLargeint);
+                cursor->addRow({DbValue::integer(key)});
+                records.push_back(std::make_unique<TReadDataRecord_DataSet>(std::make_unique<TDumpRowQuery>(std::move(cursor)),
+                                                                             nullptr));
+                if (records.size() == 1) {
+                    defs.fillFromQuery(*records.front()->query());
+                    track.setTableContext(&defs, nullptr, mapping);
+                }
+                track.addError(QStringLiteral("refused"), QString(), 3819, 1, records.back().get(), TErrorType::Insert);
+            }
+            track.addErrorNoRecord(QStringLiteral("not a row"), QString(), -1, -1, TErrorType::ReadData);
+        }
+        track.finishFile();
+    };
+    const auto superseded = [](TAbsDBDumpData& folder) {
+        TErrInfoList list(&folder);
+        TErrTrack& track = list.tracker();
+        track.openErrorInfo();
+        QStringList marked;
+        for (int file = 1; file <= track.fileCount(); ++file) {
+            track.loadErrorFile(file);
+            for (int i = 0; i < list.errorCount(); ++i) {
+                const TErrInfo& error = *list.errorAt(i);
+                if (track.stateOf(list.errorNumber(i), error.state) == TErrStates::kSuperseded)
+                    marked << error.group->name + u':'
+                            + (error.record() ? QString::number(error.record()->fieldAt(0)->asInt64()) : QStringLiteral("-"));
+            }
+        }
+        return marked;
+    };
+    // T1's two parts and T2 as the ledger has them, held now by the worker of `holder`.
+    const auto rows = [](const QString& former, const QString& holder, std::optional<qint64> firstAfter,
+                         bool secondWhole, bool wholeT2) {
+        std::vector<TLedgerRow> ledgerRows;
+        for (int part = 0; part < 2; ++part) {
+            TLedgerRow row;
+            row.entry = 0;
+            row.part = part;
+            row.source = QStringLiteral("T1");
+            row.keyColumn = QStringLiteral("ID");
+            row.rangeLow = part * 100;
+            row.rangeHigh = part * 100 + 100;
+            row.workerFolder = holder;
+            if (part == 0 && firstAfter)
+                row.superseded.push_back({former, firstAfter});
+            if (part == 1 && secondWhole)
+                row.superseded.push_back({former, std::nullopt});
+            ledgerRows.push_back(row);
+        }
+        TLedgerRow t2;
+        t2.entry = 1;
+        t2.source = QStringLiteral("T2");
+        t2.workerFolder = holder;
+        if (wholeT2)
+            t2.superseded.push_back({former, std::nullopt});
+        ledgerRows.push_back(t2);
+        return ledgerRows;
+    };
+    struct TCase {
+        const char* name;
+        std::optional<qint64> firstAfter;
+        bool secondWhole;
+        bool wholeT2;
+        bool holderIsFormer;
+        QStringList expected;
+    };
+    const TCase cases[] = {
+        {"after a key within the first part", 39, false, false, false, {QStringLiteral("T1:40"), QStringLiteral("T1:99")}},
+        {"the last part whole, its high key in", std::nullopt, true, false, false,
+         {QStringLiteral("T1:100"), QStringLiteral("T1:150"), QStringLiteral("T1:200")}},
+        {"a whole table", std::nullopt, false, true, false, {QStringLiteral("T2:1"), QStringLiteral("T2:2")}},
+        {"the holder's own folder", 39, true, true, true, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        TPlainFolderData folder(dir.path());
+        recordRows(folder);
+        const QString former = dir.path() + u'/';
+        const std::vector<TLedgerRow> ledgerRows =
+            rows(former, c.holderIsFormer ? former : QStringLiteral("/elsewhere/"), c.firstAfter, c.secondWhole, c.wholeT2);
+        QStringList problems;
+        EXPECT_EQ(supersedeTakenOverRecords(ledgerRows, problems), c.expected.size());
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        EXPECT_EQ(superseded(folder), c.expected);
+        // Marked once: a later command finds nothing more to mark.
+        EXPECT_EQ(supersedeTakenOverRecords(ledgerRows, problems), 0);
+    }
 }
 
 } // namespace
