@@ -152,6 +152,7 @@ MySqlSession::MySqlSession(const DbConnectSettings& settings) : m_link(std::make
 
 MySqlSession::~MySqlSession()
 {
+    const MySqlLink::Use use(*m_link);
     if (m_link->streaming)
         m_link->streaming = nullptr;
     if (m_link->mysql)
@@ -173,6 +174,7 @@ bool MySqlSession::loadRows(const DbRowLoad& load, DbLoadOutcome& outcome)
 {
     if (!m_link->loadData || load.rows.empty())
         return false;
+    const MySqlLink::Use use(*m_link);
     const MySqlRowText text(load, *m_link);
     m_loadText.resize(0);
     if (!text.write(m_loadText))
@@ -202,6 +204,7 @@ std::unique_ptr<DbStatement> MySqlSession::prepare(const QString& sql, const DbQ
 
 void MySqlSession::query(const QByteArray& sql)
 {
+    const MySqlLink::Use use(*m_link);
     m_link->freeForStatement();
     m_link->leaveChained();
     send(sql);
@@ -209,6 +212,7 @@ void MySqlSession::query(const QByteArray& sql)
 
 void MySqlSession::send(const QByteArray& sql)
 {
+    const MySqlLink::Use use(*m_link);
     if (mysql_real_query(m_link->handle(), sql.constData(), static_cast<unsigned long>(sql.size())))
         m_link->raise();
 }
@@ -219,6 +223,7 @@ void MySqlSession::send(const QByteArray& sql)
 // statement (MySqlLink::leaveChained).
 void MySqlSession::startTransaction()
 {
+    const MySqlLink::Use use(*m_link);
     m_link->freeForStatement();
     if (m_link->chained) {
         m_link->handle(); // a closed link raises here, as the statement would
@@ -230,6 +235,7 @@ void MySqlSession::startTransaction()
 
 void MySqlSession::commit()
 {
+    const MySqlLink::Use use(*m_link);
     m_link->freeForStatement();
     m_link->chained = false;
     send("COMMIT AND CHAIN");
@@ -238,6 +244,7 @@ void MySqlSession::commit()
 
 void MySqlSession::rollback()
 {
+    const MySqlLink::Use use(*m_link);
     m_link->freeForStatement();
     m_link->chained = false;
     send("ROLLBACK");
