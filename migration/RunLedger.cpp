@@ -270,7 +270,7 @@ void TRunLedger::startChunk(const TLedgerRow& row) { updateRow(row, QStringLiter
 
 // Once per transaction of rows: the statement is kept prepared (the query
 // prepares it again on a new session after a reconnect).
-void TRunLedger::recordCommit(const TLedgerRow& row)
+void TRunLedger::recordCommit(const TLedgerRow& row, TCommitStatement* withCommit)
 {
     if (!m_worker.isEmpty()) {
         // A worker whose lease ran out may have lost the chunk: its rows must
@@ -285,12 +285,22 @@ void TRunLedger::recordCommit(const TLedgerRow& row)
                                          .arg(holder)
                                          .toStdString());
     }
+    const QString lease = m_leaseSeconds > 0
+        ? QStringLiteral(", lease_until = now(3) + interval %1 second").arg(m_leaseSeconds)
+        : QString();
+    // With the commit: a round trip of its own per commit cost more than a tenth of a one-worker run.
+    if (withCommit) {
+        if (m_commitStatement.sql.isEmpty()) {
+            m_commitStatement.sql = updateStatement(lease);
+            m_commitStatement.params = DbParamList::fromStatement(m_commitStatement.sql, true);
+        }
+        bindRow(m_commitStatement.params, row);
+        *withCommit = m_commitStatement;
+        return;
+    }
     if (!m_commitUpdate) {
         m_commitUpdate = m_connection.createQuery(false);
-        m_commitUpdate->setSQL(updateStatement(m_leaseSeconds > 0
-                                                   ? QStringLiteral(", lease_until = now(3) + interval %1 second")
-                                                         .arg(m_leaseSeconds)
-                                                   : QString()));
+        m_commitUpdate->setSQL(updateStatement(lease));
     }
     bindRow(m_commitUpdate->params(), row);
     m_commitUpdate->execute();
@@ -324,6 +334,7 @@ void TRunLedger::setWorker(const QString& worker, int leaseSeconds)
     m_worker = worker.left(128);
     m_leaseSeconds = std::max(1, leaseSeconds);
     m_commitUpdate.reset();
+    m_commitStatement = {};
 }
 
 QString TRunLedger::serverLockName(const QString& purpose) const
