@@ -268,8 +268,10 @@ void TRunLedger::updateRow(const TLedgerRow& row, const QString& extra)
 
 void TRunLedger::startChunk(const TLedgerRow& row) { updateRow(row, QStringLiteral(", started = now(3), ended = null")); }
 
-// Once per transaction of rows: the statement is kept prepared (the query
-// prepares it again on a new session after a reconnect).
+// Once per transaction of rows. Where the connection sends a statement with
+// its commit, the update goes there (its text and parameters kept); else the
+// statement is kept prepared (the query prepares it again on a new session
+// after a reconnect).
 void TRunLedger::recordCommit(const TLedgerRow& row, TCommitStatement* withCommit)
 {
     if (!m_worker.isEmpty()) {
@@ -288,7 +290,7 @@ void TRunLedger::recordCommit(const TLedgerRow& row, TCommitStatement* withCommi
     const QString lease = m_leaseSeconds > 0
         ? QStringLiteral(", lease_until = now(3) + interval %1 second").arg(m_leaseSeconds)
         : QString();
-    // With the commit: a round trip of its own per commit cost more than a tenth of a one-worker run.
+    // A round trip of its own per commit counts most over a slow link.
     if (withCommit) {
         if (m_commitStatement.sql.isEmpty()) {
             m_commitStatement.sql = updateStatement(lease);
