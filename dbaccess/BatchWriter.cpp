@@ -666,7 +666,9 @@ bool TBatchWriter::writeOneRow(const DbParamList& params, IReadDataRecord& recor
 
 bool TBatchWriter::endOfWrite(TErrInfoList& errors)
 {
-    if (m_rowsOnQuery >= kRowsPerQuery) {
+    // Dropping the query closes its statement on the connection, which a part
+    // in flight is using: the query then goes after a later row, once the part is in.
+    if (m_rowsOnQuery >= kRowsPerQuery && !(m_sender && m_sender->busy())) {
         m_rowsOnQuery = 0;
         m_query.reset();
         m_loaded = TRowBinder::kNoStatement;

@@ -85,10 +85,15 @@ void TCopyTransaction::commit(TCommitPosition position)
     DbConnection& pack = m_connection.packConnection();
     pack.session(); // raises DbLinkLost when the link is known to be gone
     // In the transaction: what the hook writes lands, or is lost, with the rows.
+    TCommitStatement withCommit;
     if (m_commitHook)
-        m_commitHook({m_committedRows + qint64(m_pending.size()), position});
+        m_commitHook({m_committedRows + qint64(m_pending.size()), position,
+                      pack.commitsWithStatement() ? &withCommit : nullptr});
     try {
-        pack.commit();
+        if (withCommit.sql.isEmpty())
+            pack.commit();
+        else
+            pack.commitAfter(withCommit.sql, withCommit.params);
     } catch (const DbLinkLost& lost) {
         throw TCommitInDoubt(lost);
     }

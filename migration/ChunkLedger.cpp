@@ -113,7 +113,7 @@ void TChunkLedger::onCommit(const TCommitPoint& point)
         case TCommitPosition::Unsettled: m_keyLost = true; break;
         }
     }
-    m_ledger.recordCommit(rowNow(point.committedRows));
+    m_ledger.recordCommit(rowNow(point.committedRows), point.withCommit);
     killWhenAsked();
 }
 

@@ -295,9 +295,11 @@ void TRunLedger::updateRow(const TLedgerRow& row, const QString& extra)
 
 void TRunLedger::startChunk(const TLedgerRow& row) { updateRow(row, QStringLiteral(", started = now(3), ended = null")); }
 
-// Once per transaction of rows: the statement is kept prepared (the query
-// prepares it again on a new session after a reconnect).
-void TRunLedger::recordCommit(const TLedgerRow& row)
+// Once per transaction of rows. Where the connection sends a statement with
+// its commit, the update goes there (its text and parameters kept); else the
+// statement is kept prepared (the query prepares it again on a new session
+// after a reconnect).
+void TRunLedger::recordCommit(const TLedgerRow& row, TCommitStatement* withCommit)
 {
     if (!m_worker.isEmpty()) {
         // A worker whose lease ran out may have lost the chunk: its rows must
@@ -310,12 +312,22 @@ void TRunLedger::recordCommit(const TLedgerRow& row)
         if (holder != m_worker)
             throw std::runtime_error(sharedPlanText(QStringLiteral("taken over"), {holder}).toStdString());
     }
+    const QString lease = m_leaseSeconds > 0
+        ? QStringLiteral(", lease_until = now(3) + interval %1 second").arg(m_leaseSeconds)
+        : QString();
+    // A round trip of its own per commit counts most over a slow link.
+    if (withCommit) {
+        if (m_commitStatement.sql.isEmpty()) {
+            m_commitStatement.sql = updateStatement(lease);
+            m_commitStatement.params = DbParamList::fromStatement(m_commitStatement.sql, true);
+        }
+        bindRow(m_commitStatement.params, row);
+        *withCommit = m_commitStatement;
+        return;
+    }
     if (!m_commitUpdate) {
         m_commitUpdate = m_connection.createQuery(false);
-        m_commitUpdate->setSQL(updateStatement(m_leaseSeconds > 0
-                                                   ? QStringLiteral(", lease_until = now(3) + interval %1 second")
-                                                         .arg(m_leaseSeconds)
-                                                   : QString()));
+        m_commitUpdate->setSQL(updateStatement(lease));
     }
     bindRow(m_commitUpdate->params(), row);
     m_commitUpdate->execute();
@@ -349,6 +361,7 @@ void TRunLedger::setWorker(const QString& worker, int leaseSeconds)
     m_worker = worker.left(128);
     m_leaseSeconds = std::max(1, leaseSeconds);
     m_commitUpdate.reset();
+    m_commitStatement = {};
 }
 
 QString TRunLedger::serverLockName(const QString& purpose) const

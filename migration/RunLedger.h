@@ -8,6 +8,7 @@
 
 #include "dbaccess/TableEngine.h"
 #include "migration/RunPlan.h"
+#include "shell/IImportTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -152,8 +153,9 @@ public:
     // Raises.
     void startChunk(const TLedgerRow& row);
     // The chunk's row after a commit; runs inside the destination's open
-    // transaction, so that it commits with the rows. Raises.
-    void recordCommit(const TLedgerRow& row);
+    // transaction, so that it commits with the rows; with withCommit (not
+    // owned) the update is left there to go in the commit's round trip. Raises.
+    void recordCommit(const TLedgerRow& row, TCommitStatement* withCommit = nullptr);
     void endChunk(const TLedgerRow& row); // state, counts and end; raises
     // A chunk that failed keeps the counts its last commit wrote: only its
     // state and end change. Raises.
@@ -177,6 +179,7 @@ private:
     QString m_runId;
     // The update of every commit, prepared once (again after a reconnect).
     std::unique_ptr<DbQuery> m_commitUpdate;
+    TCommitStatement m_commitStatement; // the same update, to go with the commit
     QString m_worker;     // blank: not a worker of a shared plan
     int m_leaseSeconds = 0;
     std::optional<bool> m_skipsLocked;

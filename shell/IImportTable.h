@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/db/DbParamList.h"
+
 #include <QString>
 
 #include <functional>
@@ -60,9 +62,17 @@ enum class TWriteMode {
 // current one (a table change commits first), or with rows still waiting in
 // a batch, when no record boundary holds.
 enum class TCommitPosition { AfterRecord, BeforeRecord, Unsettled };
+// A statement that goes in the commit's own round trip.
+struct TCommitStatement {
+    QString sql;
+    DbParamList params;
+};
 struct TCommitPoint {
     qint64 committedRows = 0; // the table's rows committed once this commit lands
     TCommitPosition position = TCommitPosition::AfterRecord;
+    // Where the connection sends a statement with its commit: a hook's last
+    // statement may go there instead of on its own (not owned).
+    TCommitStatement* withCommit = nullptr;
 };
 // Called on the writer's own destination connection inside the transaction,
 // just before its commit: what it writes commits, or is lost, with the rows.

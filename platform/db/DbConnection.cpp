@@ -66,6 +66,14 @@ void DbConnection::commit()
     s.commit();
 }
 
+void DbConnection::commitAfter(const QString& sql, const DbParamList& params)
+{
+    if (!m_inTransaction)
+        throw DbError(QStringLiteral("No transaction is active"));
+    // Still in the transaction when the statement fails.
+    session().commitAfter(sql, params, [this] { m_inTransaction = false; });
+}
+
 void DbConnection::rollback()
 {
     if (!m_inTransaction)

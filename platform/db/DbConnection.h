@@ -50,6 +50,10 @@ public:
     void startTransaction();
     bool inTransaction() const { return m_inTransaction; }
     void commit();
+    // Runs sql in the open transaction and commits, in one round trip where
+    // the session can (commitsWithStatement).
+    void commitAfter(const QString& sql, const DbParamList& params);
+    bool commitsWithStatement() const { return m_session && m_session->commitsWithStatement(); }
     void rollback();
 
     QStringList tableNames();

@@ -2,6 +2,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/DbMetaCursor.h"
+#include "platform/db/DbParamList.h"
 
 namespace {
 
@@ -57,4 +58,13 @@ DbSchemaInfo DbSession::schemaInfo(const DbRestrictions&)
 std::vector<DbObjectInfo> DbSession::objectInfo(const DbRestrictions&)
 {
     throw DbError(QStringLiteral("This provider lists no views, triggers, procedures or sequences"));
+}
+
+void DbSession::commitAfter(const QString& sql, const DbParamList& params, const std::function<void()>& committing)
+{
+    std::unique_ptr<DbStatement> statement = prepare(sql, DbQueryOptions());
+    statement->execute(params);
+    statement.reset();
+    committing();
+    commit();
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -49,6 +50,12 @@ public:
 
     virtual void startTransaction() = 0;
     virtual void commit() = 0;
+    // Runs sql (":name" parameters, DML) in the open transaction, then
+    // commits; committing is called once the statement succeeded, before the
+    // commit is sent. A failing statement raises with the transaction open.
+    // A provider that can sends both in one round trip.
+    virtual bool commitsWithStatement() const { return false; }
+    virtual void commitAfter(const QString& sql, const DbParamList& params, const std::function<void()>& committing);
     virtual void rollback() = 0;
 
     virtual QStringList tableNames() = 0;    // the connected database's own tables

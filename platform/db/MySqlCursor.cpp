@@ -84,6 +84,7 @@ MySqlCursor::~MySqlCursor() { release(); }
 
 void MySqlCursor::release()
 {
+    const MySqlLink::Use use(*m_link);
     if (m_link->streaming == this)
         m_link->streaming = nullptr;
     if (m_onServer && m_link->mysql)
@@ -111,6 +112,7 @@ bool MySqlCursor::fetch(std::vector<DbValue>& row)
 
 bool MySqlCursor::fetchFromServer(std::vector<DbValue>& row)
 {
+    const MySqlLink::Use use(*m_link);
     m_link->handle();
     const int rc = mysql_stmt_fetch(m_stmt);
     if (rc == MYSQL_NO_DATA) {

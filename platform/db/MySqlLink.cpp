@@ -3,8 +3,27 @@
 #include "platform/db/DbLinkLost.h"
 #include "platform/db/MySqlCursor.h"
 
+#include <QtGlobal>
+
 #include <errmsg.h>
 #include <mysql.h>
+
+namespace {
+std::atomic<int> g_crossings{0};
+}
+
+MySqlLink::Use::Use(MySqlLink& link) : m_link(link)
+{
+    if (m_link.inUse.try_lock())
+        return;
+    g_crossings.fetch_add(1, std::memory_order_relaxed);
+    qCritical("Two threads used one MySQL connection at once; the second waits for the first");
+    m_link.inUse.lock();
+}
+
+MySqlLink::Use::~Use() { m_link.inUse.unlock(); }
+
+int MySqlLink::crossings() { return g_crossings.load(std::memory_order_relaxed); }
 
 QString MySqlLink::decode(const char* data, qsizetype size) const
 {

@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 struct st_mysql;
 struct st_mysql_stmt;
@@ -12,6 +15,23 @@ class MySqlCursor;
 
 class MySqlLink {
 public:
+    // Held by every call into the connector for as long as it uses the
+    // handle. The connector's handle serves one thread at a time: a second
+    // thread entering waits for the first, and the crossing is counted and
+    // reported, since it means a caller did not wait for its own work.
+    class Use {
+    public:
+        explicit Use(MySqlLink& link);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        MySqlLink& m_link;
+    };
+    // Times any link of this process was entered while another thread used it.
+    static int crossings();
+
     st_mysql* mysql = nullptr;     // nullptr once closed
     MySqlCursor* streaming = nullptr; // the cursor still reading rows from the server
     bool alive = true;
@@ -32,6 +52,8 @@ public:
     // The text the load being sent reads; nullptr outside one, when any file a server asks for is refused.
     const QByteArray* localRows = nullptr;
     qsizetype localRowsSent = 0;
+
+    std::recursive_mutex inUse; // see Use
 
     QString decode(const char* data, qsizetype size) const;
     QByteArray encode(const QString& text) const;

@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbMemoryCursor.h"
 #include "platform/db/DbMetaCursor.h"
+#include "platform/db/DbSqlParser.h"
 #include "platform/db/MySqlLink.h"
 #include "platform/db/MySqlRowText.h"
 #include "platform/db/MySqlStatement.h"
@@ -67,6 +68,60 @@ bool refusesLocalLoads(unsigned code)
         || code == 4166 /* ER_LOAD_INFILE_CAPABILITY_DISABLED */ || code == CR_UNKNOWN_ERROR;
 }
 
+// sql with each parameter as a literal; false when a value has no exact
+// literal form here or the parameters do not match the placeholders.
+bool literalStatement(MYSQL* mysql, const MySqlLink& link, const QString& sql, const DbParamList& params,
+                      QByteArray& text)
+{
+    const QByteArray positional = link.encode(DbSqlParser::parse(sql, true).positionalSql);
+    text.clear();
+    text.reserve(positional.size() + 64 * params.count());
+    int next = 0;
+    char quote = 0;
+    for (qsizetype i = 0; i < positional.size(); ++i) {
+        const char c = positional[i];
+        if (quote) {
+            text += c;
+            if (c == '\\' && quote != '`' && i + 1 < positional.size())
+                text += positional[++i];
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+            text += c;
+            continue;
+        }
+        if (c != '?') {
+            text += c;
+            continue;
+        }
+        if (next >= params.count())
+            return false;
+        const DbValue& v = params.at(next++).value();
+        switch (v.kind()) {
+        case DbValue::Kind::Null: text += "NULL"; break;
+        case DbValue::Kind::Boolean: text += v.toBool() ? "1" : "0"; break;
+        case DbValue::Kind::Integer: text += QByteArray::number(qlonglong(v.toInt64())); break;
+        case DbValue::Kind::String: {
+            const QByteArray value = link.encode(v.toString());
+            QByteArray escaped(value.size() * 2 + 1, Qt::Uninitialized);
+            const unsigned long n =
+                mysql_real_escape_string(mysql, escaped.data(), value.constData(), static_cast<unsigned long>(value.size()));
+            if (n == static_cast<unsigned long>(-1))
+                return false;
+            text += '\'';
+            text.append(escaped.constData(), qsizetype(n));
+            text += '\'';
+            break;
+        }
+        default: return false;
+        }
+    }
+    return next == params.count() && !quote;
+}
+
 } // namespace
 
 const char* MySqlSession::sqlMode()
@@ -109,8 +164,8 @@ MySqlSession::MySqlSession(const DbConnectSettings& settings) : m_link(std::make
     // array, and batches in parts overlap only on arrays); the handlers are in
     // place before any statement is sent.
     m_link->loadData = settings.boolOption(QStringLiteral("LoadData"), false) && (charset == "utf8mb4" || charset == "latin1");
-    // Off unless asked for: a resumed run was seen waiting forever on a part in flight.
-    m_link->sendAhead = settings.boolOption(QStringLiteral("SendAhead"), false);
+    // A batch's first rows go while its last are bound, unless "SendAhead=False".
+    m_link->sendAhead = settings.boolOption(QStringLiteral("SendAhead"), true);
     const unsigned localInfile = m_link->loadData ? 1 : 0;
     mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &localInfile);
     mysql_set_local_infile_handler(mysql, localRowsInit, localRowsRead, localRowsEnd, localRowsError, m_link.get());
@@ -121,7 +176,8 @@ MySqlSession::MySqlSession(const DbConnectSettings& settings) : m_link(std::make
     const QByteArray database = settings.database.toUtf8();
     const unsigned port = settings.port > 0 ? static_cast<unsigned>(settings.port) : 3306u;
     if (!mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(),
-                            database.isEmpty() ? nullptr : database.constData(), port, nullptr, 0)) {
+                            database.isEmpty() ? nullptr : database.constData(), port, nullptr,
+                            CLIENT_MULTI_STATEMENTS /* only our own texts: a commit with its statement */)) {
         const DbError error(QString::fromUtf8(mysql_error(mysql)), static_cast<int>(mysql_errno(mysql)),
                             QString::fromLatin1(mysql_sqlstate(mysql)));
         mysql_close(mysql);
@@ -152,6 +208,7 @@ MySqlSession::MySqlSession(const DbConnectSettings& settings) : m_link(std::make
 
 MySqlSession::~MySqlSession()
 {
+    const MySqlLink::Use use(*m_link);
     if (m_link->streaming)
         m_link->streaming = nullptr;
     if (m_link->mysql)
@@ -173,6 +230,7 @@ bool MySqlSession::loadRows(const DbRowLoad& load, DbLoadOutcome& outcome)
 {
     if (!m_link->loadData || load.rows.empty())
         return false;
+    const MySqlLink::Use use(*m_link);
     const MySqlRowText text(load, *m_link);
     m_loadText.resize(0);
     if (!text.write(m_loadText))
@@ -202,6 +260,7 @@ std::unique_ptr<DbStatement> MySqlSession::prepare(const QString& sql, const DbQ
 
 void MySqlSession::query(const QByteArray& sql)
 {
+    const MySqlLink::Use use(*m_link);
     m_link->freeForStatement();
     m_link->leaveChained();
     send(sql);
@@ -209,6 +268,7 @@ void MySqlSession::query(const QByteArray& sql)
 
 void MySqlSession::send(const QByteArray& sql)
 {
+    const MySqlLink::Use use(*m_link);
     if (mysql_real_query(m_link->handle(), sql.constData(), static_cast<unsigned long>(sql.size())))
         m_link->raise();
 }
@@ -219,6 +279,7 @@ void MySqlSession::send(const QByteArray& sql)
 // statement (MySqlLink::leaveChained).
 void MySqlSession::startTransaction()
 {
+    const MySqlLink::Use use(*m_link);
     m_link->freeForStatement();
     if (m_link->chained) {
         m_link->handle(); // a closed link raises here, as the statement would
@@ -230,14 +291,40 @@ void MySqlSession::startTransaction()
 
 void MySqlSession::commit()
 {
+    const MySqlLink::Use use(*m_link);
     m_link->freeForStatement();
     m_link->chained = false;
     send("COMMIT AND CHAIN");
     m_link->chained = true;
 }
 
+// The statement goes as text with its values as literals, followed by the
+// commit, in one round trip; values without an exact literal here go through
+// a prepared statement and a commit of their own.
+void MySqlSession::commitAfter(const QString& sql, const DbParamList& params, const std::function<void()>& committing)
+{
+    const MySqlLink::Use use(*m_link);
+    m_link->freeForStatement();
+    m_link->leaveChained();
+    MYSQL* mysql = m_link->handle();
+    QByteArray text;
+    if (!literalStatement(mysql, *m_link, sql, params, text)) {
+        DbSession::commitAfter(sql, params, committing);
+        return;
+    }
+    text += "; COMMIT AND CHAIN";
+    if (mysql_real_query(mysql, text.constData(), static_cast<unsigned long>(text.size())))
+        m_link->raise(); // the statement failed: nothing after it ran
+    committing();
+    m_link->chained = false;
+    if (mysql_next_result(mysql) != 0)
+        m_link->raise();
+    m_link->chained = true;
+}
+
 void MySqlSession::rollback()
 {
+    const MySqlLink::Use use(*m_link);
     m_link->freeForStatement();
     m_link->chained = false;
     send("ROLLBACK");

@@ -25,6 +25,8 @@ public:
     bool loadRows(const DbRowLoad& load, DbLoadOutcome& outcome) override;
     void startTransaction() override;
     void commit() override;
+    bool commitsWithStatement() const override { return true; }
+    void commitAfter(const QString& sql, const DbParamList& params, const std::function<void()>& committing) override;
     void rollback() override;
     QStringList tableNames() override;
     QStringList databaseNames() override;

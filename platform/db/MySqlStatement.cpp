@@ -58,6 +58,7 @@ MySqlStatement::MySqlStatement(std::shared_ptr<MySqlLink> link, const QString& s
     const int timeout = options.option(QStringLiteral("MySQL"), QStringLiteral("CommandTimeout")).toInt(&ok);
     m_timeout = ok && timeout >= 0 ? timeout : -1;
 
+    const MySqlLink::Use use(*m_link);
     m_link->freeForStatement();
     MYSQL* mysql = m_link->handle();
     m_stmt = mysql_stmt_init(mysql);
@@ -79,8 +80,10 @@ MySqlStatement::MySqlStatement(std::shared_ptr<MySqlLink> link, const QString& s
 // link; closing it then only frees its memory.
 MySqlStatement::~MySqlStatement()
 {
-    if (m_stmt)
-        mysql_stmt_close(m_stmt);
+    if (!m_stmt)
+        return;
+    const MySqlLink::Use use(*m_link);
+    mysql_stmt_close(m_stmt);
 }
 
 void MySqlStatement::applyTimeout()
@@ -310,6 +313,7 @@ bool MySqlStatement::executeArray(const DbParamList& params)
 
 std::unique_ptr<DbCursor> MySqlStatement::execute(const DbParamList& params)
 {
+    const MySqlLink::Use use(*m_link);
     m_link->freeForStatement();
     m_link->leaveChained();
     MYSQL* mysql = m_link->handle();
@@ -348,6 +352,7 @@ std::unique_ptr<DbCursor> MySqlStatement::execute(const DbParamList& params)
 // Text protocol: a prepared SHOW WARNINGS would be a new statement and could clear them.
 QStringList MySqlStatement::warningTexts()
 {
+    const MySqlLink::Use use(*m_link);
     QStringList texts;
     MYSQL* mysql = m_link->handle();
     static const QByteArray sql("SHOW WARNINGS");

@@ -14,6 +14,7 @@
 #include "foundation/LogUtils.h"
 #include "foundation/ScopeExit.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/MySqlLink.h"
 #include "records/ErrInfo.h"
 #include "records/ErrInfoList.h"
 #include "shell/GlobalOptions.h"
@@ -406,6 +407,32 @@ TEST_F(BatchWriteTest, BatchWrittenInPartsMeetsEveryRepairAsInOneStatement)
             EXPECT_EQ(other->errors, inParts.errors);
         }
     }
+}
+
+// While a part is in flight on the sender's thread, nothing else may use the
+// connection: the statement of the rows written alone is dropped every 301
+// rows, and closing it there once met a part being executed. A row the
+// server refuses every 250 rows from row 27,000 on makes each batch go row by
+// row, so that the statement is dropped at every position of a batch while
+// parts are sent.
+TEST_F(BatchWriteTest, NothingElseUsesTheConnectionWhileAPartIsInFlight)
+{
+    const QString name = QStringLiteral("BATCH_IN_FLIGHT");
+    sourceTables << name;
+    source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
+    source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9, 0) primary key, \"NAME\" varchar2(20))")
+                        .arg(name));
+    source->execSQL(QStringLiteral("insert into \"%1\" select g, case when g >= 27000 and g % 250 = 0 "
+                                   "then 'refused' else 'n' || g end from generate_series(1, 40000) g")
+                        .arg(name));
+    const int refused = (40000 - 27000) / 250 + 1;
+    const int crossings = MySqlLink::crossings();
+    const TOutcome out = copy(*arrays, name, QStringLiteral("ID int primary key, NAME varchar(10) check (NAME <> 'refused')"), QString(),
+                              QStringLiteral("select count(*) from `%1`"));
+    EXPECT_EQ(MySqlLink::crossings(), crossings) << "a second thread entered the connection";
+    EXPECT_EQ(out.codes, QStringList(refused, QStringLiteral("4025")));
+    EXPECT_EQ(out.committed, 40000 - refused);
+    EXPECT_EQ(out.rows, QStringList{QString::number(40000 - refused)});
 }
 
 } // namespace

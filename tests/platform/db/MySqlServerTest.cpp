@@ -2,6 +2,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbLinkLost.h"
 #include "platform/db/DbMetaData.h"
+#include "platform/db/DbParamList.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbWarnings.h"
@@ -287,6 +288,84 @@ TEST_F(MySqlTest, CommitLeavesStatementsOutsideATransactionInAutocommit)
     conn.open();
     EXPECT_EQ(seenByOther(), QStringLiteral("1,2,3,5"));
     exec(QStringLiteral("drop table dal_chain"));
+}
+
+// A statement sent with the commit (the ledger's update of each batch) lands
+// with the transaction's rows or not at all: values arrive exactly whether
+// they go as literals or, where a value has none here, through a prepared
+// statement; a statement that fails commits nothing and leaves the
+// transaction open; the chained transaction behaves as after any commit.
+TEST_F(MySqlTest, AStatementWithTheCommitLandsWithItsRowsOrLeavesTheTransactionOpen)
+{
+    exec(QStringLiteral("drop table if exists dal_with"));
+    exec(QStringLiteral("create table dal_with (k int primary key, t varchar(60), n bigint null, f double null) "
+                        "engine=InnoDB default charset=utf8mb4"));
+    exec(QStringLiteral("insert into dal_with values (1, 'one', 0, null)"));
+    DbConnection other;
+    configure(other);
+    other.open();
+    const auto seenByOther = [&] {
+        DbQuery q(&other);
+        q.setSQL(QStringLiteral("select group_concat(concat_ws('|', k, t, coalesce(n, 'NULL'), coalesce(f, 'NULL')) "
+                                "order by k separator ';') from dal_with"));
+        q.open();
+        return q.field(0).asString();
+    };
+    // '?' in the statement's own literal is no parameter.
+    const QString update = QStringLiteral("update dal_with set t = concat(:t, '?'), n = :n, f = :f where k = :k");
+    const QString awkward = QStringLiteral("it's \\ \"q\" ; 中文 😀");
+    struct Case {
+        const char* name;
+        bool floating; // a double goes through a prepared statement
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"as literals", false, QStringLiteral("1|") + awkward + QStringLiteral("?|-5|NULL;2|two|NULL|NULL")},
+        {"prepared", true, QStringLiteral("1|") + awkward + QStringLiteral("?|-5|0.25;2|two|NULL|NULL")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("delete from dal_with where k > 1"));
+        conn.startTransaction();
+        exec(QStringLiteral("insert into dal_with values (2, 'two', null, null)"));
+        DbParamList params = DbParamList::fromStatement(update, true);
+        params.paramByName(QStringLiteral("t")).setAsString(awkward);
+        params.paramByName(QStringLiteral("n")).setAsInt64(-5);
+        if (c.floating)
+            params.paramByName(QStringLiteral("f")).setAsFloat(0.25);
+        else
+            params.paramByName(QStringLiteral("f")).setNull(ftFloat);
+        params.paramByName(QStringLiteral("k")).setAsInteger(1);
+        ASSERT_TRUE(conn.commitsWithStatement());
+        // Each read of the count is itself one prepared statement.
+        const auto prepared = [&] {
+            return value(QStringLiteral("select variable_value from information_schema.session_status "
+                                        "where variable_name = 'COM_STMT_PREPARE'"))
+                .toInt();
+        };
+        const int preparedBefore = prepared();
+        conn.commitAfter(update, params);
+        EXPECT_EQ(prepared() - preparedBefore - 1, c.floating ? 1 : 0);
+        EXPECT_FALSE(conn.inTransaction());
+        EXPECT_EQ(seenByOther(), c.expected);
+        // What follows the commit runs in autocommit, and a new transaction rolls back.
+        exec(QStringLiteral("insert into dal_with values (3, 'three', null, null)"));
+        conn.startTransaction();
+        exec(QStringLiteral("delete from dal_with where k = 3"));
+        conn.rollback();
+        EXPECT_EQ(value(QStringLiteral("select count(*) from dal_with")), QStringLiteral("3"));
+    }
+    // A statement the server refuses: nothing of the transaction commits, and it stays open.
+    conn.startTransaction();
+    exec(QStringLiteral("insert into dal_with values (4, 'four', null, null)"));
+    DbParamList clash = DbParamList::fromStatement(QStringLiteral("update dal_with set k = :k where k = 4"), true);
+    clash.paramByName(QStringLiteral("k")).setAsInteger(1);
+    EXPECT_THROW(conn.commitAfter(QStringLiteral("update dal_with set k = :k where k = 4"), clash), DbError);
+    EXPECT_TRUE(conn.inTransaction());
+    EXPECT_EQ(value(QStringLiteral("select count(*) from dal_with where k = 4")), QStringLiteral("1"));
+    conn.rollback();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from dal_with")), QStringLiteral("3"));
+    exec(QStringLiteral("drop table dal_with"));
 }
 
 TEST_F(MySqlTest, MetadataOfCompositeKeyUniqueAndDescendingIndex)
