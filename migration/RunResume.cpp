@@ -6,7 +6,9 @@
 #include "foundation/LogUtils.h"
 #include "foundation/StringList.h"
 #include "foundation/TextUtils.h"
+#include "migration/EntryErrorNotes.h"
 #include "migration/ExecProcess.h"
+#include "records/AbsDBDumpData.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
 #include "records/FieldMetadata.h"
@@ -203,7 +205,7 @@ bool TRunResume::start(const QString& database, const QString& jobGuid, const TR
             int done = 0;
             for (const TLedgerRow& row : last->rows)
                 done += row.state == ledger::kDone ? 1 : 0;
-            lines << execConvertText(QStringLiteral("ledger resumed"),
+            lines << execConvertText(QStringLiteral("ledger resumed chunks"),
                                      {last->runId, last->workFolder, done, int(last->rows.size())});
             ledger->continueRun(last->runId);
             m_resumed = std::move(last);
@@ -307,6 +309,24 @@ std::vector<std::pair<int, int>> TRunResume::supersededErrors(int found) const
     return ranges;
 }
 
+qint64 TRunResume::rowsLeft(int entry, const std::vector<const TLedgerRow*>& rows) const
+{
+    const TResumeStep step = entryStep(entry);
+    if (step == TResumeStep::Skip || step == TResumeStep::Leave)
+        return 0;
+    qint64 left = 0;
+    for (const TLedgerRow* row : rows) {
+        if (!row->rowsEstimated)
+            return -1; // a ledger older than its estimates
+        qint64 rows = *row->rowsEstimated;
+        // Rows read before, committed or refused, are not read again by a chunk that goes on.
+        if (step == TResumeStep::Continue)
+            rows = stepOf(*row) == TResumeStep::Skip ? 0 : rows - row->rowsCommitted - row->errorsRecorded;
+        left += std::max<qint64>(rows, 0);
+    }
+    return rows.empty() ? -1 : left;
+}
+
 void TRunResume::resumedPlan(TRunPlan& plan)
 {
     if (!m_resumed)
@@ -320,6 +340,7 @@ void TRunResume::resumedPlan(TRunPlan& plan)
         std::sort(parts.begin(), parts.end(), [](const TLedgerRow* a, const TLedgerRow* b) { return a->part < b->part; });
         if (parts.size() <= 1 && (parts.empty() || !parts.front()->rangeLow)) {
             chunks.push_back(whole);
+            chunks.back().estimatedRows = rowsLeft(whole.entry, parts);
             continue;
         }
         QString key;
@@ -337,6 +358,7 @@ void TRunResume::resumedPlan(TRunPlan& plan)
         if (!sound) {
             m_unsplit.push_back(whole.entry);
             chunks.push_back(whole);
+            chunks.back().estimatedRows = rowsLeft(whole.entry, parts);
             continue;
         }
         for (const TLedgerRow* row : parts) {
@@ -348,7 +370,7 @@ void TRunResume::resumedPlan(TRunPlan& plan)
             chunk.low = *row->rangeLow;
             chunk.high = *row->rangeHigh;
             chunk.lastPart = row->part == int(parts.size()) - 1;
-            chunk.estimatedRows = -1;
+            chunk.estimatedRows = rowsLeft(whole.entry, {row});
             chunks.push_back(chunk);
         }
     }
@@ -507,6 +529,7 @@ std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const
         return numbers;
     // What each unfinished entry reads again.
     struct TReread {
+        int entry = -1;
         QString source;
         bool whole = false;  // every error of the entry
         QString key;
@@ -518,7 +541,7 @@ std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const
         if (step == TResumeStep::Skip || step == TResumeStep::Leave)
             continue;
         if (chunk.part == 0)
-            rereads.push_back({chunk.source, step != TResumeStep::Continue, QString(), {}});
+            rereads.push_back({chunk.entry, chunk.source, step != TResumeStep::Continue, QString(), {}});
         if (rereads.empty() || step != TResumeStep::Continue)
             continue;
         const TLedgerRow* earlier = m_resumed->find(chunk.entry, chunk.part);
@@ -533,6 +556,8 @@ std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const
     }
     if (rereads.empty())
         return numbers;
+    // Entries of one source share its error group: the notes say whose each error is.
+    const std::map<int, int> owners = TEntryErrorNotes::read(folder->getFolder());
     TErrInfoList list(folder);
     TErrTrack& tracker = list.tracker();
     try {
@@ -546,8 +571,10 @@ std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const
             const TErrInfo& error = *list.errorAt(i);
             if (!error.group)
                 continue;
+            const auto owner = owners.find(list.errorNumber(i));
             for (const TReread& reread : rereads) {
-                if (error.group->name.compare(reread.source, Qt::CaseInsensitive) != 0)
+                if (error.group->name.compare(reread.source, Qt::CaseInsensitive) != 0
+                    || (owner != owners.end() && owner->second != reread.entry))
                     continue;
                 bool again = reread.whole || error.errorType == int(TErrorType::CreateIndex);
                 const IReadDataRecord* record = error.record();

@@ -137,6 +137,10 @@ public:
     // The chunks of the shared plan not done, one line each; empty when all are.
     QStringList chunksNotDone(const TRunPlan& plan) const;
     const TLedgerRunRecord* resumedRun() const { return m_resumed ? &*m_resumed : nullptr; }
+    // Whether this run writes the entry's rows beside those its table holds:
+    // in a resumed run only an entry not started before; one that goes on, is
+    // emptied, skipped or left adds none to rows of others.
+    bool appendsTo(int entry) const { return entryStep(entry) == TResumeStep::Fresh; }
 
     // Decides the entry's start (source: the table, fields: the columns read).
     TEntryStart entryStart(int entry, const QString& source, const QStringList& fields, bool custom);
@@ -160,6 +164,9 @@ private:
     // of its unfinished chunks can.
     TResumeStep entryStep(int entry) const;
     int entryTableReset(int entry) const;
+    // What this run reads of the entry's chunks (rows: their ledger rows) by
+    // the plan's estimates; negative when not known.
+    qint64 rowsLeft(int entry, const std::vector<const TLedgerRow*>& rows) const;
 
     TDBConnection& m_destination;
     IDBConnection& m_source;
