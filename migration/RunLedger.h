@@ -48,6 +48,7 @@ struct TLedgerRow {
     QString workerFolder;
     bool leaseExpired = false;
     QStringList formerFolders; // of workers whose lease on it ran out
+    std::optional<qint64> rowsEstimated; // the plan's estimate of the chunk's rows
 };
 
 // One destination table of a run as the ledger has it, for --status.
