@@ -118,7 +118,12 @@ void TExecProcess_Convert::buildSchemaRules()
     // lost link is then met again, and recorded, by the first table.
     try {
         auto rules = std::make_unique<TSchemaRules>();
-        rules->build(*source, *dest, *m_mapping, m_job.schemaOptions());
+        // Tables the resumed run finished are only read for the keys made at the end.
+        std::set<int> kept;
+        for (int entry = 0; m_resume && m_resume->resuming() && entry < tableCount(); ++entry)
+            if (m_resume->entryDone(entry))
+                kept.insert(entry);
+        rules->build(*source, *dest, *m_mapping, m_job.schemaOptions(), kept);
         m_schema = std::move(rules);
         if (keyChecksOff())
             setForeignKeyChecks(dest, false);

@@ -141,6 +141,8 @@ public:
     // in a resumed run only an entry not started before; one that goes on, is
     // emptied, skipped or left adds none to rows of others.
     bool appendsTo(int entry) const { return entryStep(entry) == TResumeStep::Fresh; }
+    // Every chunk of the entry was done by the resumed run.
+    bool entryDone(int entry) const { return entryStep(entry) == TResumeStep::Skip; }
 
     // Decides the entry's start (source: the table, fields: the columns read).
     TEntryStart entryStart(int entry, const QString& source, const QStringList& fields, bool custom);

@@ -449,6 +449,40 @@ TEST_F(ResumeTest, TwoEntriesOfOneSourceSupersedeOnlyTheirOwnErrors)
     }
 }
 
+// A resumed run reads the tables its resumed run finished only for their
+// keys, and still makes the foreign keys at its end: here the child's key to
+// the parent, which was done before the kill.
+TEST_F(ResumeTest, AResumedRunMakesTheForeignKeysOfTablesDoneBefore)
+{
+    oracleExec({QStringLiteral("drop table if exists \"RES_CHILD\""), QStringLiteral("drop table if exists \"RES_PARENT\""),
+                QStringLiteral("create table \"RES_PARENT\" (\"ID\" numeric(9,0) not null primary key, \"V\" numeric(9,0))"),
+                QStringLiteral("insert into \"RES_PARENT\" select g, g from generate_series(1, 200) g"),
+                QStringLiteral("create table \"RES_CHILD\" (\"ID\" numeric(9,0) not null primary key, "
+                               "\"P\" numeric(9,0) constraint \"RES_CHILD_P\" references \"RES_PARENT\")"),
+                QStringLiteral("insert into \"RES_CHILD\" select g, g % 200 + 1 from generate_series(1, 3000) g")});
+    mysqlExec({QStringLiteral("drop table if exists res_child"), QStringLiteral("drop table if exists res_parent")});
+    TJobOptions options = oneWorker();
+    options.extraInit += QStringLiteral("LedgerDatabase=%1\n").arg(ledger);
+    QString text = jobText(QStringLiteral("[Config/Tables]\nRES_PARENT=res_parent\nRES_CHILD=res_child\n"
+                                          "[Config/FieldMatch/RES_PARENT]\nID=ID\nV=V\n"
+                                          "[Config/FieldMatch/RES_CHILD]\nID=ID\nP=P\n"),
+                           options);
+    text.replace(kSharedGuid, guid);
+    const QString config = writeJob(text);
+    runKilledAt(config, 4); // RES_PARENT's one commit, then three of RES_CHILD's ten
+    const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.all().toStdString();
+    EXPECT_TRUE(resumed.out.contains(QStringLiteral("Entry \"RES_PARENT\" was copied by the resumed run: skipped")))
+        << resumed.out.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_child")), QStringList{QStringLiteral("3000")});
+    EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', table_name, referenced_table_name) from "
+                                       "information_schema.referential_constraints where constraint_schema = database() "
+                                       "and table_name = 'res_child'")),
+              QStringList{QStringLiteral("res_child|res_parent")})
+        << resumed.out.toStdString();
+    mysqlExec({QStringLiteral("drop table if exists res_child"), QStringLiteral("drop table if exists res_parent")});
+}
+
 // SIGINT mid-copy, on one worker and on two with the table split: the run
 // commits what it has and stops; the ledger holds exactly the rows the
 // destination holds, and resuming ends the copy.
