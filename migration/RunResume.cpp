@@ -327,10 +327,29 @@ qint64 TRunResume::rowsLeft(int entry, const std::vector<const TLedgerRow*>& row
     return rows.empty() ? -1 : left;
 }
 
+std::optional<qint64> TRunResume::rowsOwned(int entry) const
+{
+    if (!m_resumed || entryTableReset(entry) == kTableKept)
+        return std::nullopt;
+    const auto found = m_destinations.find(entry);
+    if (found == m_destinations.end())
+        return std::nullopt;
+    for (const auto& [other, destination] : m_destinations)
+        if (other != entry && destination == found->second)
+            return std::nullopt;
+    qint64 rows = 0;
+    for (const TLedgerRow& row : m_resumed->rows)
+        if (row.entry == entry)
+            rows += row.rowsCommitted;
+    return rows;
+}
+
 void TRunResume::resumedPlan(TRunPlan& plan)
 {
     if (!m_resumed)
         return;
+    for (const TPlanChunk& chunk : plan.chunks)
+        m_destinations[chunk.entry] = (chunk.destination.trimmed().isEmpty() ? chunk.source : chunk.destination).toUpper();
     std::vector<TPlanChunk> chunks;
     for (const TPlanChunk& whole : plan.chunks) {
         std::vector<const TLedgerRow*> parts;
@@ -447,8 +466,11 @@ std::vector<TChunkStart> TRunResume::chunkStarts(const TRunPlan& plan)
                 start.order.after = true;
                 start.order.lastKey = *earlier->lastKey;
             }
-            if (first)
+            if (first) {
+                // The ledger says what the table holds: a large table is not counted again.
+                options.rowsHeld = rowsOwned(chunk.entry);
                 start.options = options;
+            }
             start.note = execConvertText(QStringLiteral("ledger continue"),
                                          {name, start.order.column,
                                           start.order.after ? QString::number(start.order.lastKey) : QStringLiteral("-"),
@@ -630,6 +652,7 @@ TEntryStart TRunResume::entryStart(int entry, const QString& source, const QStri
         keyField = earlier->keyColumn;
         TImportTableOptions options;
         options.indexesAfter = earlier->tableReset == kTableCreated;
+        options.rowsHeld = rowsOwned(entry);
         start.options = options;
         start.order = {keyField, earlier->lastKey.has_value(), earlier->lastKey.value_or(0)};
         start.note = execConvertText(QStringLiteral("ledger continue"),

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -166,6 +167,9 @@ private:
     // of its unfinished chunks can.
     TResumeStep entryStep(int entry) const;
     int entryTableReset(int entry) const;
+    // The rows the entry's table holds by the ledger, when they are all the
+    // resumed run's own: it created or emptied the table, and no other entry writes it.
+    std::optional<qint64> rowsOwned(int entry) const;
     // What this run reads of the entry's chunks (rows: their ledger rows) by
     // the plan's estimates; negative when not known.
     qint64 rowsLeft(int entry, const std::vector<const TLedgerRow*>& rows) const;
@@ -178,6 +182,7 @@ private:
     std::unique_ptr<TRunLedger> m_ledger;
     std::optional<TLedgerRunRecord> m_resumed;
     std::vector<int> m_unsplit; // entries whose ledger ranges could not be trusted
+    std::map<int, QString> m_destinations; // of the plan's entries, upper case
     QString m_unavailable;
     QStringList m_left;
     // The entry being copied.

@@ -470,9 +470,14 @@ TEST_F(ResumeTest, AResumedRunMakesTheForeignKeysOfTablesDoneBefore)
     text.replace(kSharedGuid, guid);
     const QString config = writeJob(text);
     runKilledAt(config, 4); // RES_PARENT's one commit, then three of RES_CHILD's ten
+    // The table the run created holds its own rows, which the ledger counts: said as a count would say it.
+    const QString held = mysqlRows(QStringLiteral("select count(*) from res_child")).value(0);
+    ASSERT_EQ(held, QStringLiteral("600"));
     const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
     EXPECT_EQ(resumed.exitCode, 0) << resumed.all().toStdString();
     EXPECT_TRUE(resumed.out.contains(QStringLiteral("Entry \"RES_PARENT\" was copied by the resumed run: skipped")))
+        << resumed.out.toStdString();
+    EXPECT_TRUE(resumed.out.contains(QStringLiteral("Table \"res_child\" already held 600 rows before this run")))
         << resumed.out.toStdString();
     EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_child")), QStringList{QStringLiteral("3000")});
     EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', table_name, referenced_table_name) from "
