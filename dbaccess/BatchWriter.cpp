@@ -5,9 +5,12 @@
 #include "dbaccess/CopyTransaction.h"
 #include "dbaccess/PacketSize.h"
 #include "dbaccess/DBConnection.h"
+#include "dbaccess/HeldRows.h"
+#include "dbaccess/TableSetup.h"
 #include "dbaccess/RowBinder.h"
 #include "foundation/DbKind.h"
 #include "foundation/ErrorType.h"
+#include "foundation/LogUtils.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/StringResource.h"
 #include "foundation/TypedStream.h"
@@ -99,9 +102,10 @@ void TBatchWriter::clear(const QString& table)
 // MySQL takes many rows in one execute: as a parameter array where the server
 // offers array execution, else as one statement of many rows. Other
 // destinations get one row per execute.
-void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen, bool loadable)
+void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen, bool loadable, bool transactional)
 {
     m_widen = std::move(widen);
+    m_transactional = transactional;
     m_rowsPerBatch = 1;
     m_loadRows = false;
     m_loadMisses = 0;
@@ -114,7 +118,8 @@ void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen, b
         return;
     m_arrayExecution = pack.arrayExecution();
     m_loadRows = loadable && pack.loadsRows();
-    m_sendAhead = pack.sendsAhead();
+    // Rows sent ahead are counted on their own thread: not where a failure must be counted.
+    m_sendAhead = pack.sendsAhead() && transactional;
     m_rowsPerBatch = m_arrayExecution ? kRowsPerTransaction
                                       : std::min(kRowsPerTransaction, kMaxPlaceholders / m_binder.columnCount());
     const int64_t packet = m_maxPacketBytes;
@@ -411,15 +416,23 @@ TBatchWriter::TBatchResult TBatchWriter::executeBatch(std::vector<TBatchRow>& ro
         if (const std::optional<TBatchResult> loaded = loadBatch(rows, errors))
             return *loaded;
     TExecuted executed = TExecuted::Written;
+    std::optional<qint64> before;
     try {
         DbConnection& pack = m_connection.packConnection();
         if (!pack.inTransaction())
             pack.startTransaction();
+        if (!m_transactional)
+            before = tableRows();
         executed = executeRows(rows, 0, rows.size());
     } catch (const DbLinkLost&) {
         executed = TExecuted::LinkLost;
     } catch (const std::exception&) {
         executed = TExecuted::Failed;
+    }
+    if (!m_transactional && (executed == TExecuted::Failed || executed == TExecuted::Warned)) {
+        // A rollback would take nothing back, and writing the earlier rows again would store them twice.
+        keepStoredRows(rows, before);
+        return TBatchResult::Refused;
     }
     switch (executed) {
     case TExecuted::Written: return TBatchResult::Written;
@@ -537,6 +550,40 @@ TBatchWriter::TBatchResult TBatchWriter::finishSent(TErrInfoList& errors)
     if (executed == TExecuted::Failed)
         m_transaction.setRows(counted);
     return TBatchResult::Refused;
+}
+
+std::optional<qint64> TBatchWriter::tableRows()
+{
+    try {
+        return countTableRows(m_connection, fullDestinationName(m_table, m_connection.context().naming()));
+    } catch (const DbLinkLost&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+void TBatchWriter::keepStoredRows(std::vector<TBatchRow>& rows, std::optional<qint64> before)
+{
+    // The server stops a multi-row statement at the row it refuses: the rows
+    // before it are in the table (MyISAM counts its rows exactly, at once).
+    std::optional<qint64> after;
+    try {
+        after = tableRows();
+    } catch (const DbLinkLost&) {
+        // The single-row path meets the lost link and restores it.
+    }
+    if (!before || !after || *after < *before || *after - *before > qint64(rows.size())) {
+        appLog().logWarning(QStringLiteral("Table \"%1\" does not keep its rows in transactions and the rows a refused "
+                                           "batch stored cannot be counted: its rows are written again one by one, and "
+                                           "some may now be there twice")
+                                .arg(m_table));
+        return;
+    }
+    const auto stored = std::ptrdiff_t(*after - *before);
+    for (std::ptrdiff_t i = 0; i < stored; ++i)
+        m_transaction.written(TRowBinder::kInsert, std::move(rows[size_t(i)].params));
+    rows.erase(rows.begin(), rows.begin() + stored);
 }
 
 // The open transaction rolled back and its rows before the batch written

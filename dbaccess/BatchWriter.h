@@ -53,7 +53,9 @@ public:
     // Batches for MySQL when the stored records' layout is known (sourceDefs,
     // not owned); widen, when set, repairs a length error. loadable: the
     // table takes rows back on rollback, so a batch may go as a bulk load first.
-    void setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen, bool loadable);
+    // transactional false: a statement's rows stay even when it fails or the
+    // transaction rolls back (MyISAM), so a refused batch is counted, not rolled back.
+    void setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen, bool loadable, bool transactional = true);
     // Whether an inserted record goes into a batch.
     bool batching(const IReadDataRecord& record) const;
 
@@ -104,6 +106,12 @@ private:
     // Nothing when the rows were not loaded and the execute path decides.
     std::optional<TBatchResult> loadBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors);
     bool backToTransactionStart(TErrInfoList& errors, TBatchResult& result);
+    // The table's rows now; none when they cannot be counted.
+    std::optional<qint64> tableRows();
+    // Of a table outside transactions whose batch failed or drew warnings: the
+    // rows its statement stored (those before the failing one) are written,
+    // the rest are left in rows for the single-row path.
+    void keepStoredRows(std::vector<TBatchRow>& rows, std::optional<qint64> before);
     void writeRowByRow(TErrInfoList& errors);
     bool writeOneRow(const DbParamList& params, IReadDataRecord& record, TErrInfoList& errors);
     bool replay(TErrInfoList& errors);
@@ -126,6 +134,7 @@ private:
     int m_rowsPerBatch = 1;
     bool m_arrayExecution = false;
     bool m_loadRows = false; // batches go as a bulk text load first
+    bool m_transactional = true; // a failed statement or a rollback takes its rows back
     int m_loadMisses = 0;    // batches in a row that did not go that way
     int64_t m_batchPacketLimit = 0;
     int64_t m_maxPacketBytes = 0; // the destination's max_allowed_packet; 0 unknown or not MySQL

@@ -3,6 +3,7 @@
 #include "dbaccess/CommitInDoubt.h"
 #include "dbaccess/CreateTable.h"
 #include "dbaccess/DBConnection.h"
+#include "dbaccess/HeldRows.h"
 #include "dbaccess/RowBinder.h"
 #include "dbaccess/TableSetup.h"
 #include "foundation/ErrorType.h"
@@ -242,12 +243,7 @@ TCopyTransaction::TCommitOutcome TCopyTransaction::lostCommitOutcome(QString& co
         counted = QStringLiteral("the rows the table held before the run are not known");
         return TCommitOutcome::Unknown;
     }
-    const QString sql = formatText(QStringLiteral("select count(*) from %s"),
-                                   {m_connection.generator().tableNameForm(fullDestinationName(m_table, m_connection.context().naming()))});
-    const std::unique_ptr<TStringList> count = m_connection.getSQLList(sql);
-    if (!count || count->count() == 0)
-        throw Exception(QStringLiteral("The rows of \"%1\" cannot be counted").arg(m_table));
-    const qint64 now = count->at(0).trimmed().toLongLong();
+    const qint64 now = countTableRows(m_connection, fullDestinationName(m_table, m_connection.context().naming()));
     const qint64 before = m_rowsHeldBefore + m_committedRows;
     counted = QStringLiteral("the table holds %1 rows, %2 before the transaction").arg(now).arg(before);
     if (now == before)

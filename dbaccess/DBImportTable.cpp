@@ -58,12 +58,12 @@ bool TDBImportTable::prepare(const QString& destTable, const TImportTableSource&
         widenColumns = [this](IReadDataRecord& record) { return widen(record); };
     // A bulk load that draws warnings is taken back by a rollback: only into a
     // table whose engine says it can.
-    bool loadable = m_connection->packConnection().loadsRows();
-    if (loadable) {
-        const QString engine = tableEngine(*m_connection, m_setup.fullName());
-        loadable = !engine.isEmpty() && isTransactionalEngine(engine);
-    }
-    m_writer.setUp(source.sourceFieldDefs, std::move(widenColumns), loadable);
+    // A table outside transactions keeps what a failing batch stored: the writer counts it.
+    const QString engine =
+        m_connection->dialect().multiRowExecution ? tableEngine(*m_connection, m_setup.fullName()) : QString();
+    const bool transactional = isTransactionalEngine(engine);
+    const bool loadable = m_connection->packConnection().loadsRows() && !engine.isEmpty() && transactional;
+    m_writer.setUp(source.sourceFieldDefs, std::move(widenColumns), loadable, transactional);
     return true;
 }
 

@@ -16,3 +16,5 @@ struct THeldRows {
 
 // Raises when the table cannot be counted or its indexes not listed.
 THeldRows countHeldRows(TDBConnection& connection, const QString& fullName);
+// The rows of an existing table (fullName: as created). Raises when it cannot be counted.
+qint64 countTableRows(TDBConnection& connection, const QString& fullName);

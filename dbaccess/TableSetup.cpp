@@ -101,6 +101,8 @@ bool TTableSetup::makeReady(const QString& table, const TImportTableSource& sour
                 m_rowsBeforeKnown = m_connection.tryExecFormat(QStringLiteral("delete from %s"),
                                                                {generator.tableNameForm(table)}, &errors,
                                                                TErrorType::DeleteRows);
+            else if (options.rowsHeld)
+                noteRowsHeldBefore(full, *options.rowsHeld);
             else
                 countRowsHeldBefore(full);
         }
@@ -135,14 +137,18 @@ void TTableSetup::countRowsHeldBefore(const QString& full)
 {
     try {
         const THeldRows held = countHeldRows(m_connection, full);
-        m_rowsHeldBefore = held.rows;
         m_heldRowsKeyed = held.keyed;
-        m_rowsBeforeKnown = true;
+        noteRowsHeldBefore(full, held.rows);
     } catch (const std::exception& e) {
         // Only a warning is lost; the table itself is checked by what follows.
         appLog().logWarning(QStringLiteral("Cannot count the rows of %1: %2").arg(full, exceptionMessage(e)));
-        return;
     }
+}
+
+void TTableSetup::noteRowsHeldBefore(const QString& full, qint64 rows)
+{
+    m_rowsHeldBefore = rows;
+    m_rowsBeforeKnown = true;
     if (m_rowsHeldBefore > 0)
         appLog().logWarning(rowsHeldBeforeText(full, m_rowsHeldBefore));
 }

@@ -94,6 +94,7 @@ public:
 private:
     void takeFreeTimeSuffix();
     void countRowsHeldBefore(const QString& fullName);
+    void noteRowsHeldBefore(const QString& fullName, qint64 rows);
     bool createTable(const TImportTableSource& in, TErrInfoList& errors);
     void readColumns();
     void refreshColumns();

@@ -11,6 +11,7 @@
 #include "foundation/TextUtils.h"
 #include "migration/CopyConvert.h"
 #include "migration/DoExport_CopyConvert.h"
+#include "migration/EntryErrorNotes.h"
 #include "platform/db/DbLinkLost.h"
 #include "migration/ParallelCopy.h"
 #include "migration/FilePathDBDumpData.h"
@@ -119,7 +120,12 @@ void TExecProcess_Convert::buildSchemaRules()
     // lost link is then met again, and recorded, by the first table.
     try {
         auto rules = std::make_unique<TSchemaRules>();
-        rules->build(*source, *dest, *m_mapping, m_job.schemaOptions());
+        // Tables the resumed run finished are only read for the keys made at the end.
+        std::set<int> kept;
+        for (int entry = 0; m_resume && m_resume->resuming() && entry < tableCount(); ++entry)
+            if (m_resume->entryDone(entry))
+                kept.insert(entry);
+        rules->build(*source, *dest, *m_mapping, m_job.schemaOptions(), kept);
         m_schema = std::move(rules);
         if (keyChecksOff())
             setForeignKeyChecks(dest, false);
@@ -261,6 +267,11 @@ bool TExecProcess_Convert::copyTable(int index)
         destination = splitQualifiedTableName(source).table;
     // Custom entries too, so that their failures are grouped under their name.
     m_errors->tracker().beginTable(source, destination);
+    // Another entry of the same source records into the same group: each error is noted as this entry's.
+    if (TEntryErrorNotes* notes = m_entryNotes.get(); notes && notes->notes(index))
+        m_errors->tracker().setNumberObserver([notes, index](int number) { notes->note(number, index); });
+    else
+        m_errors->tracker().setNumberObserver({});
 
     const TStringList* matches = m_mapping->fieldMatchLines(source);
     std::unique_ptr<TStringList> allFields;
@@ -394,8 +405,11 @@ bool TExecProcess_Convert::startLedger()
         m_resume.reset();
         return true;
     }
-    if (!m_resume->resuming())
+    if (!m_resume->resuming()) {
+        if (shared == TSharedStep::None)
+            m_entryNotes = std::make_unique<TEntryErrorNotes>(m_folder ? m_folder->getFolder() : QString(), m_plan.chunks);
         return true;
+    }
     if (shared != TSharedStep::None) {
         // A worker keeps its own folder: the plan's chunks come from the ledger as they stand.
         m_resume->resumedPlan(m_plan);
@@ -441,6 +455,7 @@ bool TExecProcess_Convert::startLedger()
     if (!claimed.isEmpty() && QFileInfo(claimed).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
         QDir().rmdir(claimed); // still empty: nothing was written into it
     m_resume->resumedPlan(m_plan);
+    m_entryNotes = std::make_unique<TEntryErrorNotes>(path, m_plan.chunks);
     std::vector<std::pair<int, int>> states;
     // Several workers interleave their errors: those of the rows read again
     // are chosen by chunk and key, not by number.
@@ -660,6 +675,8 @@ QStringList TExecProcess_Convert::appendedTables() const
         const bool custom = source.startsWith(kCustomPrefix, Qt::CaseSensitive);
         if (m_structureOnly && !custom)
             continue; // its rows are not copied
+        if (m_resume && !m_resume->appendsTo(i))
+            continue;
         if (!custom && destination.trimmed().isEmpty())
             destination = splitQualifiedTableName(source).table;
         if (!destination.trimmed().isEmpty() && !tables.contains(destination, Qt::CaseInsensitive))

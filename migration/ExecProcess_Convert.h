@@ -21,6 +21,7 @@ class TAbsDBDumpData;
 class TCopyConvert;
 class TCopyMapping;
 class TDoExport_CopyConvert;
+class TEntryErrorNotes;
 class TErrInfoList;
 class TRunResume;
 class TStringList;
@@ -91,6 +92,8 @@ public:
     const QString& ledgerFailure() const { return m_ledgerFailure; }
     // The run's ledger and what a resumed run does; none without a ledger.
     TRunResume* resume() const { return m_resume.get(); }
+    // Whose errors are whose where entries share a source; none without a ledger.
+    TEntryErrorNotes* entryErrorNotes() const { return m_entryNotes.get(); }
 
     int createdTables = 0;
     int copiedTables = 0;
@@ -161,6 +164,7 @@ private:
     bool m_keepsLedger = false;
     int m_workers = 1;
     std::unique_ptr<TRunResume> m_resume; // none without a ledger
+    std::unique_ptr<TEntryErrorNotes> m_entryNotes; // none without a ledger
     std::unique_ptr<TSchemaRules> m_schema; // none: the type tables decide and no foreign keys are made
     TForeignKeyOutcome m_foreignKeys;
     void buildSchemaRules();

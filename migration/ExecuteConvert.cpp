@@ -30,6 +30,7 @@
 
 #include <QDateTime>
 
+#include <map>
 #include <utility>
 
 
@@ -276,7 +277,21 @@ bool noteManifestEntry(TExecProcess_Convert& run, TRunManifest& manifest, int in
 // and the manifest come from each entry's outcome once every worker ended.
 void copyInParallel(TExecProcess_Convert& run, TRunManifest& manifest, int workers)
 {
-    for (const TEntryOutcome& outcome : copyPlanInParallel(run, workers)) {
+    // As each table is set up, so that a killed run leaves the tables it wrote named.
+    std::map<int, TManifestEntry> setUp;
+    QString failure;
+    const auto tableSetUp = [&](const TEntryOutcome& outcome) {
+        if (!failure.isEmpty() || outcome.destination.isEmpty())
+            return;
+        setUp[outcome.entry] = {outcome.source, fullDestinationName(outcome.destination, dbOption()), 0, 0};
+        TRunManifest now = manifest;
+        for (const auto& [entry, table] : setUp)
+            now.entries.push_back(table);
+        // Stops the run like an error file that cannot be written; reported once the workers ended.
+        if (!now.write(*run.workFolder(), failure))
+            requestStopForFailure();
+    };
+    for (const TEntryOutcome& outcome : copyPlanInParallel(run, workers, tableSetUp)) {
         run.noteEntryOutcome(outcome);
         run.job().errorCount += int(outcome.refused);
         if (outcome.heldBefore > 0)
@@ -285,8 +300,7 @@ void copyInParallel(TExecProcess_Convert& run, TRunManifest& manifest, int worke
             manifest.entries.push_back({outcome.source, fullDestinationName(outcome.destination, dbOption()),
                                         outcome.copied, outcome.refused});
     }
-    QString failure;
-    if (manifest.write(*run.workFolder(), failure))
+    if (failure.isEmpty() && manifest.write(*run.workFolder(), failure))
         return;
     g_lastRun.fileFailure = failure;
     appLog().addLogLine(failure, llError);

@@ -11,6 +11,7 @@
 #include "migration/ChunkLedger.h"
 #include "migration/CopyConvert.h"
 #include "migration/DoExport_CopyConvert.h"
+#include "migration/EntryErrorNotes.h"
 #include "migration/ExecProcess.h"
 #include "migration/ExecProcess_Convert.h"
 #include "migration/PlanProgress.h"
@@ -72,6 +73,8 @@ struct TShared {
     const TPlanChunk* firstChunk = nullptr; // of the plan: starts are in its order
     std::vector<TChunkStart> starts;
     std::mutex errorLock;        // the run's error list
+    TTableSetUpHook setUp;       // called under setUpLock
+    std::mutex setUpLock;
     std::atomic<qint64> rowsRead{0}; // by every worker, for the window's progress
     std::atomic<int> running{0};
     std::mutex lock;
@@ -128,6 +131,9 @@ public:
         m_driver.setTypeRules(shared.run.typeRulesLookup());
         TErrTrack& tracker = m_errors.tracker();
         tracker.forwardTo(&shared.run.errorList()->tracker(), &shared.errorLock);
+        // Under the error lock, which the notes rely on.
+        if (TEntryErrorNotes* notes = shared.run.entryErrorNotes())
+            tracker.setNumberObserver([this, notes](int number) { notes->note(number, m_entry); });
         // Called under the error lock.
         tracker.setErrorCallback([this](const QString& message, TErrorType type) {
             appLog().logError(message, type);
@@ -345,11 +351,19 @@ private:
 
     void setSetup(TEntryState& state, bool ready)
     {
-        const std::lock_guard<std::mutex> guard(m_shared.lock);
-        if (state.setup == TEntryState::TSetup::Pending)
-            state.setup = ready ? TEntryState::TSetup::Ready : TEntryState::TSetup::Failed;
-        state.outcome.setUp = state.outcome.setUp || ready;
-        m_shared.changed.notify_all();
+        TEntryOutcome setUp;
+        {
+            const std::lock_guard<std::mutex> guard(m_shared.lock);
+            if (state.setup == TEntryState::TSetup::Pending)
+                state.setup = ready ? TEntryState::TSetup::Ready : TEntryState::TSetup::Failed;
+            state.outcome.setUp = state.outcome.setUp || ready;
+            m_shared.changed.notify_all();
+            setUp = state.outcome;
+        }
+        if (ready && m_shared.setUp) {
+            const std::lock_guard<std::mutex> guard(m_shared.setUpLock);
+            m_shared.setUp(setUp);
+        }
     }
 
     const TStringList* fieldMatches(const TPlanChunk& chunk, std::unique_ptr<TStringList>& allFields)
@@ -674,10 +688,11 @@ bool copiesInParallel(const TExecProcess_Convert& run, int workers)
     return planCopiesInParallel(run, workers) && run.errorList() && run.driver();
 }
 
-std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int workers)
+std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int workers, const TTableSetUpHook& setUp)
 {
     TShared shared(run, *run.job().copyMapping(),
                    run.job().copyContext(run.workFolder() ? run.workFolder()->getFolder() : QString()));
+    shared.setUp = setUp;
     const std::vector<TPlanChunk>& chunks = run.plan().chunks;
     shared.firstChunk = chunks.data();
     shared.step = run.keepsLedgerRows() ? sharedStep().kind : TSharedStep::None;

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class TExecProcess_Convert;
@@ -40,5 +41,10 @@ bool copiesInParallel(const TExecProcess_Convert& run, int workers);
 // The same, asked of the plan before the run has its table writer.
 bool planCopiesInParallel(const TExecProcess_Convert& run, int workers);
 
+// Told on a worker's thread, one call at a time, when an entry's table is
+// set up (its outcome so far: source and destination).
+using TTableSetUpHook = std::function<void(const TEntryOutcome& outcome)>;
+
 // Copies every chunk of the run's plan; one outcome per entry, in entry order.
-std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int workers);
+std::vector<TEntryOutcome> copyPlanInParallel(TExecProcess_Convert& run, int workers,
+                                              const TTableSetUpHook& setUp = {});

@@ -33,16 +33,18 @@ QString ledgerColumns()
                           "last_key bigint null, table_reset tinyint not null default 0, "
                           "work_folder varchar(2048) not null, started datetime(3) null, ended datetime(3) null, "
                           "worker varchar(128) null, worker_folder varchar(2048) null, lease_until datetime(3) null, "
-                          "former_folders text null, superseded text null, "
+                          "former_folders text null, superseded text null, rows_estimated bigint null, "
                           "primary key (job_guid, run_id, entry, part)");
 }
 
-// The columns of a plan shared by workers, added to a ledger made before them.
-const char* const kWorkerColumns[][2] = {{"worker", "varchar(128) null"},
-                                         {"worker_folder", "varchar(2048) null"},
-                                         {"lease_until", "datetime(3) null"},
-                                         {"former_folders", "text null"},
-                                         {"superseded", "text null"}};
+// The columns of a plan shared by workers and the chunks' row estimates,
+// added to a ledger made before them.
+const char* const kLaterColumns[][2] = {{"worker", "varchar(128) null"},
+                                        {"worker_folder", "varchar(2048) null"},
+                                        {"lease_until", "datetime(3) null"},
+                                        {"former_folders", "text null"},
+                                        {"superseded", "text null"},
+                                        {"rows_estimated", "bigint null"}};
 
 // Fields of a row as rowsOf reads them; text fields may hold any other character.
 const QChar kFieldSeparator(31);
@@ -52,14 +54,14 @@ QString rowFields()
     return QStringLiteral("concat_ws(char(31), entry, part, state, rows_committed, errors_recorded, run_errors, "
                           "table_reset, ifnull(last_key, ''), ifnull(range_low, ''), ifnull(range_high, ''), "
                           "ifnull(key_column, ''), ifnull(worker, ''), ifnull(worker_folder, ''), "
-                          "ifnull(lease_until < now(3), 0), ifnull(former_folders, ''), ifnull(superseded, ''), "
-                          "worker is not null, source)");
+                          "ifnull(lease_until < now(3), 0), ifnull(rows_estimated, ''), ifnull(former_folders, ''), "
+                          "ifnull(superseded, ''), worker is not null, source)");
 }
 
 std::optional<TLedgerRow> parseRow(const QString& line)
 {
     const QStringList fields = line.split(kFieldSeparator);
-    if (fields.size() < 18)
+    if (fields.size() < 19)
         return std::nullopt;
     TLedgerRow row;
     row.entry = fields.at(0).toInt();
@@ -83,9 +85,12 @@ std::optional<TLedgerRow> parseRow(const QString& line)
     row.worker = fields.at(11);
     row.workerFolder = fields.at(12);
     row.leaseExpired = fields.at(13).toInt() != 0;
-    row.formerFolders = fields.at(14).split(u'\n', Qt::SkipEmptyParts);
+    const qint64 estimated = fields.at(14).toLongLong(&ok);
+    if (ok && estimated >= 0)
+        row.rowsEstimated = estimated;
+    row.formerFolders = fields.at(15).split(u'\n', Qt::SkipEmptyParts);
     // "key<tab>folder" a line; a blank key: every record of the chunk.
-    for (const QString& line : fields.at(15).split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString& line : fields.at(16).split(u'\n', Qt::SkipEmptyParts)) {
         TLedgerRow::TSuperseded superseded;
         superseded.folder = line.section(u'\t', 1);
         const qint64 after = line.section(u'\t', 0, 0).toLongLong(&ok);
@@ -94,8 +99,8 @@ std::optional<TLedgerRow> parseRow(const QString& line)
         if (!superseded.folder.isEmpty())
             row.superseded.push_back(superseded);
     }
-    row.ofPlan = fields.at(16).toInt() != 0;
-    row.source = fields.mid(17).join(kFieldSeparator);
+    row.ofPlan = fields.at(17).toInt() != 0;
+    row.source = fields.mid(18).join(kFieldSeparator);
     return row;
 }
 
@@ -153,15 +158,16 @@ bool TRunLedger::open(QString& why)
         m_connection.execSQL(QStringLiteral("create database if not exists ") + quotedIdentifier(m_database));
         m_connection.execSQL(QStringLiteral("create table if not exists %1 (%2) engine=InnoDB")
                                  .arg(tableForm(), ledgerColumns()));
-        for (const auto& [name, type] : kWorkerColumns) {
+        // One look at the columns, not one per column: every run opens the ledger.
+        const QString sql = QStringLiteral("select column_name from information_schema.columns where table_schema = :s "
+                                           "and table_name = :t");
+        DbParamList params = DbParamList::fromStatement(sql);
+        params.paramByName(QStringLiteral("s")).setAsString(m_database);
+        params.paramByName(QStringLiteral("t")).setAsString(kTableName);
+        const std::unique_ptr<TStringList> present = m_connection.getSQLListWithParams(sql, &params);
+        for (const auto& [name, type] : kLaterColumns) {
             const QString column = QString::fromLatin1(name);
-            const QString sql = QStringLiteral("select count(*) from information_schema.columns where table_schema = :s "
-                                               "and table_name = :t and column_name = :c");
-            DbParamList params = DbParamList::fromStatement(sql);
-            params.paramByName(QStringLiteral("s")).setAsString(m_database);
-            params.paramByName(QStringLiteral("t")).setAsString(kTableName);
-            params.paramByName(QStringLiteral("c")).setAsString(column);
-            if (m_connection.getSQLValueWithParams(sql, &params).trimmed().toInt() == 0)
+            if (!present || !present->lines().contains(column, Qt::CaseInsensitive))
                 m_connection.execSQL(QStringLiteral("alter table %1 add column %2 %3")
                                          .arg(tableForm(), column, QString::fromLatin1(type)));
         }
@@ -198,8 +204,8 @@ void TRunLedger::beginRun(const QString& runId, const QString& workFolder, const
 {
     m_runId = runId;
     const QString sql = QStringLiteral("insert into %1 (job_guid, run_id, entry, part, source, destination, "
-                                       "range_low, range_high, key_column, state, work_folder) "
-                                       "values (:g, :r, :e, :p, :s, :d, :lo, :hi, :kc, 'pending', :w)")
+                                       "range_low, range_high, key_column, state, work_folder, rows_estimated) "
+                                       "values (:g, :r, :e, :p, :s, :d, :lo, :hi, :kc, 'pending', :w, :ne)")
                             .arg(tableForm());
     for (const TPlanChunk& chunk : plan.chunks) {
         DbParamList params = DbParamList::fromStatement(sql);
@@ -223,6 +229,11 @@ void TRunLedger::beginRun(const QString& runId, const QString& workFolder, const
             key.setNull(ftWideString);
         }
         params.paramByName(QStringLiteral("w")).setAsString(workFolder);
+        DbParam& estimated = params.paramByName(QStringLiteral("ne"));
+        if (chunk.estimatedRows >= 0)
+            estimated.setAsInt64(chunk.estimatedRows);
+        else
+            estimated.setNull(ftLargeint);
         m_connection.execSQLWithParams(sql, &params);
     }
 }

@@ -61,6 +61,7 @@ struct TLedgerRow {
     std::vector<TSuperseded> superseded;
     QString source; // the chunk's source table
     bool ofPlan = false; // a chunk of a plan shared by workers, not of a run of its own
+    std::optional<qint64> rowsEstimated; // the plan's estimate of the chunk's rows
 };
 
 // One destination table of a run as the ledger has it, for --status.

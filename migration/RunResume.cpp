@@ -7,8 +7,10 @@
 #include "foundation/LogUtils.h"
 #include "foundation/StringList.h"
 #include "foundation/TextUtils.h"
+#include "migration/EntryErrorNotes.h"
 #include "migration/ExecProcess.h"
 #include "migration/FilePathDBDumpData.h"
+#include "records/AbsDBDumpData.h"
 #include "records/ErrInfoList.h"
 #include "records/ErrStates.h"
 #include "records/ErrTrack.h"
@@ -294,7 +296,7 @@ bool TRunResume::start(const QString& database, const QString& jobGuid, const TR
             int done = 0;
             for (const TLedgerRow& row : last->rows)
                 done += row.state == ledger::kDone ? 1 : 0;
-            lines << execConvertText(QStringLiteral("ledger resumed"),
+            lines << execConvertText(QStringLiteral("ledger resumed chunks"),
                                      {last->runId, last->workFolder, done, int(last->rows.size())});
             ledger->continueRun(last->runId);
             m_resumed = std::move(last);
@@ -400,10 +402,47 @@ std::vector<std::pair<int, int>> TRunResume::supersededErrors(int found) const
     return ranges;
 }
 
+qint64 TRunResume::rowsLeft(int entry, const std::vector<const TLedgerRow*>& rows) const
+{
+    const TResumeStep step = entryStep(entry);
+    if (step == TResumeStep::Skip || step == TResumeStep::Leave)
+        return 0;
+    qint64 left = 0;
+    for (const TLedgerRow* row : rows) {
+        if (!row->rowsEstimated)
+            return -1; // a ledger older than its estimates
+        qint64 rows = *row->rowsEstimated;
+        // Rows read before, committed or refused, are not read again by a chunk that goes on.
+        if (step == TResumeStep::Continue)
+            rows = stepOf(*row) == TResumeStep::Skip ? 0 : rows - row->rowsCommitted - row->errorsRecorded;
+        left += std::max<qint64>(rows, 0);
+    }
+    return rows.empty() ? -1 : left;
+}
+
+std::optional<qint64> TRunResume::rowsOwned(int entry) const
+{
+    if (!m_resumed || entryTableReset(entry) == kTableKept)
+        return std::nullopt;
+    const auto found = m_destinations.find(entry);
+    if (found == m_destinations.end())
+        return std::nullopt;
+    for (const auto& [other, destination] : m_destinations)
+        if (other != entry && destination == found->second)
+            return std::nullopt;
+    qint64 rows = 0;
+    for (const TLedgerRow& row : m_resumed->rows)
+        if (row.entry == entry)
+            rows += row.rowsCommitted;
+    return rows;
+}
+
 void TRunResume::resumedPlan(TRunPlan& plan)
 {
     if (!m_resumed)
         return;
+    for (const TPlanChunk& chunk : plan.chunks)
+        m_destinations[chunk.entry] = (chunk.destination.trimmed().isEmpty() ? chunk.source : chunk.destination).toUpper();
     std::vector<TPlanChunk> chunks;
     for (const TPlanChunk& whole : plan.chunks) {
         std::vector<const TLedgerRow*> parts;
@@ -413,6 +452,7 @@ void TRunResume::resumedPlan(TRunPlan& plan)
         std::sort(parts.begin(), parts.end(), [](const TLedgerRow* a, const TLedgerRow* b) { return a->part < b->part; });
         if (parts.size() <= 1 && (parts.empty() || !parts.front()->rangeLow)) {
             chunks.push_back(whole);
+            chunks.back().estimatedRows = rowsLeft(whole.entry, parts);
             continue;
         }
         QString key;
@@ -430,6 +470,7 @@ void TRunResume::resumedPlan(TRunPlan& plan)
         if (!sound) {
             m_unsplit.push_back(whole.entry);
             chunks.push_back(whole);
+            chunks.back().estimatedRows = rowsLeft(whole.entry, parts);
             continue;
         }
         for (const TLedgerRow* row : parts) {
@@ -441,7 +482,7 @@ void TRunResume::resumedPlan(TRunPlan& plan)
             chunk.low = *row->rangeLow;
             chunk.high = *row->rangeHigh;
             chunk.lastPart = row->part == int(parts.size()) - 1;
-            chunk.estimatedRows = -1;
+            chunk.estimatedRows = rowsLeft(whole.entry, {row});
             chunks.push_back(chunk);
         }
     }
@@ -518,8 +559,11 @@ std::vector<TChunkStart> TRunResume::chunkStarts(const TRunPlan& plan)
                 start.order.after = true;
                 start.order.lastKey = *earlier->lastKey;
             }
-            if (first)
+            if (first) {
+                // The ledger says what the table holds: a large table is not counted again.
+                options.rowsHeld = rowsOwned(chunk.entry);
                 start.options = options;
+            }
             start.note = execConvertText(QStringLiteral("ledger continue"),
                                          {name, start.order.column,
                                           start.order.after ? QString::number(start.order.lastKey) : QStringLiteral("-"),
@@ -601,6 +645,7 @@ std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const
         return numbers;
     // What each unfinished entry reads again.
     struct TReread {
+        int entry = -1;
         QString source;
         bool whole = false;  // every error of the entry
         QString key;
@@ -612,7 +657,7 @@ std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const
         if (step == TResumeStep::Skip || step == TResumeStep::Leave)
             continue;
         if (chunk.part == 0)
-            rereads.push_back({chunk.source, step != TResumeStep::Continue, QString(), {}});
+            rereads.push_back({chunk.entry, chunk.source, step != TResumeStep::Continue, QString(), {}});
         if (rereads.empty() || step != TResumeStep::Continue)
             continue;
         const TLedgerRow* earlier = m_resumed->find(chunk.entry, chunk.part);
@@ -627,6 +672,8 @@ std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const
     }
     if (rereads.empty())
         return numbers;
+    // Entries of one source share its error group: the notes say whose each error is.
+    const std::map<int, int> owners = TEntryErrorNotes::read(folder->getFolder());
     TErrInfoList list(folder);
     TErrTrack& tracker = list.tracker();
     try {
@@ -640,8 +687,10 @@ std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const
             const TErrInfo& error = *list.errorAt(i);
             if (!error.group)
                 continue;
+            const auto owner = owners.find(list.errorNumber(i));
             for (const TReread& reread : rereads) {
-                if (error.group->name.compare(reread.source, Qt::CaseInsensitive) != 0)
+                if (error.group->name.compare(reread.source, Qt::CaseInsensitive) != 0
+                    || (owner != owners.end() && owner->second != reread.entry))
                     continue;
                 bool again = reread.whole || error.errorType == int(TErrorType::CreateIndex);
                 const IReadDataRecord* record = error.record();
@@ -697,6 +746,7 @@ TEntryStart TRunResume::entryStart(int entry, const QString& source, const QStri
         keyField = earlier->keyColumn;
         TImportTableOptions options;
         options.indexesAfter = earlier->tableReset == kTableCreated;
+        options.rowsHeld = rowsOwned(entry);
         start.options = options;
         start.order = {keyField, earlier->lastKey.has_value(), earlier->lastKey.value_or(0)};
         start.note = execConvertText(QStringLiteral("ledger continue"),

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -148,6 +149,12 @@ public:
     // The chunks of the shared plan not done, one line each; empty when all are.
     QStringList chunksNotDone(const TRunPlan& plan) const;
     const TLedgerRunRecord* resumedRun() const { return m_resumed ? &*m_resumed : nullptr; }
+    // Whether this run writes the entry's rows beside those its table holds:
+    // in a resumed run only an entry not started before; one that goes on, is
+    // emptied, skipped or left adds none to rows of others.
+    bool appendsTo(int entry) const { return entryStep(entry) == TResumeStep::Fresh; }
+    // Every chunk of the entry was done by the resumed run.
+    bool entryDone(int entry) const { return entryStep(entry) == TResumeStep::Skip; }
 
     // Decides the entry's start (source: the table, fields: the columns read).
     TEntryStart entryStart(int entry, const QString& source, const QStringList& fields, bool custom);
@@ -171,6 +178,12 @@ private:
     // of its unfinished chunks can.
     TResumeStep entryStep(int entry) const;
     int entryTableReset(int entry) const;
+    // The rows the entry's table holds by the ledger, when they are all the
+    // resumed run's own: it created or emptied the table, and no other entry writes it.
+    std::optional<qint64> rowsOwned(int entry) const;
+    // What this run reads of the entry's chunks (rows: their ledger rows) by
+    // the plan's estimates; negative when not known.
+    qint64 rowsLeft(int entry, const std::vector<const TLedgerRow*>& rows) const;
 
     TDBConnection& m_destination;
     IDBConnection& m_source;
@@ -180,6 +193,7 @@ private:
     std::unique_ptr<TRunLedger> m_ledger;
     std::optional<TLedgerRunRecord> m_resumed;
     std::vector<int> m_unsplit; // entries whose ledger ranges could not be trusted
+    std::map<int, QString> m_destinations; // of the plan's entries, upper case
     QString m_unavailable;
     QStringList m_left;
     // The entry being copied.

@@ -175,12 +175,19 @@ void mapColumns(TEntryFacts& entry, const TStringList* matches)
     }
 }
 
-void readEntry(TDBConnection& source, TEntryFacts& entry, const TStringList* matches)
+// keysOnly: the entry's table is neither created nor filled by the run; only
+// what the keys of other tables and the types joined to them need is read:
+// its columns, its foreign keys and identity columns, and its unique keys
+// where they decide which numbers are profiled.
+void readEntry(TDBConnection& source, TEntryFacts& entry, const TStringList* matches, bool keysOnly)
 {
     entry.name = source.resolveTable(entry.source);
     entry.fields = source.getFieldList(entry.source);
     mapColumns(entry, matches);
-    if (const std::unique_ptr<TIndexMetadataList> indexes = source.getIndexList(entry.source)) {
+    bool profiled = !keysOnly;
+    for (int i = 0; !profiled && i < entry.fields->getCount(); ++i)
+        profiled = hasNoPrecision(*entry.fields->getItem(i));
+    if (const std::unique_ptr<TIndexMetadataList> indexes = profiled ? source.getIndexList(entry.source) : nullptr) {
         for (int i = 0; i < indexes->count(); ++i) {
             const IIndexMetadata* index = indexes->indexAt(i);
             if (!index->isPrimary && !index->isUnique)
@@ -194,6 +201,8 @@ void readEntry(TDBConnection& source, TEntryFacts& entry, const TStringList* mat
     DbRestrictions restrictions{{QStringLiteral("TABLE_NAME"), source.metadataTableName(entry.name.table)}};
     if (!entry.name.owner.isEmpty())
         restrictions[QStringLiteral("TABLE_SCHEMA")] = entry.name.owner;
+    if (keysOnly)
+        restrictions[QStringLiteral("KEYS_ONLY")] = QStringLiteral("1");
     entry.schema = source.packConnection().session().schemaInfo(restrictions);
     for (const DbForeignKeyInfo& key : entry.schema.foreignKeys)
         for (const QString& name : key.columns)
@@ -336,7 +345,7 @@ const TColumnTypeRules* TSchemaRules::typeRules(const QString& source) const
 }
 
 void TSchemaRules::build(TDBConnection& source, TDBConnection& dest, TCopyMapping& mapping,
-                         const TSchemaOptions& options)
+                         const TSchemaOptions& options, const std::set<int>& tablesKept)
 {
     QString destCharset;
     try {
@@ -359,7 +368,7 @@ void TSchemaRules::build(TDBConnection& source, TDBConnection& dest, TCopyMappin
             || entry.source.startsWith(kCustomEntryPrefix))
             continue;
         try {
-            readEntry(source, entry, mapping.fieldMatchLines(entry.source));
+            readEntry(source, entry, mapping.fieldMatchLines(entry.source), tablesKept.count(int(i)) > 0);
         } catch (const DbLinkLost&) {
             throw;
         } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include <map>
+#include <set>
 #include <vector>
 
 class TCopyMapping;
@@ -67,7 +68,10 @@ public:
     // read keeps the type tables' types and no foreign keys, with a warning
     // in the log. A lost link raises.
     // National text gets utf8mb4 where the destination database's own character set is another.
-    void build(TDBConnection& source, TDBConnection& dest, TCopyMapping& mapping, const TSchemaOptions& options);
+    // tablesKept: entries (by line) whose tables the run neither creates nor
+    // fills (done by the run it resumes): read for the keys and joined types only.
+    void build(TDBConnection& source, TDBConnection& dest, TCopyMapping& mapping, const TSchemaOptions& options,
+               const std::set<int>& tablesKept = {});
 
     // The rules of an entry's source table; none when the type tables decide every column.
     const TColumnTypeRules* typeRules(const QString& source) const;

@@ -137,11 +137,15 @@ void TErrTrack::addError(const QString& message, const QString& statement, int e
     if (m_forward) {
         {
             const std::lock_guard<std::mutex> guard(*m_forwardLock);
+            if (m_numberObserver)
+                m_numberObserver(m_forward->m_totalErrors + 1);
             m_forward->addForwarded(*this, message, statement, errorCode, dbKind, record, errorType);
         }
         ++m_totalErrors;
         return;
     }
+    if (m_numberObserver)
+        m_numberObserver(m_totalErrors + 1);
     TErrGroup* group = m_owner->findGroup(m_tableName);
     const bool created = group == nullptr;
     if (created)

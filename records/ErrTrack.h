@@ -71,6 +71,9 @@ public:
     // numbered there; this tracker's callback is called (under the lock)
     // instead of the shared one's. shared and lock are not owned.
     void forwardTo(TErrTrack* shared, std::mutex* lock);
+    // Told the number each error gets before it is written (a forwarding
+    // copy: the shared list's number, under the lock); none to stop.
+    void setNumberObserver(std::function<void(int number)> observer) { m_numberObserver = std::move(observer); }
 
     int totalErrors() const { return m_totalErrors; }
     // The errors a reader finds in the files: every one, unless writing
@@ -205,4 +208,5 @@ private:
     std::function<void(const QString&, TErrorType)> m_errorCallback;
     TErrTrack* m_forward = nullptr;     // not owned
     std::mutex* m_forwardLock = nullptr; // not owned
+    std::function<void(int)> m_numberObserver;
 };

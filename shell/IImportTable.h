@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 class TStringList;
 class TFieldMetadataList;
@@ -49,6 +50,9 @@ struct TImportTableOptions {
     // Make the indexes after the rows though the table was there: a resumed
     // copy goes on in the table its interrupted run created.
     bool indexesAfter = false;
+    // The rows the kept table holds, known without counting them: a resumed
+    // copy's own, as its ledger has them, in a table its run created or emptied.
+    std::optional<qint64> rowsHeld;
 };
 
 enum class TWriteMode {

@@ -84,8 +84,8 @@ public:
     virtual std::vector<DbColumnInfo> columnInfo(const DbRestrictions& restrictions);
     std::vector<DbIndexInfo> indexInfo(const DbRestrictions& restrictions);
     // One table's foreign keys, checks, identity columns and comments
-    // (restrictions TABLE_SCHEMA, TABLE_NAME); raises DbError where the
-    // catalogue does not give them.
+    // (restrictions TABLE_SCHEMA, TABLE_NAME; KEYS_ONLY set: its foreign keys
+    // and identity columns alone); raises DbError where the catalogue does not give them.
     virtual DbSchemaInfo schemaInfo(const DbRestrictions& restrictions);
     // The schema's objects that are no tables or indexes (restriction
     // TABLE_SCHEMA), ordered by kind and name; raises DbError where the

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -83,6 +84,14 @@ std::vector<std::vector<DbValue>> OracleSession::dictionaryRows(const DbRestrict
         sql += QStringLiteral(" and ") + tableColumn + QStringLiteral(" = ?");
         args.append(table);
     }
+    // Its columns are names, texts and small whole numbers, read as such: no
+    // second dictionary query for the types of the view's columns.
+    const bool nested = std::exchange(m_inDictionary, true);
+    struct Reset {
+        bool& flag;
+        bool was;
+        ~Reset() { flag = was; }
+    } reset{m_inDictionary, nested};
     return rows(sql + rest, args);
 }
 
@@ -268,7 +277,8 @@ DbSchemaInfo OracleSession::schemaInfo(const DbRestrictions& restrictions)
 
     // Checks, without the ones Oracle keeps for NOT NULL columns: a generated
     // name over a single "COLUMN" IS NOT NULL. SEARCH_CONDITION is a LONG: read last.
-    for (const auto& r : dictionaryRows(
+    const bool keysOnly = restrictions.count(QStringLiteral("KEYS_ONLY")) > 0;
+    for (const auto& r : keysOnly ? std::vector<std::vector<DbValue>>() : dictionaryRows(
              restrictions,
              QStringLiteral("select CONSTRAINT_NAME, GENERATED, SEARCH_CONDITION from ALL_CONSTRAINTS "
                             "where CONSTRAINT_TYPE = 'C' and OWNER = ?"),
@@ -287,6 +297,8 @@ DbSchemaInfo OracleSession::schemaInfo(const DbRestrictions& restrictions)
                                         QStringLiteral("TABLE_NAME"), QStringLiteral(" order by COLUMN_NAME")))
         info.identities.push_back({r[0].toString(), r[1].toString() == QLatin1String("ALWAYS"), r[2].toString()});
 
+    if (keysOnly)
+        return info;
     for (const auto& r : dictionaryRows(restrictions,
                                         QStringLiteral("select COMMENTS from ALL_TAB_COMMENTS where OWNER = ?"),
                                         QStringLiteral("TABLE_NAME"), QStringLiteral(" and COMMENTS is not null")))

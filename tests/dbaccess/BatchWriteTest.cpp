@@ -190,6 +190,34 @@ TEST_F(BatchWriteTest, OneFailingRowInABatchIsRepairedOrRecordedAloneOnBothPaths
     }
 }
 
+// A MyISAM table keeps the rows a failing statement stored before the row it
+// refused (here the third, by a CHECK): they are not written again, so the
+// table holds each row once, keyed or not, and only the refused row is
+// recorded, on both paths.
+TEST_F(BatchWriteTest, ARefusedRowInABatchIntoMyIsamLeavesEachRowOnce)
+{
+    const QString check = QStringLiteral("NAME varchar(80), NOTE varchar(40), check (NAME <> 'twelve chars')");
+    const QStringList kept = {"1|alpha", "2|NULL", "4|中文字符测试中文", "5|beta", "6|中文字符测试中文中文字符测试中文中文字符测"};
+    const struct {
+        const char* name;
+        QString columns;
+    } cases[] = {{"keyed", QStringLiteral("ID int primary key, ") + check}, {"keyless", QStringLiteral("ID int, ") + check}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (TDBConnection* dest : {arrays.get(), noArrays.get()}) {
+            SCOPED_TRACE(dest == arrays.get() ? "arrays" : "one statement");
+            const TOutcome out = copy(*dest, QStringLiteral("MIG_REPAIR"), c.columns,
+                                      QStringLiteral("alter table `%1` engine=MyISAM"));
+            EXPECT_EQ(out.rows, kept);
+            EXPECT_EQ(out.codes, QStringList{QStringLiteral("4025")}) << out.errors.toStdString();
+            EXPECT_TRUE(out.errors.contains(QStringLiteral("  Record:\n    ID=3\n"))) << out.errors.toStdString();
+            EXPECT_EQ(out.written, 5);
+            EXPECT_EQ(out.failed, 1);
+            EXPECT_EQ(out.committed, 5);
+        }
+    }
+}
+
 // MariaDB cuts blanks beyond a VARCHAR with only a note (a length the client
 // leaves to the server with ExtendField on): the batch is rolled back once and
 // written again row by row, where the row that draws the note is taken back

@@ -6,7 +6,10 @@
 #include "ProgramTest.h"
 
 #include "dbaccess/DBConnection.h"
+#include "migration/RunManifest.h"
 #include "migration/RunResume.h"
+#include "records/ErrInfoList.h"
+#include "records/ErrTrack.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +53,8 @@ protected:
     // table the test made) and LOOSE (no key, every 7th time stamp beyond the
     // destination, into a table the run creates).
     // plan: the Config/Init lines of workers and chunks; one worker, no split, when blank.
-    QString twoTableJob(int keyedRows, int looseRows, const QString& plan = QString())
+    // tables: the job's table list instead of RES_KEYED and RES_LOOSE; res_keyed2 is made like res_keyed.
+    QString twoTableJob(int keyedRows, int looseRows, const QString& plan = QString(), const QString& tables = QString())
     {
         oracleExec({QStringLiteral("drop table if exists \"RES_KEYED\""),
                     QStringLiteral("create table \"RES_KEYED\" (\"ID\" numeric(9,0) not null primary key, \"V\" numeric(9,0))"),
@@ -64,14 +68,17 @@ protected:
                                    "from generate_series(1, %1) g")
                         .arg(looseRows)});
         mysqlExec({QStringLiteral("drop table if exists res_keyed"), QStringLiteral("drop table if exists res_loose"),
-                   QStringLiteral("create table res_keyed (ID int primary key, V int check (V >= 0))")});
+                   QStringLiteral("create table res_keyed (ID int primary key, V int check (V >= 0))"),
+                   QStringLiteral("drop table if exists res_keyed2"),
+                   QStringLiteral("create table res_keyed2 like res_keyed")});
         TJobOptions options = oneWorker();
         if (!plan.isEmpty())
             options.extraInit = plan;
         options.dropDestTable = false;
         options.extraInit += QStringLiteral("LedgerDatabase=%1\n").arg(ledger);
-        QString text = jobText(QStringLiteral("[Config/Tables]\nRES_KEYED=res_keyed\nRES_LOOSE=res_loose\n"
-                                              "[Config/FieldMatch/RES_KEYED]\nID=ID\nV=V\n"
+        QString text = jobText(QStringLiteral("[Config/Tables]\n")
+                                   + (tables.isEmpty() ? QStringLiteral("RES_KEYED=res_keyed\nRES_LOOSE=res_loose\n") : tables)
+                                   + QStringLiteral("[Config/FieldMatch/RES_KEYED]\nID=ID\nV=V\n"
                                               "[Config/FieldMatch/RES_LOOSE]\nID=ID\nTS=TS\n"),
                                options);
         text.replace(kSharedGuid, guid);
@@ -149,6 +156,40 @@ protected:
 
     void interruptAndResume(const QString& plan);
 
+    // Per source: the rows a resume of the job's last run expects its chunks
+    // to read (their plan estimates, as the progress total counts them), plus
+    // the rows they read before, committed or refused.
+    QMap<QString, qint64> resumedEstimatesAndRowsRead()
+    {
+        startEngine();
+        std::unique_ptr<TDBConnection> dest = openMySql();
+        TErrInfoList errors(nullptr);
+        TRunResume resume(*dest, *dest, errors.tracker());
+        TRunPlan plan;
+        for (const QString& source : {QStringLiteral("RES_KEYED"), QStringLiteral("RES_LOOSE")}) {
+            TPlanChunk chunk;
+            chunk.entry = int(plan.chunks.size());
+            chunk.source = source;
+            plan.chunks.push_back(chunk);
+        }
+        QStringList lines;
+        bool warning = false;
+        EXPECT_TRUE(resume.start(ledger, guid, plan, true, false, false, QString(), lines, warning)) << lines.join(u'\n').toStdString();
+        resume.resumedPlan(plan);
+        QMap<QString, qint64> rows;
+        for (const TPlanChunk& chunk : plan.chunks) {
+            EXPECT_GE(chunk.estimatedRows, 0) << chunk.source.toStdString() << " part " << chunk.part;
+            rows[chunk.source] += chunk.estimatedRows;
+        }
+        // A chunk that goes on does not read again what it read before; one copied again does.
+        for (const QString& line : mysqlRows(QStringLiteral("select concat_ws('|', source, rows_committed + errors_recorded) "
+                                                            "from %1.run_ledger where job_guid = '%2' and key_column is not null and run_id = "
+                                                            "(select max(run_id) from %1.run_ledger where job_guid = '%2')")
+                                                 .arg(ledger, guid)))
+            rows[line.section(u'|', 0, 0)] += line.section(u'|', 1).toLongLong();
+        return rows;
+    }
+
     QString guid;
     QString ledger;
 
@@ -182,7 +223,9 @@ TEST_F(ResumeTest, AKilledRunResumedEqualsACleanRun)
         runKilledAt(job, commit);
         const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
         EXPECT_EQ(resumed.exitCode, 1) << resumed.all().toStdString();
-        EXPECT_TRUE(resumed.out.contains(QStringLiteral("Resuming the run "))) << resumed.out.toStdString();
+        EXPECT_TRUE(resumed.out.contains(QStringLiteral(" of its 2 chunks were done"))) << resumed.out.toStdString();
+        // The rows its tables hold are its own: it goes on after them or empties the table first.
+        EXPECT_FALSE(resumed.out.contains(QStringLiteral("already holds"))) << resumed.out.toStdString();
         EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', ID, V) from res_keyed order by ID")), keyed);
         EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', ID, date_format(TS, '%Y-%m-%d %H:%i')) "
                                            "from res_loose order by ID, TS")),
@@ -319,10 +362,31 @@ TEST_F(ResumeTest, AKilledParallelSplitRunResumedEqualsACleanRun)
             SCOPED_TRACE(commit);
             const QString job = twoTableJob(keyed, loose, c.plan);
             runKilledAt(job, commit);
+            {
+                // The killed run named the tables it had set up: a retry and a verification find them.
+                const QString folder = mysqlRows(QStringLiteral("select min(work_folder) from %1.run_ledger where job_guid = '%2'")
+                                                     .arg(ledger, guid))
+                                           .value(0);
+                const std::unique_ptr<TRunManifest> manifest = TRunManifest::readIfAny(folder);
+                ASSERT_TRUE(manifest) << folder.toStdString();
+                EXPECT_FALSE(manifest->entries.empty());
+                for (const TManifestEntry& entry : manifest->entries)
+                    EXPECT_TRUE(entry.destination == QStringLiteral("res_keyed") || entry.destination == QStringLiteral("res_loose"))
+                        << entry.destination.toStdString();
+            }
+            if (split) {
+                // Each range holds 1,000 rows, as planned; RES_LOOSE, copied again unless done, its 2,100 or none.
+                const QMap<QString, qint64> expected = resumedEstimatesAndRowsRead();
+                EXPECT_EQ(expected.value(QStringLiteral("RES_KEYED")), keyed);
+                EXPECT_TRUE(expected.value(QStringLiteral("RES_LOOSE")) == loose
+                            || expected.value(QStringLiteral("RES_LOOSE")) == 0)
+                    << expected.value(QStringLiteral("RES_LOOSE"));
+            }
             const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE),
                                          QStringList{job, QStringLiteral("--resume"), QStringLiteral("--lang=EN")} + c.resumeOptions);
             EXPECT_EQ(resumed.exitCode, 1) << resumed.all().toStdString();
             EXPECT_TRUE(resumed.out.contains(QStringLiteral("Resuming the run "))) << resumed.out.toStdString();
+            EXPECT_FALSE(resumed.out.contains(QStringLiteral("already holds"))) << resumed.out.toStdString();
             resumedLogs += resumed.out;
             EXPECT_EQ(keyedRows(), keyedClean);
             EXPECT_EQ(looseRows(), looseClean);
@@ -338,9 +402,90 @@ TEST_F(ResumeTest, AKilledParallelSplitRunResumedEqualsACleanRun)
         // its copy-again line is not asked for; its rows are checked after every resume.
         if (split)
             for (const QString& line : {QStringLiteral("on 2 workers"), QStringLiteral("continues after ID = "),
+                                        QStringLiteral(" of its 4 chunks were done"),
                                         QStringLiteral("was copied by the resumed run: skipped")})
                 EXPECT_TRUE(resumedLogs.contains(line)) << line.toStdString() << "\n" << resumedLogs.toStdString();
     }
+}
+
+// RES_KEYED listed twice, into two tables: both entries record into one
+// error group. Killed while one entry is done or further on than the other,
+// and resumed, each refused row is recorded once per entry: the errors of
+// the entry that goes on are superseded, never those of the other.
+TEST_F(ResumeTest, TwoEntriesOfOneSourceSupersedeOnlyTheirOwnErrors)
+{
+    const int rows = 3000;
+    const QString tables = QStringLiteral("RES_KEYED=res_keyed\nRES_KEYED=res_keyed2\n");
+    const struct {
+        QString plan;
+        QStringList resumeOptions;
+        std::vector<int> commits; // ten per entry unsplit, four per range split in three
+    } cases[] = {{QStringLiteral("Parallel=2\n"), {}, {4, 13, 17}},
+                 {QStringLiteral("Parallel=2\nChunkRows=1000\n"), {QStringLiteral("--parallel"), QStringLiteral("1")}, {6, 15}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plan.toStdString());
+        const QString config = twoTableJob(rows, 0, c.plan, tables);
+        const TRun clean = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--lang=EN")});
+        ASSERT_EQ(clean.exitCode, 1) << clean.all().toStdString();
+        const QStringList keyedClean = keyedRows();
+        const QMap<QString, int> refused = recordedRows(workFolderOf(clean));
+        ASSERT_EQ(keyedClean.size(), rows - rows / 7);
+        ASSERT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', ID, V) from res_keyed2 order by ID")), keyedClean);
+        ASSERT_EQ(refused.size(), rows / 7);
+        ASSERT_EQ(refused.first(), 2); // once for each entry
+        for (const int commit : c.commits) {
+            SCOPED_TRACE(commit);
+            const QString job = twoTableJob(rows, 0, c.plan, tables);
+            runKilledAt(job, commit);
+            const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE),
+                                         QStringList{job, QStringLiteral("--resume"), QStringLiteral("--lang=EN")} + c.resumeOptions);
+            EXPECT_EQ(resumed.exitCode, 1) << resumed.all().toStdString();
+            EXPECT_EQ(keyedRows(), keyedClean);
+            EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', ID, V) from res_keyed2 order by ID")), keyedClean);
+            const QStringList differing = recordedDifferently(refused, recordedRows(workFolderOf(resumed)));
+            EXPECT_TRUE(differing.isEmpty()) << differing.mid(0, 10).join(u'\n').toStdString() << "\n"
+                                             << differing.size() << " differ\n" << resumed.out.toStdString();
+        }
+    }
+}
+
+// A resumed run reads the tables its resumed run finished only for their
+// keys, and still makes the foreign keys at its end: here the child's key to
+// the parent, which was done before the kill.
+TEST_F(ResumeTest, AResumedRunMakesTheForeignKeysOfTablesDoneBefore)
+{
+    oracleExec({QStringLiteral("drop table if exists \"RES_CHILD\""), QStringLiteral("drop table if exists \"RES_PARENT\""),
+                QStringLiteral("create table \"RES_PARENT\" (\"ID\" numeric(9,0) not null primary key, \"V\" numeric(9,0))"),
+                QStringLiteral("insert into \"RES_PARENT\" select g, g from generate_series(1, 200) g"),
+                QStringLiteral("create table \"RES_CHILD\" (\"ID\" numeric(9,0) not null primary key, "
+                               "\"P\" numeric(9,0) constraint \"RES_CHILD_P\" references \"RES_PARENT\")"),
+                QStringLiteral("insert into \"RES_CHILD\" select g, g % 200 + 1 from generate_series(1, 3000) g")});
+    mysqlExec({QStringLiteral("drop table if exists res_child"), QStringLiteral("drop table if exists res_parent")});
+    TJobOptions options = oneWorker();
+    options.extraInit += QStringLiteral("LedgerDatabase=%1\n").arg(ledger);
+    QString text = jobText(QStringLiteral("[Config/Tables]\nRES_PARENT=res_parent\nRES_CHILD=res_child\n"
+                                          "[Config/FieldMatch/RES_PARENT]\nID=ID\nV=V\n"
+                                          "[Config/FieldMatch/RES_CHILD]\nID=ID\nP=P\n"),
+                           options);
+    text.replace(kSharedGuid, guid);
+    const QString config = writeJob(text);
+    runKilledAt(config, 4); // RES_PARENT's one commit, then three of RES_CHILD's ten
+    // The table the run created holds its own rows, which the ledger counts: said as a count would say it.
+    const QString held = mysqlRows(QStringLiteral("select count(*) from res_child")).value(0);
+    ASSERT_EQ(held, QStringLiteral("600"));
+    const TRun resumed = runTool(QStringLiteral(QUENLOR_RUN_EXE), {config, QStringLiteral("--resume"), QStringLiteral("--lang=EN")});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.all().toStdString();
+    EXPECT_TRUE(resumed.out.contains(QStringLiteral("Entry \"RES_PARENT\" was copied by the resumed run: skipped")))
+        << resumed.out.toStdString();
+    EXPECT_TRUE(resumed.out.contains(QStringLiteral("Table \"res_child\" already held 600 rows before this run")))
+        << resumed.out.toStdString();
+    EXPECT_EQ(mysqlRows(QStringLiteral("select count(*) from res_child")), QStringList{QStringLiteral("3000")});
+    EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', table_name, referenced_table_name) from "
+                                       "information_schema.referential_constraints where constraint_schema = database() "
+                                       "and table_name = 'res_child'")),
+              QStringList{QStringLiteral("res_child|res_parent")})
+        << resumed.out.toStdString();
+    mysqlExec({QStringLiteral("drop table if exists res_child"), QStringLiteral("drop table if exists res_parent")});
 }
 
 // SIGINT mid-copy, on one worker and on two with the table split: the run
