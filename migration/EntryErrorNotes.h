@@ -32,9 +32,10 @@ public:
     // goes by its source alone, as before.
     void note(int number, int entry);
 
-    // The notes of the folder: entry by error number. A damaged line is
-    // skipped; a file beyond any sensible size is read no further.
-    static std::map<int, int> read(const QString& folder);
+    // The notes of the folder: entry by error number. Only a regular file is
+    // read; a damaged line is skipped and a file beyond any sensible size is
+    // read no further, each said in note when given (blank: none).
+    static std::map<int, int> read(const QString& folder, QString* note = nullptr);
 
 private:
     QString m_path;
