@@ -52,7 +52,7 @@ void TEntryErrorNotes::note(int number, int entry)
     }
 }
 
-std::map<int, int> TEntryErrorNotes::read(const QString& folder, QString* note)
+std::map<int, int> TEntryErrorNotes::read(const QString& folder, QString* note, int mostNumber)
 {
     std::map<int, int> entries;
     if (folder.isEmpty())
@@ -86,7 +86,7 @@ std::map<int, int> TEntryErrorNotes::read(const QString& folder, QString* note)
         bool entryOk = false;
         const int number = fields.value(0).toInt(&numberOk);
         const int entry = fields.value(1).toInt(&entryOk);
-        if (fields.size() == 2 && numberOk && entryOk && number > 0 && entry >= 0)
+        if (fields.size() == 2 && numberOk && entryOk && number > 0 && number <= mostNumber && entry >= 0)
             entries[number] = entry; // a later run numbering again wins
         else if (!line.trimmed().isEmpty())
             ++damaged;

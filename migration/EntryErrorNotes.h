@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,9 +34,11 @@ public:
     void note(int number, int entry);
 
     // The notes of the folder: entry by error number. Only a regular file is
-    // read; a damaged line is skipped and a file beyond any sensible size is
-    // read no further, each said in note when given (blank: none).
-    static std::map<int, int> read(const QString& folder, QString* note = nullptr);
+    // read; a damaged line, or one of a number beyond mostNumber (the errors
+    // the folder holds, which bounds the memory), is skipped and a file beyond
+    // any sensible size is read no further, each said in note when given.
+    static std::map<int, int> read(const QString& folder, QString* note = nullptr,
+                                   int mostNumber = std::numeric_limits<int>::max());
 
 private:
     QString m_path;

@@ -123,7 +123,7 @@ public:
         if (!anyShared || !track.folder())
             return;
         QString note;
-        m_owners = TEntryErrorNotes::read(track.folder()->getFolder(), &note);
+        m_owners = TEntryErrorNotes::read(track.folder()->getFolder(), &note, track.totalErrors());
         if (!note.isEmpty() && hooks.note)
             hooks.note(QStringLiteral("Note: ") + note);
     }
