@@ -5,12 +5,10 @@
 #include "dbaccess/CopyTransaction.h"
 #include "dbaccess/PacketSize.h"
 #include "dbaccess/DBConnection.h"
-#include "dbaccess/HeldRows.h"
 #include "dbaccess/TableSetup.h"
 #include "dbaccess/RowBinder.h"
 #include "foundation/DbKind.h"
 #include "foundation/ErrorType.h"
-#include "foundation/LogUtils.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/StringResource.h"
 #include "foundation/TypedStream.h"
@@ -30,6 +28,7 @@
 
 namespace {
 constexpr int kRowStoredChanged = 5012;
+constexpr int kRowKeptChanged = 5020;
 constexpr int kRowBeyondPacket = 5013;
 // The server's code for a packet beyond max_allowed_packet ("Got a packet bigger than ...").
 constexpr int kPacketTooLargeCode = 1153;
@@ -114,7 +113,10 @@ void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen, b
     // Read once per table: the session's limit does not change while it lives.
     const bool multiRow = m_connection.dialect().multiRowExecution;
     m_maxPacketBytes = multiRow ? pack.maxPacketBytes() : 0;
-    if (!multiRow || !m_sourceDefs || m_binder.columnCount() == 0 || !m_binder.built())
+    // Outside transactions (MyISAM) a batch that fails or draws warnings
+    // cannot be taken back, and which of its rows the server stored, or
+    // stored changed, cannot be told: each row goes alone.
+    if (!multiRow || !transactional || !m_sourceDefs || m_binder.columnCount() == 0 || !m_binder.built())
         return;
     m_arrayExecution = pack.arrayExecution();
     m_loadRows = loadable && pack.loadsRows();
@@ -252,6 +254,13 @@ bool TBatchWriter::keptUnchanged(IReadDataRecord& record, TErrInfoList& errors)
     }
     if (!warnings.any())
         return true;
+    if (!m_transactional) {
+        // A rollback takes nothing back here, and writing the earlier rows
+        // again would store them twice: the row stays as stored, recorded so.
+        recordError(errors, formatStringResource(kRowKeptChanged, {warnings.text()}), m_query->sql(),
+                    warnings.firstCode(), destKind(), &record);
+        return false;
+    }
     const QString sql = m_query->sql(); // replaying takes the query
     try {
         m_connection.packConnection().rollback();
@@ -416,23 +425,15 @@ TBatchWriter::TBatchResult TBatchWriter::executeBatch(std::vector<TBatchRow>& ro
         if (const std::optional<TBatchResult> loaded = loadBatch(rows, errors))
             return *loaded;
     TExecuted executed = TExecuted::Written;
-    std::optional<qint64> before;
     try {
         DbConnection& pack = m_connection.packConnection();
         if (!pack.inTransaction())
             pack.startTransaction();
-        if (!m_transactional)
-            before = tableRows();
         executed = executeRows(rows, 0, rows.size());
     } catch (const DbLinkLost&) {
         executed = TExecuted::LinkLost;
     } catch (const std::exception&) {
         executed = TExecuted::Failed;
-    }
-    if (!m_transactional && (executed == TExecuted::Failed || executed == TExecuted::Warned)) {
-        // A rollback would take nothing back, and writing the earlier rows again would store them twice.
-        keepStoredRows(rows, before);
-        return TBatchResult::Refused;
     }
     switch (executed) {
     case TExecuted::Written: return TBatchResult::Written;
@@ -550,40 +551,6 @@ TBatchWriter::TBatchResult TBatchWriter::finishSent(TErrInfoList& errors)
     if (executed == TExecuted::Failed)
         m_transaction.setRows(counted);
     return TBatchResult::Refused;
-}
-
-std::optional<qint64> TBatchWriter::tableRows()
-{
-    try {
-        return countTableRows(m_connection, fullDestinationName(m_table, m_connection.context().naming()));
-    } catch (const DbLinkLost&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
-
-void TBatchWriter::keepStoredRows(std::vector<TBatchRow>& rows, std::optional<qint64> before)
-{
-    // The server stops a multi-row statement at the row it refuses: the rows
-    // before it are in the table (MyISAM counts its rows exactly, at once).
-    std::optional<qint64> after;
-    try {
-        after = tableRows();
-    } catch (const DbLinkLost&) {
-        // The single-row path meets the lost link and restores it.
-    }
-    if (!before || !after || *after < *before || *after - *before > qint64(rows.size())) {
-        appLog().logWarning(QStringLiteral("Table \"%1\" does not keep its rows in transactions and the rows a refused "
-                                           "batch stored cannot be counted: its rows are written again one by one, and "
-                                           "some may now be there twice")
-                                .arg(m_table));
-        return;
-    }
-    const auto stored = std::ptrdiff_t(*after - *before);
-    for (std::ptrdiff_t i = 0; i < stored; ++i)
-        m_transaction.written(TRowBinder::kInsert, std::move(rows[size_t(i)].params));
-    rows.erase(rows.begin(), rows.begin() + stored);
 }
 
 // The open transaction rolled back and its rows before the batch written

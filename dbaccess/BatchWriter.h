@@ -54,7 +54,8 @@ public:
     // not owned); widen, when set, repairs a length error. loadable: the
     // table takes rows back on rollback, so a batch may go as a bulk load first.
     // transactional false: a statement's rows stay even when it fails or the
-    // transaction rolls back (MyISAM), so a refused batch is counted, not rolled back.
+    // transaction rolls back (MyISAM), so rows go one at a time and a row the
+    // server stored changed stays, recorded so, instead of being rolled back.
     void setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen, bool loadable, bool transactional = true);
     // Whether an inserted record goes into a batch.
     bool batching(const IReadDataRecord& record) const;
@@ -106,12 +107,6 @@ private:
     // Nothing when the rows were not loaded and the execute path decides.
     std::optional<TBatchResult> loadBatch(std::vector<TBatchRow>& rows, TErrInfoList& errors);
     bool backToTransactionStart(TErrInfoList& errors, TBatchResult& result);
-    // The table's rows now; none when they cannot be counted.
-    std::optional<qint64> tableRows();
-    // Of a table outside transactions whose batch failed or drew warnings: the
-    // rows its statement stored (those before the failing one) are written,
-    // the rest are left in rows for the single-row path.
-    void keepStoredRows(std::vector<TBatchRow>& rows, std::optional<qint64> before);
     void writeRowByRow(TErrInfoList& errors);
     bool writeOneRow(const DbParamList& params, IReadDataRecord& record, TErrInfoList& errors);
     bool replay(TErrInfoList& errors);

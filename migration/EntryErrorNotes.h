@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -32,9 +33,12 @@ public:
     // goes by its source alone, as before.
     void note(int number, int entry);
 
-    // The notes of the folder: entry by error number. A damaged line is
-    // skipped; a file beyond any sensible size is read no further.
-    static std::map<int, int> read(const QString& folder);
+    // The notes of the folder: entry by error number. Only a regular file is
+    // read; a damaged line, or one of a number beyond mostNumber (the errors
+    // the folder holds, which bounds the memory), is skipped and a file beyond
+    // any sensible size is read no further, each said in note when given.
+    static std::map<int, int> read(const QString& folder, QString* note = nullptr,
+                                   int mostNumber = std::numeric_limits<int>::max());
 
 private:
     QString m_path;

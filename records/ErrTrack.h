@@ -50,6 +50,9 @@ public:
     TErrTrack(const TErrTrack&) = delete;
     TErrTrack& operator=(const TErrTrack&) = delete;
 
+    // The folder of the error files; not owned.
+    TAbsDBDumpData* folder() const { return m_folder; }
+
     // Recording
     void setRunIdentity(const QString& configFileName, const QString& configId);
     void beginTable(const QString& name, const QString& displayName);

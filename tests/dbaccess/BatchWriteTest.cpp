@@ -101,7 +101,10 @@ protected:
         run.dropDestTable = false;
         copyTable(*source, sourceTable, dest, table, run);
         TOutcome out;
-        EXPECT_GT(run.importer->rowsPerBatch(), 1); // both paths write in batches
+        if (setup.contains(QStringLiteral("MyISAM")))
+            EXPECT_EQ(run.importer->rowsPerBatch(), 1); // outside transactions each row goes alone
+        else
+            EXPECT_GT(run.importer->rowsPerBatch(), 1); // both paths write in batches
         out.rows = mysqlColumn(dest, dump.arg(table));
         out.committed = run.importer->committedRows();
         out.written = run.rowsWritten;
@@ -241,6 +244,35 @@ TEST_F(BatchWriteTest, BatchThatDrawsWarningsIsRolledBackAndWrittenRowByRow)
         EXPECT_EQ(out.failed, 1);
         EXPECT_EQ(out.codes, QStringList{QStringLiteral("1265")}) << out.errors.toStdString();
         EXPECT_TRUE(out.errors.contains(QStringLiteral("    ID=2\n"))) << out.errors.toStdString();
+    }
+}
+
+// Outside transactions (MyISAM) a row the server stores changed cannot be
+// taken back, and rolling back and writing the transaction's earlier rows
+// again would store those twice: each row is in the table once, and the
+// changed one is recorded as staying there as stored, on every path.
+TEST_F(BatchWriteTest, AChangedRowIntoMyIsamIsRecordedAndNoRowIsWrittenTwice)
+{
+    const QString name = QStringLiteral("BATCH_WARN_MYISAM");
+    sourceTables << name;
+    source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
+    source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9, 0) primary key, \"NAME\" varchar2(10))")
+                        .arg(name));
+    source->execSQL(QStringLiteral("insert into \"%1\" values (1, 'ab'), (2, 'cd    '), (3, 'ef'), (4, 'g')").arg(name));
+    setOptionBool(QStringLiteral("ExtendField"), true);
+    for (const char* columns : {"ID int primary key, NAME varchar(2)", "ID int, NAME varchar(2)"}) {
+        SCOPED_TRACE(columns);
+        for (TDBConnection* dest : {arrays.get(), noArrays.get(), loads.get()}) {
+            SCOPED_TRACE(dest == arrays.get() ? "array execution" : dest == loads.get() ? "load" : "rows in one statement");
+            const TOutcome out = copy(*dest, name, QString::fromLatin1(columns), QStringLiteral("alter table `%1` engine=MyISAM"));
+            EXPECT_EQ(out.rows, QStringList({"1|ab", "2|cd", "3|ef", "4|g"}));
+            EXPECT_EQ(out.codes, QStringList{QStringLiteral("1265")}) << out.errors.toStdString();
+            EXPECT_TRUE(out.errors.contains(QStringLiteral("    ID=2\n"))) << out.errors.toStdString();
+            EXPECT_TRUE(out.errors.contains(QStringLiteral("the row stays there as stored"))) << out.errors.toStdString();
+            EXPECT_EQ(out.failed, 1);
+            EXPECT_EQ(out.written, 3);
+            EXPECT_EQ(out.committed, 3);
+        }
     }
 }
 

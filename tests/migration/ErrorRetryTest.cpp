@@ -102,6 +102,125 @@ TEST_F(ErrorRetry, RefusedRowsArriveOnceTheCauseIsGoneAndTheirStatesAreKept)
     EXPECT_EQ(listed.out.count(QStringLiteral("  State: Reexecuted\n")), 10) << listed.out.toStdString();
 }
 
+// RETRY_TWICE listed twice, into two tables that each refuse other rows:
+// both entries record into one error group, named after the first, and each
+// refused row goes back into its own entry's table, one worker or two, also
+// when chosen by that table's name. An error whose entry cannot be told is
+// left alone and said, rather than written into a table that may be wrong.
+TEST_F(ErrorRetry, RowsOfTwoEntriesOfOneSourceGoBackIntoTheirOwnTables)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    oracleExec({QStringLiteral("drop table if exists \"RETRY_TWICE\""),
+                QStringLiteral("create table \"RETRY_TWICE\" (\"ID\" numeric(9,0) not null primary key, \"AMOUNT\" numeric(12,2))"),
+                QStringLiteral("insert into \"RETRY_TWICE\" select g, case when g > 27 then -g else g end "
+                               "from generate_series(1, 30) g")});
+    const QString all = QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30");
+    const auto ids = [](const QString& table) {
+        return mysqlRows(QStringLiteral("select group_concat(ID order by ID) from %1").arg(table)).value(0);
+    };
+    for (const QString& plan : {QStringLiteral("Parallel=1\n"), QStringLiteral("Parallel=2\n")}) {
+        SCOPED_TRACE(plan.toStdString());
+        // a refuses the negative amounts (28-30), b the first two rows.
+        mysqlExec({QStringLiteral("drop table if exists retry_twice_a"), QStringLiteral("drop table if exists retry_twice_b"),
+                   QStringLiteral("create table retry_twice_a (ID int primary key, AMOUNT decimal(12,2), "
+                                  "constraint retry_twice_a_check check (AMOUNT >= 0))"),
+                   QStringLiteral("create table retry_twice_b (ID int primary key, AMOUNT decimal(12,2), "
+                                  "constraint retry_twice_b_check check (ID > 2))")});
+        TJobOptions options;
+        options.dropDestTable = false;
+        options.extraInit = plan;
+        job = writeJob(jobText(QStringLiteral("[Config/Tables]\nRETRY_TWICE=retry_twice_a\nRETRY_TWICE=retry_twice_b\n"
+                                              "[Config/FieldMatch/RETRY_TWICE]\nID=ID\nAMOUNT=AMOUNT\n"),
+                               options),
+                       QStringLiteral("twice"));
+        const TTool ran = runTool(QStringLiteral(QUENLOR_RUN_EXE), {job, QStringLiteral("--lang"), QStringLiteral("EN")});
+        ASSERT_EQ(ran.exitCode, 1) << ran.all().toStdString();
+        const QString folder = QRegularExpression(QStringLiteral("quenlor-errors show \"([^\"]+)\"")).match(ran.out).captured(1);
+        ASSERT_FALSE(folder.isEmpty());
+        mysqlExec({QStringLiteral("alter table retry_twice_a drop constraint retry_twice_a_check"),
+                   QStringLiteral("alter table retry_twice_b drop constraint retry_twice_b_check")});
+
+        // Copies of the folder whose notes are gone, damaged or in the way, or
+        // name the other entry: without a note the statement names the table
+        // (one of the entries'); against the statement nothing runs.
+        const QString notes = folder + QStringLiteral("entry-errors.txt");
+        const QByteArray noted = [&] {
+            QFile file(notes);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        ASSERT_EQ(noted.count('\n'), 5) << noted.toStdString();
+        QByteArray swapped = noted;
+        swapped.replace(" 0\n", " x\n").replace(" 1\n", " 0\n").replace(" x\n", " 1\n");
+        enum Kind { Missing, Text, Fifo };
+        const struct {
+            const char* name;
+            Kind kind;
+            QByteArray notes;
+            const char* note;     // in a note on the file, or none
+            bool refused;         // every error left, none run
+        } cases[] = {
+            {"no notes", Missing, {}, nullptr, false},
+            {"damaged notes", Text, "1 7\n2 -1\n3 x\n4 99999999999\n5 2 3\n" + QByteArray(100, '7') + " 1\n",
+             "are damaged: 5 lines are skipped", false},
+            {"a FIFO", Fifo, {}, "not a regular file", false},
+            {"the other entry noted", Text, swapped, nullptr, true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString copy = tmp.filePath(QStringLiteral("unknown/"));
+            QDir(copy).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(copy + QStringLiteral("error")));
+            for (const QString& name : QDir(folder + QStringLiteral("error")).entryList(QDir::Files))
+                ASSERT_TRUE(QFile::copy(folder + QStringLiteral("error/") + name, copy + QStringLiteral("error/") + name));
+            ASSERT_TRUE(QFile::copy(folder + QStringLiteral("run.manifest"), copy + QStringLiteral("run.manifest")));
+            const QString copiedNotes = copy + QStringLiteral("entry-errors.txt");
+            if (c.kind == Text) {
+                QFile file(copiedNotes);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(c.notes);
+            } else if (c.kind == Fifo) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(copiedNotes).constData(), 0600), 0);
+            }
+            const TTool retried = retry(copy);
+            if (c.note) {
+                EXPECT_TRUE(retried.err.contains(QStringLiteral("Note: ")) && retried.err.contains(copiedNotes)
+                            && retried.err.contains(QString::fromLatin1(c.note)))
+                    << retried.err.toStdString();
+            }
+            if (c.refused) {
+                EXPECT_EQ(retried.exitCode, 2) << retried.all().toStdString();
+                EXPECT_EQ(retried.out.count(QStringLiteral(": not run: which entry of the job recorded it is not known")), 5)
+                    << retried.out.toStdString();
+                EXPECT_EQ(ids(QStringLiteral("retry_twice_a")), all.left(all.indexOf(QStringLiteral(",28"))));
+                EXPECT_EQ(ids(QStringLiteral("retry_twice_b")), all.mid(all.indexOf(u'3')));
+            } else {
+                EXPECT_EQ(retried.exitCode, 0) << retried.all().toStdString();
+                EXPECT_EQ(retried.out.count(QStringLiteral(" retry_twice_a: ok\n")), 3) << retried.out.toStdString();
+                EXPECT_EQ(retried.out.count(QStringLiteral(" retry_twice_b: ok\n")), 2) << retried.out.toStdString();
+                EXPECT_EQ(ids(QStringLiteral("retry_twice_a")), all);
+                EXPECT_EQ(ids(QStringLiteral("retry_twice_b")), all);
+                mysqlExec({QStringLiteral("delete from retry_twice_a where ID > 27"),
+                           QStringLiteral("delete from retry_twice_b where ID < 3")});
+            }
+        }
+
+        // A destination chosen by name takes only its own entry's errors.
+        TTool result = retry(folder, {QStringLiteral("--table"), QStringLiteral("retry_twice_b")});
+        EXPECT_EQ(result.exitCode, 0) << result.all().toStdString();
+        EXPECT_TRUE(result.out.endsWith(QStringLiteral("Retried 2 errors: 2 arrived, 0 failed\n"))) << result.out.toStdString();
+        EXPECT_EQ(result.out.count(QStringLiteral(" retry_twice_b: ok\n")), 2) << result.out.toStdString();
+        EXPECT_EQ(ids(QStringLiteral("retry_twice_b")), all);
+        result = retry(folder);
+        EXPECT_EQ(result.exitCode, 0) << result.all().toStdString();
+        EXPECT_EQ(result.out.count(QStringLiteral(" retry_twice_a: ok\n")), 3) << result.out.toStdString();
+        EXPECT_TRUE(result.out.endsWith(QStringLiteral("Retried 3 errors: 3 arrived, 0 failed\n"))) << result.out.toStdString();
+        EXPECT_EQ(ids(QStringLiteral("retry_twice_a")), all);
+        EXPECT_EQ(ids(QStringLiteral("retry_twice_b")), all);
+        EXPECT_EQ(show(folder).out.count(QStringLiteral("  State: Reexecuted\n")), 5);
+    }
+}
+
 TEST_F(ErrorRetry, TheDemosRefusedPaymentsArriveOnceTheCheckIsGone)
 {
     REQUIRE_MYSQL();
