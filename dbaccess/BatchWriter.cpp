@@ -65,9 +65,9 @@ TBatchWriter::~TBatchWriter() = default;
 int TBatchWriter::destKind() const { return m_connection.getDBType(); }
 
 void TBatchWriter::recordError(TErrInfoList& errors, const QString& message, const QString& statement, int code,
-                          int kind, const IReadDataRecord* record) const
+                          int kind, const IReadDataRecord* record, TErrorType type) const
 {
-    errors.tracker().addError(message, statement, code, kind, record, TErrorType::Insert);
+    errors.tracker().addError(message, statement, code, kind, record, type);
 }
 
 void TBatchWriter::clear(const QString& table)
@@ -256,9 +256,10 @@ bool TBatchWriter::keptUnchanged(IReadDataRecord& record, TErrInfoList& errors)
         return true;
     if (!m_transactional) {
         // A rollback takes nothing back here, and writing the earlier rows
-        // again would store them twice: the row stays as stored, recorded so.
+        // again would store them twice: the row stays as stored, recorded so,
+        // and not as an insert, which a retry would make a second time.
         recordError(errors, formatStringResource(kRowKeptChanged, {warnings.text()}), m_query->sql(),
-                    warnings.firstCode(), destKind(), &record);
+                    warnings.firstCode(), destKind(), &record, TErrorType::StoredChanged);
         return false;
     }
     const QString sql = m_query->sql(); // replaying takes the query

@@ -11,6 +11,7 @@
 // a lost link is restored and the open transaction written again.
 
 #include "dbaccess/FieldLengthErrorCodeList.h"
+#include "foundation/ErrorType.h"
 #include "platform/db/DbParamList.h"
 #include "records/ExactValue.h"
 #include "records/RecordSnapshot.h"
@@ -112,7 +113,7 @@ private:
     bool replay(TErrInfoList& errors);
     void dropStatements();
     void recordError(TErrInfoList& errors, const QString& message, const QString& statement, int code, int kind,
-                     const IReadDataRecord* record) const;
+                     const IReadDataRecord* record, TErrorType type = TErrorType::Insert) const;
     int destKind() const;
 
     TDBConnection& m_connection;

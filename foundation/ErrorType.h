@@ -16,6 +16,9 @@ enum class TErrorType : int {
     DumpFile = 11,
     CreateIndex = 12,
     ForeignKey = 13, // a foreign key not created, and each row that kept it from being created
+    // A row stored changed in a table that keeps no transactions: it stays
+    // there, so inserting it again would store it twice.
+    StoredChanged = 14,
 };
 
 constexpr int errorTypeCode(TErrorType type) { return static_cast<int>(type); }

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 // The catalogue's English names, for a reader that runs without the string tables.
@@ -27,8 +28,8 @@ QString errorTypeText(int type)
                                         "Set SQL paramter error", "Drop table error", "Delete data error",
                                         "Connect database error", "Initializing  error",
                                         "Generating the DUMP file error", "Create index error",
-                                        "Foreign key error"};
-    return type >= 1 && type <= 13 ? QString::fromLatin1(names[type - 1]) : QString::number(type);
+                                        "Foreign key error", "Row stored changed"};
+    return type >= 1 && type <= int(std::size(names)) ? QString::fromLatin1(names[type - 1]) : QString::number(type);
 }
 
 QString errorStateText(int state)

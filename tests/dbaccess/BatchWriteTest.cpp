@@ -58,6 +58,7 @@ struct TOutcome {
     int failed = -1;
     QString errors;
     QStringList codes;
+    QList<int> types;
 };
 
 class BatchWriteTest : public ::testing::Test {
@@ -109,8 +110,10 @@ protected:
         out.committed = run.importer->committedRows();
         out.written = run.rowsWritten;
         out.failed = run.rowsFailed;
-        for (int i = 0; i < run.errors->errorCount(); ++i)
+        for (int i = 0; i < run.errors->errorCount(); ++i) {
             out.codes << QString::number(run.errors->errorAt(i)->errorCode);
+            out.types << run.errors->errorAt(i)->errorType;
+        }
         const QString report = run.errorReport();
         const qsizetype first = report.indexOf(QStringLiteral("Error 0001"));
         out.errors = first < 0 ? QString() : report.mid(first);
@@ -269,6 +272,8 @@ TEST_F(BatchWriteTest, AChangedRowIntoMyIsamIsRecordedAndNoRowIsWrittenTwice)
             EXPECT_EQ(out.codes, QStringList{QStringLiteral("1265")}) << out.errors.toStdString();
             EXPECT_TRUE(out.errors.contains(QStringLiteral("    ID=2\n"))) << out.errors.toStdString();
             EXPECT_TRUE(out.errors.contains(QStringLiteral("the row stays there as stored"))) << out.errors.toStdString();
+            // Not an insert: a retry, which takes inserts, would store it a second time.
+            EXPECT_EQ(out.types, QList<int>{errorTypeCode(TErrorType::StoredChanged)});
             EXPECT_EQ(out.failed, 1);
             EXPECT_EQ(out.written, 3);
             EXPECT_EQ(out.committed, 3);
