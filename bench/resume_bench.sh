@@ -169,6 +169,11 @@ for fraction in 0.1 0.3 0.5 0.7 0.85; do
   if [[ $d != 0 || $u != 0 || $x != 0 || $status != 0 || $live != "$refused" || $distinct != "$refused" ]]; then
     echo "bench: the resume at $fraction is not exact (verify status $status)"
     grep -v ' differing 0, missing recorded [0-9]*, missing unrecorded 0, extra 0' "$work/verify.out" | head -20
+    # What the check saw, and the run's folder as it is now, outlive the bench.
+    keep_dir=$(mktemp -d /tmp/quenlor-resbench-failed.XXXXXX)
+    cp -r "$(folder_of "$work/resumed.out")" "$keep_dir/folder"
+    cp "$work/killed.out" "$work/resumed.out" "$work/verify.out" "$work/errors.out" "$keep_dir/"
+    echo "bench: kept in $keep_dir"
     failed=1
   fi
 done
