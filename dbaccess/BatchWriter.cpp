@@ -5,7 +5,6 @@
 #include "dbaccess/CopyTransaction.h"
 #include "dbaccess/PacketSize.h"
 #include "dbaccess/DBConnection.h"
-#include "dbaccess/TableSetup.h"
 #include "dbaccess/RowBinder.h"
 #include "foundation/DbKind.h"
 #include "foundation/ErrorType.h"
@@ -120,8 +119,7 @@ void TBatchWriter::setUp(const TDatasetFieldDefList* sourceDefs, TWiden widen, b
         return;
     m_arrayExecution = pack.arrayExecution();
     m_loadRows = loadable && pack.loadsRows();
-    // Rows sent ahead are counted on their own thread: not where a failure must be counted.
-    m_sendAhead = pack.sendsAhead() && transactional;
+    m_sendAhead = pack.sendsAhead();
     m_rowsPerBatch = m_arrayExecution ? kRowsPerTransaction
                                       : std::min(kRowsPerTransaction, kMaxPlaceholders / m_binder.columnCount());
     const int64_t packet = m_maxPacketBytes;

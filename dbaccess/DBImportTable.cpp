@@ -58,7 +58,7 @@ bool TDBImportTable::prepare(const QString& destTable, const TImportTableSource&
         widenColumns = [this](IReadDataRecord& record) { return widen(record); };
     // A bulk load that draws warnings is taken back by a rollback: only into a
     // table whose engine says it can.
-    // A table outside transactions keeps what a failing batch stored: the writer counts it.
+    // A table outside transactions keeps what a failing statement stored: the writer sends its rows one at a time.
     const QString engine =
         m_connection->dialect().multiRowExecution ? tableEngine(*m_connection, m_setup.fullName()) : QString();
     const bool transactional = isTransactionalEngine(engine);

@@ -461,7 +461,7 @@ bool TExecProcess_Convert::startLedger()
     // are chosen by chunk and key, not by number.
     if (planCopiesInParallel(*this, m_workers) || m_resume->resumedOnWorkers()) {
         try {
-            for (const int number : m_resume->supersededChunkErrors(m_folder.get(), m_plan))
+            for (const int number : m_resume->supersededChunkErrors(m_folder.get(), m_plan, found))
                 states.emplace_back(number, kErrorSuperseded);
         } catch (const std::exception& e) {
             m_ledgerFailure = QStringLiteral("The error files of the resumed run in \"%1\" cannot be read (%2): nothing was copied")

@@ -638,7 +638,7 @@ QStringList TRunResume::chunksNotDone(const TRunPlan& plan) const
     return missing;
 }
 
-std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const TRunPlan& plan) const
+std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const TRunPlan& plan, int found) const
 {
     std::vector<int> numbers;
     if (!m_resumed || !folder)
@@ -672,8 +672,6 @@ std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const
     }
     if (rereads.empty())
         return numbers;
-    // Entries of one source share its error group: the notes say whose each error is.
-    const std::map<int, int> owners = TEntryErrorNotes::read(folder->getFolder());
     TErrInfoList list(folder);
     TErrTrack& tracker = list.tracker();
     try {
@@ -681,6 +679,9 @@ std::vector<int> TRunResume::supersededChunkErrors(TAbsDBDumpData* folder, const
     } catch (const std::exception&) {
         return numbers; // no error files: nothing recorded
     }
+    // Entries of one source share its error group: the notes say whose each
+    // error is (as many as the folder holds errors, however long the file).
+    const std::map<int, int> owners = TEntryErrorNotes::read(folder->getFolder(), nullptr, found);
     for (int file = 1; file <= tracker.fileCount(); ++file) {
         tracker.loadErrorFile(file);
         for (int i = 0; i < list.errorCount(); ++i) {

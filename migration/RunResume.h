@@ -135,8 +135,9 @@ public:
     // again, chosen by chunk: every error of an entry copied from its start,
     // and of a chunk that goes on, those whose key lies beyond its last key
     // within its range (and index errors of its unfinished table). Raises
-    // when the files cannot be read.
-    std::vector<int> supersededChunkErrors(TAbsDBDumpData* folder, const TRunPlan& plan) const;
+    // when the files cannot be read. found: the errors the folder holds, as
+    // the resumed run numbers on from them.
+    std::vector<int> supersededChunkErrors(TAbsDBDumpData* folder, const TRunPlan& plan, int found) const;
     // The resumed run was copied by several workers: its errors interleave.
     bool resumedOnWorkers() const { return m_resumed && m_resumed->ofWorkers(); }
     // The ledger of this run on another destination connection (a worker's, not owned).

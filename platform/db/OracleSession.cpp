@@ -1,5 +1,6 @@
 #include "platform/db/OracleSession.h"
 
+#include "foundation/ScopeExit.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbMetaCursor.h"
 #include "platform/db/OracleTypeMap.h"
@@ -87,11 +88,7 @@ std::vector<std::vector<DbValue>> OracleSession::dictionaryRows(const DbRestrict
     // Its columns are names, texts and small whole numbers, read as such: no
     // second dictionary query for the types of the view's columns.
     const bool nested = std::exchange(m_inDictionary, true);
-    struct Reset {
-        bool& flag;
-        bool was;
-        ~Reset() { flag = was; }
-    } reset{m_inDictionary, nested};
+    const TScopeExit reset([this, nested] { m_inDictionary = nested; });
     return rows(sql + rest, args);
 }
 
@@ -179,10 +176,7 @@ void OracleSession::describeColumns(SQLHSTMT stmt, const DbQueryOptions& options
     if (m_inDictionary)
         return;
     m_inDictionary = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_inDictionary};
+    const TScopeExit reset([this] { m_inDictionary = false; });
     // The dictionary's type of each column that comes straight from a table.
     std::map<QString, std::map<QString, OracleColumnType>> tables;
     for (size_t i = 0; i < defs.size(); ++i) {
