@@ -11,6 +11,7 @@
 #include "foundation/windows/WidgetLocalization.h"
 #include "migration/ErrorReexecution.h"
 #include "migration/RunManifest.h"
+#include "migration/SharedSources.h"
 #include "migration/windows/EditSQLAndRunForm.h"
 #include "migration/windows/ErrorGridFilter.h"
 #include "migration/windows/ErrorGridModel.h"
@@ -521,7 +522,7 @@ void TErrorListView_Form::gridFilesRead()
     if (QListWidgetItem* item = m_listBox->currentItem(); item && item->data(kKindRole).toInt() == 0)
         fillTableInfo(m_list->groupAt(item->data(kIndexRole).toInt()));
     else if (m_error)
-        fillTableInfo(m_error->group);
+        fillTableInfo(m_error->group, m_error, m_errorNumber);
 }
 
 void TErrorListView_Form::fillTableFilter()
@@ -838,7 +839,38 @@ QString TErrorListView_Form::createdTable(const TErrGroup* group) const
 {
     if (!group)
         return QString();
+    if (const TSharedSources* shared = sharing(); shared && shared->shared(group->name))
+        return shared->tablesOf(group->name).join(QStringLiteral(", "));
     return m_manifest ? m_manifest->createdTable(group->name, group->displayName()) : group->displayName();
+}
+
+QString TErrorListView_Form::errorTable(const TErrInfo& error, int number) const
+{
+    if (!error.group)
+        return QString();
+    if (const TSharedSources* shared = sharing(); shared && shared->shared(error.group->name)) {
+        QString why;
+        const QString table = shared->tableOf(number, error, why);
+        if (!table.isEmpty())
+            return table;
+    }
+    return m_manifest ? m_manifest->createdTable(error.group->name, error.group->displayName())
+                      : error.group->displayName();
+}
+
+const TSharedSources* TErrorListView_Form::sharing() const
+{
+    IDBConvert* shown = job();
+    if (!shown) {
+        m_sharing.reset();
+        m_sharingJob = nullptr;
+        return nullptr;
+    }
+    if (!m_sharing || m_sharingJob != shown) {
+        m_sharing = std::make_unique<TSharedSources>(*shown, m_list->tracker(), m_manifest.get());
+        m_sharingJob = shown;
+    }
+    return m_sharing.get();
 }
 
 void TErrorListView_Form::refresh()
@@ -904,7 +936,7 @@ void TErrorListView_Form::showSelected()
         showGroup(m_list->groupAt(index));
 }
 
-void TErrorListView_Form::fillTableInfo(const TErrGroup* group)
+void TErrorListView_Form::fillTableInfo(const TErrGroup* group, const TErrInfo* error, int number)
 {
     m_mapping->setPlainText(group ? group->fieldMapping.text() : QString());
     const QString metadata = group && group->metadata() ? group->metadata()->ToString() : QString();
@@ -916,7 +948,7 @@ void TErrorListView_Form::fillTableInfo(const TErrGroup* group)
     m_metadata->setTabStopDistance(widest + metrics.horizontalAdvance(QStringLiteral("  ")));
     m_metadata->setPlainText(metadata);
     m_groupName->setText(group ? group->name : QString());
-    m_destName->setText(createdTable(group));
+    m_destName->setText(error ? errorTable(*error, number) : createdTable(group));
     const int run = runCountOf(group);
     m_groupErrors->setText(!group ? QString()
                            : run == group->errorCount()
@@ -935,7 +967,7 @@ void TErrorListView_Form::showError(TErrInfo* error, int number)
     m_code->setText(error->errorCode == -1 ? QStringLiteral(" ")
                                            : formatText(text(QStringLiteral("Label_ErrorCode")), {error->errorCode}));
     m_kindPanel->setVisible(!(error->dbKind == -1 && error->errorCode == -1));
-    fillTableInfo(error->group);
+    fillTableInfo(error->group, error, number);
     if (error->record() && error->group)
         m_editors->showError(*error, number, m_list->tracker());
     else
@@ -1156,7 +1188,7 @@ void TErrorListView_Form::checkFields()
     try {
         const QStringList invalid = invalidErrorFields(
             destination(), *m_error, fieldMatchesOfJob(*job(), m_error->group ? m_error->group->name : QString()),
-            [this](int field) { return m_editors->valueOf(field); }, createdTable(m_error->group));
+            [this](int field) { return m_editors->valueOf(field); }, errorTable(*m_error, m_errorNumber));
         modalSeam().showMessage(invalid.isEmpty() ? stringResourceText(1003)
                                                   : formatStringResource(1002, {invalid.join(QStringLiteral("\r\n"))}),
                                 windowTitle());

@@ -40,6 +40,7 @@ class TErrorGridFilter;
 class TErrorGridModel;
 class TErrorRecordEditors;
 class TRunManifest;
+class TSharedSources;
 
 class TErrorListView_Form : public QDialog {
     Q_OBJECT
@@ -106,13 +107,20 @@ private:
     void showSelected();
     void showError(TErrInfo* error, int number);
     void showGroup(TErrGroup* group);
-    void fillTableInfo(const TErrGroup* group);
+    // error: the one shown, whose own table it is where entries share the group.
+    void fillTableInfo(const TErrGroup* group, const TErrInfo* error = nullptr, int number = 0);
     void updateTools();
     void clearErrorKind();
     // The shown error's new state, kept in the states file.
     void keepState(int state);
-    // The destination table of the group as the run created it.
+    // The destination table of the group as the run created it; where several
+    // entries of the job read its source, the tables of them all.
     QString createdTable(const TErrGroup* group) const;
+    // The table the error's row goes into: its own entry's where entries
+    // share the group, else the group's.
+    QString errorTable(const TErrInfo& error, int number) const;
+    // The job's entries by source, for the job shown now; none without a job.
+    const TSharedSources* sharing() const;
     QString text(const QString& key) const;
     // The destination of the job, connected once; raises with the reason.
     IDBConnection& destination();
@@ -123,6 +131,8 @@ private:
     std::unique_ptr<IDBConvert> m_ownJob;
     std::unique_ptr<IDBConnection> m_destination;
     std::unique_ptr<TRunManifest> m_manifest; // none for a folder without one
+    mutable std::unique_ptr<TSharedSources> m_sharing; // of m_sharingJob
+    mutable const IDBConvert* m_sharingJob = nullptr; // not owned
     std::unique_ptr<TErrorRecordEditors> m_editors;
     TErrInfo* m_error = nullptr; // not owned
     int m_errorNumber = 0;

@@ -434,6 +434,62 @@ void recordLargeRun(const QString& work)
     track.addErrorNoRecord(QStringLiteral("Lost connection"), QString(), 2013, 1, TErrorType::Connect);
 }
 
+// Two entries of one job read one source: their errors share its group, and
+// each error's row belongs in its own entry's table, which the table page
+// names and the field check reads.
+TEST_F(ErrorListView, AnErrorOfAnEntrySharingItsSourceShowsAndChecksItsOwnTable)
+{
+    REQUIRE_MYSQL();
+    REQUIRE_ORACLE();
+    oracleExec({QStringLiteral("drop table if exists \"VIEW_SHARED\""),
+                QStringLiteral("create table \"VIEW_SHARED\" (\"ID\" numeric(9,0) not null primary key, \"AMOUNT\" numeric(12,2))"),
+                QStringLiteral("insert into \"VIEW_SHARED\" select g, case when g >= 5 then g * 100 else g * 10 end "
+                               "from generate_series(1, 6) g")});
+    // a refuses the first two rows, b the last two.
+    mysqlExec({QStringLiteral("drop table if exists view_shared_a"), QStringLiteral("drop table if exists view_shared_b"),
+               QStringLiteral("create table view_shared_a (ID int primary key, AMOUNT decimal(12,2), "
+                              "constraint view_shared_a_check check (ID > 2))"),
+               QStringLiteral("create table view_shared_b (ID int primary key, AMOUNT decimal(12,2), "
+                              "constraint view_shared_b_check check (ID < 5))")});
+    TJobOptions options;
+    options.dropDestTable = false;
+    options.extraInit = QStringLiteral("Parallel=1\n");
+    const QString folder = run(writeJob(jobText(QStringLiteral("[Config/Tables]\nVIEW_SHARED=view_shared_a\n"
+                                                               "VIEW_SHARED=view_shared_b\n"
+                                                               "[Config/FieldMatch/VIEW_SHARED]\nID=ID\nAMOUNT=AMOUNT\n"),
+                                                options),
+                                        QStringLiteral("shared")));
+    ASSERT_FALSE(folder.isEmpty());
+    // b's refused amounts (500, 600) no longer fit a.
+    mysqlExec({QStringLiteral("delete from view_shared_a where ID >= 5"),
+               QStringLiteral("alter table view_shared_a modify AMOUNT decimal(3,1)")});
+
+    TPlainFolderData data(folder);
+    TErrInfoList list(&data);
+    list.tracker().openErrorInfo();
+    std::unique_ptr<IDBConvert> job = loadJobForErrors(list);
+    ASSERT_NE(job, nullptr);
+    TScriptedSeam seam;
+    TErrorListView_Form form(&list, job.get());
+    form.show();
+    ASSERT_EQ(items(form.listBox()), QStringList{QStringLiteral("table VIEW_SHARED, 4 errors")});
+    QLabel* table = child<QLabel>(&form, "Label_DestTableNameValue");
+    EXPECT_EQ(table->text(), QStringLiteral("view_shared_a, view_shared_b"));
+    form.openSelected();
+    QStringList tables;
+    for (int row = 0; row < 4; ++row) {
+        form.listBox()->setCurrentRow(row);
+        tables << table->text();
+    }
+    EXPECT_EQ(tables, (QStringList{QStringLiteral("view_shared_a"), QStringLiteral("view_shared_a"),
+                                   QStringLiteral("view_shared_b"), QStringLiteral("view_shared_b")}));
+    form.listBox()->setCurrentRow(3);
+    form.checkFields();
+    ASSERT_EQ(seam.messages.size(), 1);
+    EXPECT_TRUE(seam.messages.value(0).startsWith(QStringLiteral("Every value fits the destination columns")))
+        << seam.messages.value(0).toStdString();
+}
+
 TEST_F(ErrorListView, TheGridOfThirtyThousandErrorsOpensAtOnceAndFiltersByTableMessageAndState)
 {
     const QString work = tmp.filePath(QStringLiteral("work"));
