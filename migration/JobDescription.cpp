@@ -94,38 +94,58 @@ TJobSummary summarizeJob(const QString& configFile)
     return summary;
 }
 
-QString lastRunText(const TJobSummary& job)
+TLastRun readLastRun(const TJobSummary& job, const TCopyContext& context)
 {
+    TLastRun run;
     if (job.guid.isEmpty() || job.destSettings.count() == 0)
-        return welcomeText(QStringLiteral("JobNoRun"));
+        return run;
     bool ok = false;
-    if (textToBool(job.destSettings.value(QStringLiteral("MainProperty_LoginPrompt")), ok) && ok)
-        return welcomeText(QStringLiteral("JobLedgerLogin"));
+    if (textToBool(job.destSettings.value(QStringLiteral("MainProperty_LoginPrompt")), ok) && ok) {
+        run.kind = TLastRun::TKind::NeedsLogin;
+        return run;
+    }
+    run.kind = TLastRun::TKind::Unknown;
     try {
-        TDBConnection destination(dbkind::MySQL, TCopyContext::ofProcess());
+        TDBConnection destination(dbkind::MySQL, context);
         destination.setConnectParams(job.destSettings);
         QString failure;
         int code = 0;
         if (!destination.openConnect(failure, code, true))
-            return welcomeText(QStringLiteral("JobLedgerUnknown"));
+            return run;
         TRunLedger ledger(destination, job.ledgerDatabase, job.guid);
         const std::optional<TLedgerRunRecord> last = ledger.latestRun();
-        if (!last)
-            return welcomeText(QStringLiteral("JobNoRun"));
-        qint64 rows = 0;
-        qint64 errors = 0;
+        if (!last) {
+            run.kind = TLastRun::TKind::NoRun;
+            return run;
+        }
         bool failed = false;
         for (const TLedgerRow& row : last->rows) {
-            rows += row.rowsCommitted;
-            errors += row.errorsRecorded;
+            run.rows += row.rowsCommitted;
+            run.errors += row.errorsRecorded;
             failed = failed || row.state == ledger::kFailed;
         }
-        const QString key = last->finished() ? QStringLiteral("JobLastRunDone")
-            : failed                          ? QStringLiteral("JobLastRunFailed")
-                                              : QStringLiteral("JobLastRunUnfinished");
-        return welcomeText(key, {runTime(last->runId), rowsText(rows), rowsText(errors)});
+        run.kind = last->finished() ? TLastRun::TKind::Done
+            : failed                ? TLastRun::TKind::Failed
+                                    : TLastRun::TKind::Unfinished;
+        run.runId = last->runId;
     } catch (const std::exception&) {
         // No ledger table yet, or none readable: nothing is known of earlier runs.
-        return welcomeText(QStringLiteral("JobLedgerUnknown"));
     }
+    return run;
+}
+
+QString lastRunText(const TLastRun& run)
+{
+    switch (run.kind) {
+    case TLastRun::TKind::NoRun: return welcomeText(QStringLiteral("JobNoRun"));
+    case TLastRun::TKind::NeedsLogin: return welcomeText(QStringLiteral("JobLedgerLogin"));
+    case TLastRun::TKind::Unknown: return welcomeText(QStringLiteral("JobLedgerUnknown"));
+    case TLastRun::TKind::Done:
+    case TLastRun::TKind::Failed:
+    case TLastRun::TKind::Unfinished: break;
+    }
+    const QString key = run.kind == TLastRun::TKind::Done ? QStringLiteral("JobLastRunDone")
+        : run.kind == TLastRun::TKind::Failed             ? QStringLiteral("JobLastRunFailed")
+                                                           : QStringLiteral("JobLastRunUnfinished");
+    return welcomeText(key, {runTime(run.runId), rowsText(run.rows), rowsText(run.errors)});
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class TCopyContext;
+
 // The job's lines, read from the file alone, and what reading its last run needs.
 struct TJobSummary {
     QString text;              // "From: ...", "To: ...", the counts; one line each
@@ -18,8 +20,19 @@ struct TJobSummary {
 // Raises what loading the job raises.
 TJobSummary summarizeJob(const QString& configFile);
 
-// One line on the job's last run: connects the destination and reads the
-// ledger; it waits as long as a connection does, so callers run it on a
-// worker thread. Never asks for a login: a job saved without
-// passwords is not read. Safe on a worker thread.
-QString lastRunText(const TJobSummary& job);
+// The job's last run as the ledger has it, without any text.
+struct TLastRun {
+    enum class TKind { NoRun, NeedsLogin, Unknown, Done, Failed, Unfinished };
+    TKind kind = TKind::NoRun;
+    QString runId;
+    qint64 rows = 0;   // committed
+    qint64 errors = 0; // recorded
+};
+
+// Connects the destination and reads the ledger; it waits as long as a
+// connection does, so callers run it on a worker thread, with a context of
+// that thread's own (its naming options, progress and stop). Reads no string
+// table. Never asks for a login: a job saved without passwords is not read.
+TLastRun readLastRun(const TJobSummary& job, const TCopyContext& context);
+// Its line, in the language set now.
+QString lastRunText(const TLastRun& run);

@@ -17,7 +17,11 @@
 #include "records/ErrInfoList.h"
 #include "records/ErrTrack.h"
 #include "records/PlainFolderData.h"
+#include "shell/CacheCurrentShowProcess.h"
+#include "shell/CopyContext.h"
+#include "shell/DBOption.h"
 #include "shell/IDBConvert.h"
+#include "shell/MainDataModule.h"
 #include "shell/RunParam.h"
 #include "shell/Startup.h"
 #include "shell/windows/CmdCreatorForm.h"
@@ -27,6 +31,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include <thread>
 
@@ -66,16 +75,79 @@ int showErrorFile(const QString& errorFile)
     return 0;
 }
 
+// Reads of jobs' last runs still going. Each runs on a thread of its own,
+// and the program waits for them before it takes down what they use (the
+// application, connection providers): none outlives what it touches.
+class TLastRunReads {
+public:
+    ~TLastRunReads() { joinAll(); }
+
+    void start(std::function<void()> work)
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        std::erase_if(m_reads, [](TRead& read) {
+            if (!read.done->load())
+                return false;
+            read.thread.join();
+            return true;
+        });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_reads.push_back({std::thread([work = std::move(work), done] {
+                               work();
+                               done->store(true);
+                           }),
+                           done});
+    }
+
+    void joinAll()
+    {
+        std::vector<TRead> reads;
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            reads.swap(m_reads);
+        }
+        for (TRead& read : reads)
+            read.thread.join();
+    }
+
+private:
+    struct TRead {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex m_lock;
+    std::vector<TRead> m_reads;
+};
+
+TLastRunReads& lastRunReads()
+{
+    static TLastRunReads reads;
+    return reads;
+}
+
 // The job's lines at once; its last run from the destination's ledger on a
-// thread of its own, so that a slow server never holds the page.
+// thread of its own, so that a slow server never holds the page. The thread
+// reads with a context of its own and no string table: its line is made
+// here, on the window's thread, once the facts are in.
 QString describeJobForWelcome(const QString& configFile, std::function<void(const QString&)> later)
 {
     const TJobSummary summary = summarizeJob(configFile);
-    std::thread([summary, later = std::move(later)] {
-        const QString line = lastRunText(summary);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [later, line] { later(line); }, Qt::QueuedConnection);
-    }).detach();
+    static const bool waitedForAtExit = [] {
+        // The application's end waits for the reads; so does the process's (its statics).
+        qAddPostRoutine([] { lastRunReads().joinAll(); });
+        return true;
+    }();
+    (void)waitedForAtExit;
+    auto naming = std::make_shared<TDBOption>(dbOption());
+    const TCopyOptions options = TCopyContext::ofProcess().options();
+    lastRunReads().start([summary, options, naming, later = std::move(later)] {
+        TCacheCurrentShowProcess progress; // shown nowhere
+        const TCopyContext context(options, *naming, progress, TStopToken(), mainDataModule());
+        const TLastRun run = readLastRun(summary, context);
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [later, run] { later(lastRunText(run)); }, Qt::QueuedConnection);
+    });
     return summary.text;
 }
 
