@@ -92,11 +92,6 @@ bool isLargeObjectType(const QString& name)
     return name.endsWith(QLatin1String("blob")) || name.endsWith(QLatin1String("text")) || name == QLatin1String("json");
 }
 
-bool isTextType(const QString& name)
-{
-    return name == QLatin1String("varchar") || name == QLatin1String("char") || name.endsWith(QLatin1String("text"));
-}
-
 int decimalBytes(int digits)
 {
     static const int kLeftover[] = {0, 1, 1, 2, 2, 3, 3, 4, 4};
@@ -410,7 +405,7 @@ private:
             takeOverTableObjects(configuredName, *fields, fieldMap, *destFields, indexes.get(), configured, generator,
                                  objects, notTakenOver);
             for (const QString& text : notTakenOver)
-                table.findings.push_back({TAssessFinding::Note, QStringLiteral("notTakenOver"), text});
+                table.findings.push_back({TAssessFinding::Note, QStringLiteral("notTakenOver"), text, -1, {}});
             table.createStatement = generator.getCreateTableSQL(configured, *destFields, indexes.get());
             if (!generator.inlinePrimaryKey() && hasUsablePrimaryKey(indexes.get()))
                 table.createStatement += QStringLiteral(";\n") + generator.getAddPrimaryKeySQL(QStringLiteral("PK"));

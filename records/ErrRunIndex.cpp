@@ -42,7 +42,9 @@ bool TErrRunIndex::readNextFile()
     const int errors = list.errorCount();
     // Numbers come from the file: they must follow the file before, and fit.
     if (errors > 0 && (list.firstNumber() <= m_lastNumber || list.firstNumber() > INT_MAX - errors)) {
-        TErrRunNote note{TErrRunNote::OutOfOrder, path};
+        TErrRunNote note;
+        note.kind = TErrRunNote::OutOfOrder;
+        note.path = path;
         note.first = list.firstNumber();
         note.after = m_lastNumber;
         m_notes.push_back(note);

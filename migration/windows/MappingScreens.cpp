@@ -100,7 +100,7 @@ const QString kStatement = QStringLiteral(
     "select d.\"NAME\" as \"DEPT_NAME\", count(*) as \"STAFF\"\nfrom \"DEMO_EMPLOYEES\" e\njoin \"DEMO_DEPARTMENTS\" d on "
     "d.\"DEPT_ID\" = e.\"DEPT_ID\"\ngroup by d.\"NAME\"");
 
-void pagesFromServers(const QString& language, const TSaveScreen& save)
+void pagesFromServers(const TSaveScreen& save)
 {
     const QString tables =
         QStringLiteral("[Config/Tables]\nDEMO_DEPARTMENTS=\nDEMO_EMPLOYEES=\nDEMO_ORDERS=\nSQL@DEPT_STAFF=\n"
@@ -199,10 +199,10 @@ void pagesFromServers(const QString& language, const TSaveScreen& save)
 
 } // namespace
 
-void mappingPictures(const QString& language, const TSaveScreen& save)
+void mappingPictures(const QString& /*language: the caller has set it*/, const TSaveScreen& save)
 {
     if (serversKnown()) {
-        pagesFromServers(language, save);
+        pagesFromServers(save);
     } else {
         QTextStream(stderr) << "quenlor-screens: QUENLOR_* not set (eval \"$(scripts/servers start)\"): "
                                "the mapping pages are drawn without the servers' tables"

@@ -409,8 +409,9 @@ TEST_F(BatchWriteTest, EveryValueArrivesThroughALoadAsThroughAnExecute)
         const TOutcome loaded = copy(*loads, name, columns, QString(), dump);
         EXPECT_EQ(sessionCount(*loads, "COM_LOAD") - loadsBefore, c.loaded ? 1 : 0);
         // A load that drew warnings would be rolled back and the batch written again: this one kept its rows.
-        if (c.loaded)
+        if (c.loaded) {
             EXPECT_EQ(sessionCount(*loads, "COM_ROLLBACK") - rollbacksBefore, 0);
+        }
         EXPECT_EQ(loaded.rows, executed.rows);
         EXPECT_EQ(executed.rows.size(), c.loaded ? 6 : 3);
         EXPECT_EQ(loaded.committed, executed.committed);

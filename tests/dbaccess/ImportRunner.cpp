@@ -71,7 +71,10 @@ bool copyTable(TDBConnection& source, const QString& sourceTable, TDBConnection&
                     field->destName = field->sourceName; // as the job's field matches would
                 }
         const TImportTableSource source{&run.fieldMap, kind, &fields, &defs, run.withIndexes ? indexes : nullptr};
-        const TImportTableOptions options{run.dropDestTable, run.clearDestTable, run.keepTable};
+        TImportTableOptions options;
+        options.dropDestTable = run.dropDestTable;
+        options.clearDestTable = run.clearDestTable;
+        options.keepTable = run.keepTable;
         run.prepared = run.importer->prepare(destTable, source, options, run.tableCreated, errors);
         if (run.prepared && run.commitHook)
             run.importer->setCommitHook(run.commitHook);

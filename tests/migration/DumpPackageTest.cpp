@@ -462,17 +462,20 @@ TEST_F(DumpPackageTwoTables, HostilePackagesAreRefused)
         EXPECT_TRUE(shown.contains(QString::fromUtf8(c.message))) << shown.toStdString();
         EXPECT_FALSE(imported.err.contains(testEnv("QUENLOR_MYSQL_PASSWORD"))) << imported.err.toStdString();
         // Rows counted against the head are known short only at the member's end.
-        if (!shown.contains(QStringLiteral("rows read")))
+        if (!shown.contains(QStringLiteral("rows read"))) {
             EXPECT_FALSE(mysqlTableExists(QStringLiteral("dmp_a")) &&
                          mysqlRows(QStringLiteral("select count(*) from dmp_a")) != QStringList{QStringLiteral("0")})
                 << "no row of the deceiving table is loaded";
-        if (c.exitCode == 2)
+        }
+        if (c.exitCode == 2) {
             EXPECT_FALSE(mysqlTableExists(QStringLiteral("dmp_b"))) << "a refused package loads nothing";
+        }
         // Nothing lands outside the unpacking folder; no large member was written.
         EXPECT_FALSE(QFileInfo::exists(exportFolder.filePath(QStringLiteral("x"))));
         EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("data/Varnoke/Quenlor/x"))));
-        if (QString(QString::fromLatin1(c.name)).startsWith(QStringLiteral("member larger")))
+        if (QString(QString::fromLatin1(c.name)).startsWith(QStringLiteral("member larger"))) {
             EXPECT_FALSE(QFileInfo::exists(unpackedFolder(hostile) + u'/' + firstRows));
+        }
         for (const QString& folder : before)
             EXPECT_TRUE(QFileInfo::exists(exportFolder.filePath(folder))) << folder.toStdString();
     }
