@@ -350,12 +350,13 @@ TEST_F(ResumeTest, AKilledParallelSplitRunResumedEqualsACleanRun)
         ASSERT_EQ(refused.size(), keyed / 7 + loose / 7);
         const bool split = c.plan.contains(QStringLiteral("ChunkRows"));
         // The ledger follows the run's chunks: three ranges and the whole keyless table, all done.
-        if (split)
+        if (split) {
             EXPECT_EQ(mysqlRows(QStringLiteral("select concat_ws('|', source, part, state, range_low, range_high, key_column) "
                                                "from %1.run_ledger where job_guid = '%2' order by entry, part")
                                     .arg(ledger, guid)),
                       (QStringList{QStringLiteral("RES_KEYED|0|done|1|1001|ID"), QStringLiteral("RES_KEYED|1|done|1001|2001|ID"),
                                    QStringLiteral("RES_KEYED|2|done|2001|3000|ID"), QStringLiteral("RES_LOOSE|0|done")}));
+        }
 
         QString resumedLogs;
         for (const int commit : c.commits) {
@@ -400,11 +401,12 @@ TEST_F(ResumeTest, AKilledParallelSplitRunResumedEqualsACleanRun)
         // The resumes went on where the ranges stopped, on two workers, not from the start.
         // Whether a kill lands inside the keyless table depends on the workers' pace, so
         // its copy-again line is not asked for; its rows are checked after every resume.
-        if (split)
+        if (split) {
             for (const QString& line : {QStringLiteral("on 2 workers"), QStringLiteral("continues after ID = "),
                                         QStringLiteral(" of its 4 chunks were done"),
                                         QStringLiteral("was copied by the resumed run: skipped")})
                 EXPECT_TRUE(resumedLogs.contains(line)) << line.toStdString() << "\n" << resumedLogs.toStdString();
+        }
     }
 }
 

@@ -212,12 +212,14 @@ TEST_F(PlannedRun, SplitGivesTheDestinationAndErrorsOfAWholeRead)
         EXPECT_EQ(outcome.errors, whole.errors) << label;
         EXPECT_EQ(outcome.errorTotal, whole.errorTotal) << label;
         // Cut and spread as asked, not quietly read whole.
-        if (c.chunkRows > 0)
+        if (c.chunkRows > 0) {
             EXPECT_TRUE(outcome.log.contains(QStringLiteral("\"PLN_KEYED\" is read in %1 ranges of its key ID")
                                                  .arg((30 + c.chunkRows - 1) / c.chunkRows)))
                 << label << outcome.log.toStdString();
-        if (c.parallel > 1)
+        }
+        if (c.parallel > 1) {
             EXPECT_TRUE(outcome.log.contains(QStringLiteral("workers"))) << label;
+        }
     }
 }
 
