@@ -80,6 +80,7 @@ int showErrorFile(const QString& errorFile)
 // application, connection providers): none outlives what it touches.
 class TLastRunReads {
 public:
+    TLastRunReads();
     ~TLastRunReads() { joinAll(); }
 
     void start(std::function<void()> work)
@@ -125,6 +126,12 @@ TLastRunReads& lastRunReads()
     return reads;
 }
 
+// The application's end waits for the reads; so does the process's (the destructor).
+TLastRunReads::TLastRunReads()
+{
+    qAddPostRoutine([] { lastRunReads().joinAll(); });
+}
+
 // The job's lines at once; its last run from the destination's ledger on a
 // thread of its own, so that a slow server never holds the page. The thread
 // reads with a context of its own and no string table: its line is made
@@ -132,12 +139,6 @@ TLastRunReads& lastRunReads()
 QString describeJobForWelcome(const QString& configFile, std::function<void(const QString&)> later)
 {
     const TJobSummary summary = summarizeJob(configFile);
-    static const bool waitedForAtExit = [] {
-        // The application's end waits for the reads; so does the process's (its statics).
-        qAddPostRoutine([] { lastRunReads().joinAll(); });
-        return true;
-    }();
-    (void)waitedForAtExit;
     auto naming = std::make_shared<TDBOption>(dbOption());
     const TCopyOptions options = TCopyContext::ofProcess().options();
     lastRunReads().start([summary, options, naming, later = std::move(later)] {

@@ -841,7 +841,12 @@ QString TErrorListView_Form::createdTable(const TErrGroup* group) const
         return QString();
     if (const TSharedSources* shared = sharing(); shared && shared->shared(group->name))
         return shared->tablesOf(group->name).join(QStringLiteral(", "));
-    return m_manifest ? m_manifest->createdTable(group->name, group->displayName()) : group->displayName();
+    return groupTable(*group);
+}
+
+QString TErrorListView_Form::groupTable(const TErrGroup& group) const
+{
+    return m_manifest ? m_manifest->createdTable(group.name, group.displayName()) : group.displayName();
 }
 
 QString TErrorListView_Form::errorTable(const TErrInfo& error, int number) const
@@ -854,22 +859,16 @@ QString TErrorListView_Form::errorTable(const TErrInfo& error, int number) const
         if (!table.isEmpty())
             return table;
     }
-    return m_manifest ? m_manifest->createdTable(error.group->name, error.group->displayName())
-                      : error.group->displayName();
+    return groupTable(*error.group);
 }
 
 const TSharedSources* TErrorListView_Form::sharing() const
 {
     IDBConvert* shown = job();
-    if (!shown) {
-        m_sharing.reset();
-        m_sharingJob = nullptr;
+    if (!shown)
         return nullptr;
-    }
-    if (!m_sharing || m_sharingJob != shown) {
+    if (!m_sharing)
         m_sharing = std::make_unique<TSharedSources>(*shown, m_list->tracker(), m_manifest.get());
-        m_sharingJob = shown;
-    }
     return m_sharing.get();
 }
 
@@ -1067,6 +1066,7 @@ void TErrorListView_Form::loadConfiguration()
         return;
     m_destination.reset();
     m_ownJob.reset();
+    m_sharing.reset();
     updateTools();
     TMainConfigInfo container;
     try {

@@ -119,6 +119,8 @@ private:
     // The table the error's row goes into: its own entry's where entries
     // share the group, else the group's.
     QString errorTable(const TErrInfo& error, int number) const;
+    // The group's one table, as the run created it.
+    QString groupTable(const TErrGroup& group) const;
     // The job's entries by source, for the job shown now; none without a job.
     const TSharedSources* sharing() const;
     QString text(const QString& key) const;
@@ -131,8 +133,7 @@ private:
     std::unique_ptr<IDBConvert> m_ownJob;
     std::unique_ptr<IDBConnection> m_destination;
     std::unique_ptr<TRunManifest> m_manifest; // none for a folder without one
-    mutable std::unique_ptr<TSharedSources> m_sharing; // of m_sharingJob
-    mutable const IDBConvert* m_sharingJob = nullptr; // not owned
+    mutable std::unique_ptr<TSharedSources> m_sharing; // of job(); dropped when another is loaded
     std::unique_ptr<TErrorRecordEditors> m_editors;
     TErrInfo* m_error = nullptr; // not owned
     int m_errorNumber = 0;

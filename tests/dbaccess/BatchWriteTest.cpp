@@ -120,6 +120,24 @@ protected:
         return out;
     }
 
+    // The path a destination connection writes by, for the trace.
+    const char* pathOf(const TDBConnection* dest) const
+    {
+        return dest == arrays.get() ? "array execution" : dest == loads.get() ? "load" : "rows in one statement";
+    }
+
+    // Four rows, the second with blanks beyond a VARCHAR(2), which MariaDB
+    // cuts with only a note; ExtendField on leaves the length to the server.
+    void blanksBeyondSource(const QString& name)
+    {
+        sourceTables << name;
+        source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
+        source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9, 0) primary key, \"NAME\" varchar2(10))")
+                            .arg(name));
+        source->execSQL(QStringLiteral("insert into \"%1\" values (1, 'ab'), (2, 'cd    '), (3, 'ef'), (4, 'g')").arg(name));
+        setOptionBool(QStringLiteral("ExtendField"), true);
+    }
+
     QString table;
     QStringList sourceTables;
     std::unique_ptr<TDBConnection> source;
@@ -231,14 +249,9 @@ TEST_F(BatchWriteTest, ARefusedRowInABatchIntoMyIsamLeavesEachRowOnce)
 TEST_F(BatchWriteTest, BatchThatDrawsWarningsIsRolledBackAndWrittenRowByRow)
 {
     const QString name = QStringLiteral("BATCH_WARN_ROWS");
-    sourceTables << name;
-    source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
-    source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9, 0) primary key, \"NAME\" varchar2(10))")
-                        .arg(name));
-    source->execSQL(QStringLiteral("insert into \"%1\" values (1, 'ab'), (2, 'cd    '), (3, 'ef'), (4, 'g')").arg(name));
-    setOptionBool(QStringLiteral("ExtendField"), true);
+    blanksBeyondSource(name);
     for (TDBConnection* dest : {arrays.get(), noArrays.get(), loads.get()}) {
-        SCOPED_TRACE(dest == arrays.get() ? "array execution" : dest == loads.get() ? "load" : "rows in one statement");
+        SCOPED_TRACE(pathOf(dest));
         const int before = sessionCount(*dest, "COM_ROLLBACK");
         const TOutcome out = copy(*dest, name, QStringLiteral("ID int primary key, NAME varchar(2)"), QString());
         EXPECT_EQ(sessionCount(*dest, "COM_ROLLBACK") - before, 2); // the batch's note, then the row's
@@ -257,16 +270,11 @@ TEST_F(BatchWriteTest, BatchThatDrawsWarningsIsRolledBackAndWrittenRowByRow)
 TEST_F(BatchWriteTest, AChangedRowIntoMyIsamIsRecordedAndNoRowIsWrittenTwice)
 {
     const QString name = QStringLiteral("BATCH_WARN_MYISAM");
-    sourceTables << name;
-    source->execSQL(QStringLiteral("drop table if exists \"%1\"").arg(name));
-    source->execSQL(QStringLiteral("create table \"%1\" (\"ID\" numeric(9, 0) primary key, \"NAME\" varchar2(10))")
-                        .arg(name));
-    source->execSQL(QStringLiteral("insert into \"%1\" values (1, 'ab'), (2, 'cd    '), (3, 'ef'), (4, 'g')").arg(name));
-    setOptionBool(QStringLiteral("ExtendField"), true);
+    blanksBeyondSource(name);
     for (const char* columns : {"ID int primary key, NAME varchar(2)", "ID int, NAME varchar(2)"}) {
         SCOPED_TRACE(columns);
         for (TDBConnection* dest : {arrays.get(), noArrays.get(), loads.get()}) {
-            SCOPED_TRACE(dest == arrays.get() ? "array execution" : dest == loads.get() ? "load" : "rows in one statement");
+            SCOPED_TRACE(pathOf(dest));
             const TOutcome out = copy(*dest, name, QString::fromLatin1(columns), QStringLiteral("alter table `%1` engine=MyISAM"));
             EXPECT_EQ(out.rows, QStringList({"1|ab", "2|cd", "3|ef", "4|g"}));
             EXPECT_EQ(out.codes, QStringList{QStringLiteral("1265")}) << out.errors.toStdString();
@@ -295,7 +303,7 @@ TEST_F(BatchWriteTest, LargeValuesArriveWholeWhetherBatchedOrAlone)
                         .arg(name)
                         .replace(QStringLiteral("%%"), QStringLiteral("%")));
     for (TDBConnection* dest : {arrays.get(), noArrays.get()}) {
-        SCOPED_TRACE(dest == arrays.get() ? "array execution" : "rows in one statement");
+        SCOPED_TRACE(pathOf(dest));
         const TOutcome out = copy(*dest, name, QStringLiteral("ID int primary key, NAME longtext"), QString());
         EXPECT_EQ(out.committed, 100);
         EXPECT_TRUE(out.codes.isEmpty()) << out.errors.toStdString();
